@@ -1,0 +1,81 @@
+# Shared build rules for every configuration.
+
+set(KEL_WINDOWS OFF)
+if(KEL_TARGET STREQUAL "win64" OR KEL_TARGET STREQUAL "win32")
+  set(KEL_WINDOWS ON)
+endif()
+
+add_compile_options(-Wall -Wextra)
+if(KEL_WINDOWS)
+  # Windows programs are linked statically: nothing to ship beside the .exe.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501)
+endif()
+
+set(KEL_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+# Marks a target as built with the sanitizers when the native test build asks for them.
+function(kel_sanitize target)
+  if(KEL_TARGET STREQUAL "native" AND KEL_SANITIZE)
+    target_compile_options(${target} PRIVATE ${KEL_SAN_FLAGS})
+    target_link_options(${target} PRIVATE ${KEL_SAN_FLAGS})
+  endif()
+endfunction()
+
+# A portable core library. Natively it comes twice: NAME (sanitized, for the
+# tests) and NAME_fast (plain optimised, for the benchmarks).
+# kel_core_library(NAME SOURCES ... [DEPS lib ...])
+function(kel_core_library name)
+  cmake_parse_arguments(K "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${K_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${K_DEPS})
+  if(KEL_TARGET STREQUAL "native" AND KEL_SANITIZE)
+    target_compile_options(${name} PUBLIC ${KEL_SAN_FLAGS})
+    target_link_options(${name} PUBLIC ${KEL_SAN_FLAGS})
+  endif()
+  if(KEL_TARGET STREQUAL "native")
+    set(fast_deps)
+    foreach(d ${K_DEPS})
+      if(TARGET ${d}_fast)
+        list(APPEND fast_deps ${d}_fast)
+      else()
+        list(APPEND fast_deps ${d})
+      endif()
+    endforeach()
+    add_library(${name}_fast STATIC EXCLUDE_FROM_ALL ${K_SOURCES})
+    target_include_directories(${name}_fast PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_fast PUBLIC ${fast_deps})
+    target_compile_options(${name}_fast PRIVATE -O3)
+  endif()
+endfunction()
+
+# GoogleTest: the system package natively, built from Debian's sources for mingw.
+if(KEL_WINDOWS)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# A GoogleTest program; every test case becomes one CTest test. Under mingw
+# the cases run through CMAKE_CROSSCOMPILING_EMULATOR (Wine). The win32
+# build is compiled and linked but never run.
+# kel_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+function(kel_add_gtest name)
+  cmake_parse_arguments(K "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${K_SOURCES})
+  target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  kel_sanitize(${name})
+  if(NOT KEL_TARGET STREQUAL "win32")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+endfunction()

@@ -1,0 +1,70 @@
+// The password object, method numbers, result codes and the ".cry" file
+// operations.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+// Method numbers (stored as the fourth signature byte of a ".cry" file).
+enum : std::int32_t {
+  emDESLegacyECB = 0,  // read only
+  emIDEA = 1,
+  emDESLegacyCBC = 2,  // read only
+  emDES = 3,
+  emTripleDES = 4,
+};
+
+// Result codes of the file and database operations.
+enum : std::int32_t {
+  rcOk = 0,
+  rcOpenFailed = -2,
+  rcCreateFailed = -9,
+  rcReadFailed = -10,
+  rcBadPassword = -11,
+  rcNoMemory = -12,
+  rcNotCrypted = -13,
+  rcAborted = -14,
+  rcWriteFailed = -15,
+};
+
+constexpr std::int32_t ChunkSize = 10240;
+constexpr std::int32_t MaxKeyLength = 24;
+
+// Key length in bytes of a method; 0 for a number that names none.
+std::int32_t KeyLength(std::int32_t method);
+
+class TQJ_Pwd {
+ public:
+  TQJ_Pwd() = default;
+  virtual ~TQJ_Pwd() = default;
+
+  // The three steps every writer of Pwd follows: store, set PwdLen, mask.
+  void SetPassword(const char* text, std::int32_t len);
+
+  std::int32_t EncryptFile(const char* path, std::int32_t method);
+  std::int32_t DecryptFile(const char* path);
+
+  std::string Pwd;          // always masked
+  std::int32_t PwdLen = 0;
+  bool Valid = false;
+  bool Expires = false;     // master password only
+  std::int32_t Seconds = 0;
+  std::int32_t ExpTime = 0; // minutes; 0 never
+  bool Expired = false;
+  bool OnePassword = false; // CurPwd only
+  bool OnePerList = false;  // CurPwd only
+};
+
+// Makes the KeyLength(method) key bytes from the first min(PwdLen, KeyLength)
+// password bytes. PwdLen must be at least 1 for the spread methods.
+void MakeKey(const TQJ_Pwd& pwd, std::int32_t method, std::uint8_t* key);
+
+// Low 16 bits of UpdateCRC from 0 over count key bytes.
+std::uint16_t KeyCheck(const std::uint8_t* key, std::int32_t count);
+
+// Progress of the file in progress, in 8-byte blocks.
+extern std::int32_t BlocksDone;
+extern std::int32_t BlocksTotal;
+
+}  // namespace kel

@@ -1,0 +1,30 @@
+// DES (FIPS 46 bit order) in two engines: a bit-array engine that derives
+// the round keys for every block (legacy formats) and a table-driven one
+// with a prepared schedule.
+#pragma once
+#include <cstdint>
+
+namespace kel {
+
+struct DESKeySchedule {
+  std::uint32_t entry[16][2];
+};
+
+// Bit-array engine; its arrays hold one bit per byte.
+std::uint8_t GetKeyBit(const std::uint8_t* bytes, int n);
+void SetKeyBit(std::uint8_t* bytes, int n, std::uint8_t value);
+void RotateHalf(std::uint8_t half[28]);
+void DESSubkey(int round, std::uint8_t out[48], std::uint8_t c[28], std::uint8_t d[28]);
+void DESRoundF(const std::uint8_t r[32], const std::uint8_t k[48], std::uint8_t out[32]);
+// mode non-zero encrypts, 0 decrypts.
+void DESBlock(const std::uint8_t src[8], std::uint8_t dst[8], const std::uint8_t key[8], std::uint8_t mode);
+
+// Table-driven engine. direction 0 encrypts, any other value decrypts.
+void FillBuffer(void* buf, std::uint8_t value, std::int32_t count);
+void DESKeyFast(DESKeySchedule& ks, const std::uint8_t key[8], int direction);
+void DESBlockFast(const DESKeySchedule& ks, std::uint8_t block[8]);
+
+// The combined substitution-permutation tables SP1..SP8 (sp[0] is SP1).
+const std::uint32_t (&DESSPTables())[8][64];
+
+}  // namespace kel
