@@ -1,0 +1,79 @@
+// The thin file layer the portable core calls instead of the OS. One Win32
+// side and one POSIX side; paths are 8-bit ANSI strings as the formats and
+// the Windows ANSI API store them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kel::file {
+
+enum Attr : std::uint32_t {
+  attrReadOnly = 0x01,
+  attrHidden = 0x02,
+  attrSystem = 0x04,
+  attrArchive = 0x20,
+  attrNormal = 0x80,  // no other attribute (Win32 FILE_ATTRIBUTE_NORMAL)
+};
+
+enum class Error {
+  none,
+  notFound,      // the file or a folder of its path does not exist
+  accessDenied,  // read-only, denied, or held open by another process
+  exists,        // rename target exists
+  other,
+};
+
+// An open file. Move-only; closes itself when destroyed.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File OpenRead(const std::string& path, Error* err = nullptr);
+  static File Create(const std::string& path, Error* err = nullptr);          // replaces
+  static File OpenReadWrite(const std::string& path, Error* err = nullptr);   // no truncation
+
+  bool IsOpen() const;
+  // Bytes delivered, or -1 on error. Short only at end of file.
+  std::int64_t Read(void* buf, std::int64_t count);
+  // true only when all count bytes were written.
+  bool Write(const void* buf, std::int64_t count);
+  bool Seek(std::int64_t offset);  // from the start
+  std::int64_t Size();             // -1 on error
+  bool Truncate();                 // at the current position
+  bool Close();                    // false when the close (final flush) failed
+
+ private:
+  std::intptr_t h_ = -1;
+  std::string path_;
+};
+
+bool Delete(const std::string& path, Error* err = nullptr);
+// Fails (Error::exists) when newPath exists.
+bool Rename(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
+// Replaces newPath when it exists; may cross folders on one volume.
+bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
+bool Exists(const std::string& path);
+// Returns false on failure. POSIX: read-only maps to the owner write bit,
+// the others read back as set only when last set (no-ops on disk).
+bool GetAttributes(const std::string& path, std::uint32_t* attrs);
+bool SetAttributes(const std::string& path, std::uint32_t attrs);
+
+// Test seam: a hook that may fail any file operation. Production code never
+// installs one. The hook sees the operation and the path it concerns; for
+// operations on an open file, the path it was opened with.
+enum class Op { openRead, create, openReadWrite, read, write, seek, size, truncate, close,
+                remove, rename, moveReplace, setAttributes };
+struct FaultHook {
+  virtual ~FaultHook() = default;
+  // Return true to make this operation fail. For read, *count may be lowered
+  // to deliver a short read instead.
+  virtual bool Fail(Op op, const std::string& path, std::int64_t* count) = 0;
+};
+void SetFaultHook(FaultHook* hook);  // nullptr removes it
+
+}  // namespace kel::file
