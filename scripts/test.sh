@@ -29,7 +29,8 @@ build() {
 }
 
 run_ctest() {
-  local preset=$1 log="build/$preset-ctest.log"
+  local preset=$1
+  local log="build/$preset-ctest.log"
   echo "== tests: $preset"
   ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 >"$log" 2>&1
   local rc=$?
