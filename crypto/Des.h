@@ -27,4 +27,15 @@ void DESBlockFast(const DESKeySchedule& ks, std::uint8_t block[8]);
 // The combined substitution-permutation tables SP1..SP8 (sp[0] is SP1).
 const std::uint32_t (&DESSPTables())[8][64];
 
+// Triple DES, encrypt-decrypt-encrypt with K1 = key bytes 0..7, K2 = 8..15,
+// K3 = 16..23. The three schedules are held in the order they are applied:
+// encryption K1 enc, K2 dec, K3 enc; decryption K3 dec, K2 enc, K1 dec.
+struct TripleDESSchedule {
+  DESKeySchedule pass[3];
+};
+// direction 0 encrypts, any other value decrypts.
+void TripleDESKey(TripleDESSchedule& ks, const std::uint8_t key[24], int direction);
+// One block in place, in the direction of the schedule.
+void TripleDESBlock(const TripleDESSchedule& ks, std::uint8_t block[8]);
+
 }  // namespace kel
