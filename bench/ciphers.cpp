@@ -1,0 +1,144 @@
+// crybench ciphers: CBC throughput of our ciphers beside libgcrypt's on the
+// same buffer, and of UpdateCRC.
+#include <gcrypt.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "bench/commands.h"
+#include "crypto/CRC32.h"
+#include "crypto/Des.h"
+#include "crypto/Idea.h"
+#include "crypto/Tools.h"
+
+namespace kel::bench {
+namespace {
+
+using Buffer = std::vector<std::uint8_t>;
+
+double SecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CBC with a zero start block, as the ".cry" files chain.
+template <class Encrypt>
+void CbcEncrypt(Buffer& data, Encrypt encrypt) {
+  std::uint8_t chain[8];
+  ClearBlock(chain);
+  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
+    std::uint8_t* b = data.data() + i;
+    XorBlock(b, chain);
+    encrypt(b);
+    CopyBlock(chain, b);
+  }
+}
+
+template <class Decrypt>
+void CbcDecrypt(Buffer& data, Decrypt decrypt) {
+  std::uint8_t chain[8], kept[8];
+  ClearBlock(chain);
+  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
+    std::uint8_t* b = data.data() + i;
+    CopyBlock(kept, b);
+    decrypt(b);
+    XorBlock(b, chain);
+    CopyBlock(chain, kept);
+  }
+}
+
+// libgcrypt in CBC mode with a zero IV, in place.
+double TimeGcrypt(int algo, const std::uint8_t* key, std::size_t keylen, Buffer& data, bool encrypt) {
+  gcry_cipher_hd_t h;
+  if (gcry_cipher_open(&h, algo, GCRY_CIPHER_MODE_CBC, 0) != 0) return 0;
+  gcry_cipher_ctl(h, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
+  gcry_cipher_setkey(h, key, keylen);
+  const std::uint8_t iv[8] = {};
+  gcry_cipher_setiv(h, iv, 8);
+  const double s = SecondsOf([&] {
+    if (encrypt) gcry_cipher_encrypt(h, data.data(), data.size(), nullptr, 0);
+    else gcry_cipher_decrypt(h, data.data(), data.size(), nullptr, 0);
+  });
+  gcry_cipher_close(h);
+  return s;
+}
+
+void Line(const char* what, double mb, double ours, double theirs) {
+  const double a = mb / ours, b = mb / theirs;
+  std::printf("%-22s %10.1f %10.1f %8.2f\n", what, a, b, a / b);
+}
+
+}  // namespace
+
+int Ciphers(int argc, char** argv) {
+  std::size_t mib = 64;
+  if (argc > 0) mib = std::strtoul(argv[0], nullptr, 10);
+  if (mib == 0) {
+    std::fprintf(stderr, "usage: crybench ciphers [MIB]\n");
+    return 2;
+  }
+  gcry_check_version(nullptr);
+  gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+  gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+
+  std::mt19937 rng(1);
+  Buffer plain(mib << 20);
+  for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
+  std::uint8_t key[24];
+  for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+  const double mb = static_cast<double>(plain.size()) / 1e6;
+
+  DESKeySchedule desEnc, desDec;
+  DESKeyFast(desEnc, key, 0);
+  DESKeyFast(desDec, key, 1);
+  TripleDESSchedule tdesEnc, tdesDec;
+  TripleDESKey(tdesEnc, key, 0);
+  TripleDESKey(tdesDec, key, 1);
+  IdeaKeySchedule ideaEnc, ideaDec;
+  IdeaExpandKey(key, ideaEnc);
+  IdeaInvertKey(ideaEnc, ideaDec);
+
+  std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes)\n", mib);
+  std::printf("%-22s %10s %10s %8s\n", "", "ours", "libgcrypt", "ours/lib");
+  std::uint32_t sink = 0;
+  // Templated so our block calls inline as they do in the file routines.
+  auto row = [&](const char* name, int algo, std::size_t keylen, auto enc, auto dec) {
+    Buffer data = plain;
+    const double oursEnc = SecondsOf([&] { CbcEncrypt(data, enc); });
+    const double oursDec = SecondsOf([&] { CbcDecrypt(data, dec); });
+    if (data != plain) std::printf("!! %s: our decryption did not restore the buffer\n", name);
+    const double theirsEnc = TimeGcrypt(algo, key, keylen, data, true);
+    const double theirsDec = TimeGcrypt(algo, key, keylen, data, false);
+    if (data != plain) std::printf("!! %s: libgcrypt did not restore the buffer\n", name);
+    sink ^= data[data.size() / 2];
+    char label[64];
+    std::snprintf(label, sizeof label, "%s encrypt", name);
+    Line(label, mb, oursEnc, theirsEnc);
+    std::snprintf(label, sizeof label, "%s decrypt", name);
+    Line(label, mb, oursDec, theirsDec);
+  };
+  row("DES", GCRY_CIPHER_DES, 8, [&](std::uint8_t* b) { DESBlockFast(desEnc, b); },
+      [&](std::uint8_t* b) { DESBlockFast(desDec, b); });
+  row("triple DES", GCRY_CIPHER_3DES, 24, [&](std::uint8_t* b) { TripleDESBlock(tdesEnc, b); },
+      [&](std::uint8_t* b) { TripleDESBlock(tdesDec, b); });
+  row("IDEA", GCRY_CIPHER_IDEA, 16, [&](std::uint8_t* b) { IdeaBlock(b, b, ideaEnc); },
+      [&](std::uint8_t* b) { IdeaBlock(b, b, ideaDec); });
+
+  std::uint32_t crc = 0;
+  const double crcSeconds = SecondsOf([&] {
+    for (std::size_t i = 0; i < plain.size(); i += 10240) {
+      const std::size_t n = plain.size() - i < 10240 ? plain.size() - i : 10240;
+      crc = UpdateCRC(crc, plain.data() + i, static_cast<std::int32_t>(n));
+    }
+  });
+  std::printf("%-22s %10.1f\n", "UpdateCRC", mb / crcSeconds);
+  std::printf("(checksum %08X, sink %u)\n", static_cast<unsigned>(crc), static_cast<unsigned>(sink));
+  return 0;
+}
+
+}  // namespace kel::bench
