@@ -11,6 +11,7 @@ enum Attr : std::uint32_t {
   attrReadOnly = 0x01,
   attrHidden = 0x02,
   attrSystem = 0x04,
+  attrDirectory = 0x10,  // read back only
   attrArchive = 0x20,
   attrNormal = 0x80,  // no other attribute (Win32 FILE_ATTRIBUTE_NORMAL)
 };
@@ -36,6 +37,8 @@ class File {
   static File OpenRead(const std::string& path, Error* err = nullptr);
   static File Create(const std::string& path, Error* err = nullptr);          // replaces
   static File OpenReadWrite(const std::string& path, Error* err = nullptr);   // no truncation
+  // Fails (Error::exists) when the file exists; asks the hook as Op::create.
+  static File CreateNew(const std::string& path, Error* err = nullptr);
 
   bool IsOpen() const;
   // Bytes delivered, or -1 on error. Short only at end of file.
@@ -48,6 +51,7 @@ class File {
   bool Close();                    // false when the close (final flush) failed
 
  private:
+  File(std::intptr_t h, const std::string& path);  // adopts an OS handle; -1 for none
   std::intptr_t h_ = -1;
   std::string path_;
 };
@@ -70,8 +74,10 @@ enum class Op { openRead, create, openReadWrite, read, write, seek, size, trunca
                 remove, rename, moveReplace, setAttributes };
 struct FaultHook {
   virtual ~FaultHook() = default;
-  // Return true to make this operation fail. For read, *count may be lowered
-  // to deliver a short read instead.
+  // Return true to make this operation fail. *count is the byte count of a
+  // read or write (a read may lower it to deliver a short read instead), the
+  // offset of a seek, and the real size for size (which may be replaced to
+  // fake one); 0 otherwise.
   virtual bool Fail(Op op, const std::string& path, std::int64_t* count) = 0;
 };
 void SetFaultHook(FaultHook* hook);  // nullptr removes it

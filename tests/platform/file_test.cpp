@@ -1,0 +1,263 @@
+// The file layer against the real file system, and its fault hook.
+#include <gtest/gtest.h>
+
+#include "platform/FaultHooks.h"
+#include "platform/TempDir.h"
+#include "platform/file/File.h"
+
+namespace kf = kel::file;
+using keltest::Bytes;
+using kel::file::Op;
+using keltest::ReadAll;
+using keltest::TempDir;
+using keltest::WriteAll;
+
+namespace {
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(File, WriteSeekReadTruncate) {
+  TempDir dir;
+  const std::string p = dir / "a.bin";
+  kf::Error err = kf::Error::other;
+  kf::File f = kf::File::Create(p, &err);
+  ASSERT_TRUE(f.IsOpen());
+  EXPECT_EQ(err, kf::Error::none);
+  ASSERT_TRUE(f.Write("0123456789", 10));
+  EXPECT_TRUE(f.Write("", 0));
+  EXPECT_EQ(f.Size(), 10);
+  ASSERT_TRUE(f.Seek(2));
+  ASSERT_TRUE(f.Write("ab", 2));
+  ASSERT_TRUE(f.Seek(0));
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, 16), 10);  // short only at the end
+  EXPECT_EQ(std::string(buf, 10), "01ab456789");
+  EXPECT_EQ(f.Read(buf, 4), 0);
+  ASSERT_TRUE(f.Seek(6));
+  ASSERT_TRUE(f.Truncate());
+  EXPECT_EQ(f.Size(), 6);
+  EXPECT_TRUE(f.Close());
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_TRUE(f.Close());  // a second close is harmless
+  EXPECT_EQ(ReadAll(p), Text("01ab45"));
+}
+
+TEST(File, OpenModesKeepOrReplaceContent) {
+  TempDir dir;
+  const std::string p = dir / "k.txt";
+  ASSERT_TRUE(WriteAll(p, "keep me"));
+  {
+    kf::File rw = kf::File::OpenReadWrite(p);
+    ASSERT_TRUE(rw.IsOpen());
+    EXPECT_EQ(rw.Size(), 7);
+    ASSERT_TRUE(rw.Write("K", 1));
+  }  // the destructor closes
+  EXPECT_EQ(ReadAll(p), Text("Keep me"));
+
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::File::CreateNew(p, &err).IsOpen());
+  EXPECT_EQ(err, kf::Error::exists);
+  EXPECT_EQ(ReadAll(p), Text("Keep me"));
+
+  EXPECT_TRUE(kf::File::Create(p).IsOpen());
+  EXPECT_EQ(ReadAll(p), Bytes());
+  EXPECT_TRUE(kf::File::CreateNew(dir / "new.txt").IsOpen());
+  EXPECT_TRUE(kf::Exists(dir / "new.txt"));
+}
+
+TEST(File, MoveKeepsTheHandle) {
+  TempDir dir;
+  kf::File a = kf::File::Create(dir / "m");
+  kf::File b(std::move(a));
+  EXPECT_FALSE(a.IsOpen());
+  ASSERT_TRUE(b.IsOpen());
+  EXPECT_TRUE(b.Write("x", 1));
+  a = std::move(b);
+  EXPECT_TRUE(a.IsOpen());
+  EXPECT_EQ(a.Size(), 1);
+}
+
+TEST(File, MissingPathsReportNotFound) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    bool (*run)(const std::string& missing, kf::Error* err);
+  } cases[] = {
+      {"OpenRead", [](const std::string& m, kf::Error* e) { return kf::File::OpenRead(m, e).IsOpen(); }},
+      {"OpenReadWrite", [](const std::string& m, kf::Error* e) { return kf::File::OpenReadWrite(m, e).IsOpen(); }},
+      {"Create in a missing folder",
+       [](const std::string& m, kf::Error* e) { return kf::File::Create(keltest::Join(m, "x"), e).IsOpen(); }},
+      {"Delete", [](const std::string& m, kf::Error* e) { return kf::Delete(m, e); }},
+      {"Rename", [](const std::string& m, kf::Error* e) { return kf::Rename(m, m + "2", e); }},
+      {"MoveReplace", [](const std::string& m, kf::Error* e) { return kf::MoveReplace(m, m + "2", e); }},
+  };
+  for (const auto& c : cases) {
+    kf::Error err = kf::Error::none;
+    EXPECT_FALSE(c.run(dir / "missing", &err)) << c.what;
+    EXPECT_EQ(err, kf::Error::notFound) << c.what;
+  }
+  std::uint32_t attrs = 0;
+  EXPECT_FALSE(kf::GetAttributes(dir / "missing", &attrs));
+  EXPECT_FALSE(kf::SetAttributes(dir / "missing", kf::attrArchive));
+  EXPECT_FALSE(kf::Exists(dir / "missing"));
+  EXPECT_EQ(dir.List(), std::vector<std::string>());
+}
+
+TEST(File, RenameNeverReplacesMoveReplaceDoes) {
+  TempDir dir;
+  ASSERT_TRUE(WriteAll(dir / "a", "A"));
+  ASSERT_TRUE(WriteAll(dir / "b", "B"));
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::Rename(dir / "a", dir / "b", &err));
+  EXPECT_EQ(err, kf::Error::exists);
+  EXPECT_EQ(ReadAll(dir / "a"), Text("A"));
+  EXPECT_EQ(ReadAll(dir / "b"), Text("B"));
+
+  EXPECT_TRUE(kf::Rename(dir / "a", dir / "c", &err));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"b", "c"}));
+
+  EXPECT_TRUE(kf::MoveReplace(dir / "c", dir / "b", &err));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(ReadAll(dir / "b"), Text("A"));
+
+  EXPECT_TRUE(kf::Delete(dir / "b", &err));
+  EXPECT_EQ(dir.List(), std::vector<std::string>());
+}
+
+TEST(File, AttributesReadBack) {
+  TempDir dir;
+  const std::string p = dir / "f";
+  ASSERT_TRUE(WriteAll(p, "x"));
+  struct Case {
+    std::uint32_t set, expect;
+  } cases[] = {
+      {kf::attrReadOnly, kf::attrReadOnly},
+      {kf::attrHidden | kf::attrSystem, kf::attrHidden | kf::attrSystem},
+      {kf::attrArchive, kf::attrArchive},
+      {kf::attrReadOnly | kf::attrHidden | kf::attrArchive, kf::attrReadOnly | kf::attrHidden | kf::attrArchive},
+      {kf::attrNormal, kf::attrNormal},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(kf::SetAttributes(p, c.set)) << c.set;
+    std::uint32_t got = 0;
+    ASSERT_TRUE(kf::GetAttributes(p, &got));
+    // Wine adds the archive bit to every file it reports.
+    EXPECT_EQ(got & 0x07u, c.expect & 0x07u) << c.set;
+  }
+  std::uint32_t d = 0;
+  ASSERT_TRUE(kf::GetAttributes(dir.path(), &d));
+  EXPECT_TRUE(d & kf::attrDirectory);
+}
+
+#ifdef _WIN32
+// What only Windows enforces: read-only files and files held open elsewhere.
+TEST(FileWin32, ReadOnlyRefusesWritesAndDeletion) {
+  TempDir dir;
+  const std::string p = dir / "ro.txt";
+  ASSERT_TRUE(WriteAll(p, "data"));
+  ASSERT_TRUE(kf::SetAttributes(p, kf::attrReadOnly));
+  if (kf::File::OpenReadWrite(p).IsOpen()) GTEST_SKIP() << "read-only not enforced (Wine run as root)";
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::File::OpenReadWrite(p, &err).IsOpen());
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_FALSE(kf::File::Create(p, &err).IsOpen());
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_FALSE(kf::Delete(p, &err));
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_TRUE(kf::File::OpenRead(p).IsOpen());
+  EXPECT_EQ(ReadAll(p), Text("data"));
+}
+
+TEST(FileWin32, HeldOpenWithoutSharing) {
+  TempDir dir;
+  const std::string p = dir / "held.txt";
+  ASSERT_TRUE(WriteAll(p, "data"));
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::File::OpenRead(p, &err).IsOpen());
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_FALSE(kf::Rename(p, dir / "other", &err));
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_FALSE(kf::Delete(p, &err));
+  CloseHandle(h);
+  EXPECT_TRUE(kf::Rename(p, dir / "other"));
+}
+
+TEST(FileWin32, OwnOpensShareReadAndWrite) {
+  TempDir dir;
+  const std::string p = dir / "s.txt";
+  ASSERT_TRUE(WriteAll(p, "data"));
+  kf::File r1 = kf::File::OpenRead(p);
+  kf::File rw = kf::File::OpenReadWrite(p);
+  kf::File r2 = kf::File::OpenRead(p);
+  EXPECT_TRUE(r1.IsOpen());
+  EXPECT_TRUE(rw.IsOpen());
+  EXPECT_TRUE(r2.IsOpen());
+}
+#endif
+
+// Every operation asks the hook first; a failure it injects leaves the disk as it was.
+TEST(FileHook, EveryOperationCanBeFailed) {
+  TempDir dir;
+  const std::string p = dir / "h.txt";
+  ASSERT_TRUE(WriteAll(p, "hooked"));
+  struct Case {
+    Op op;
+    bool (*run)(const std::string& p);
+  } cases[] = {
+      {Op::openRead, [](const std::string& p) { return kf::File::OpenRead(p).IsOpen(); }},
+      {Op::openReadWrite, [](const std::string& p) { return kf::File::OpenReadWrite(p).IsOpen(); }},
+      {Op::create, [](const std::string& p) { return kf::File::Create(p).IsOpen(); }},
+      {Op::create, [](const std::string& p) { return kf::File::CreateNew(p + ".new").IsOpen(); }},
+      {Op::read, [](const std::string& p) { char b[4]; return kf::File::OpenRead(p).Read(b, 4) >= 0; }},
+      {Op::write, [](const std::string& p) { return kf::File::OpenReadWrite(p).Write("X", 1); }},
+      {Op::seek, [](const std::string& p) { return kf::File::OpenReadWrite(p).Seek(1); }},
+      {Op::size, [](const std::string& p) { return kf::File::OpenRead(p).Size() >= 0; }},
+      {Op::truncate, [](const std::string& p) { return kf::File::OpenReadWrite(p).Truncate(); }},
+      {Op::close, [](const std::string& p) { return kf::File::OpenRead(p).Close(); }},
+      {Op::remove, [](const std::string& p) { return kf::Delete(p); }},
+      {Op::rename, [](const std::string& p) { return kf::Rename(p, p + ".r"); }},
+      {Op::moveReplace, [](const std::string& p) { return kf::MoveReplace(p, p + ".m"); }},
+      {Op::setAttributes, [](const std::string& p) { return kf::SetAttributes(p, kf::attrReadOnly); }},
+  };
+  for (const auto& c : cases) {
+    keltest::ScriptedHook hook({{c.op, "h.txt", 0}});
+    EXPECT_FALSE(c.run(p)) << static_cast<int>(c.op);
+    EXPECT_GE(hook.failures, 1) << static_cast<int>(c.op);
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"h.txt"});
+  EXPECT_EQ(ReadAll(p), Text("hooked"));
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(kf::GetAttributes(p, &attrs));
+  EXPECT_FALSE(attrs & kf::attrReadOnly);
+}
+
+TEST(FileHook, ShortReadFakeSizeAndReleasedHandle) {
+  TempDir dir;
+  const std::string p = dir / "s.bin";
+  ASSERT_TRUE(WriteAll(p, "0123456789"));
+  keltest::ScriptedHook hook({{Op::read, "", 1, false, 3}, {Op::size, "", 1, false, 1LL << 31}});
+  kf::File f = kf::File::OpenRead(p);
+  char buf[10];
+  EXPECT_EQ(f.Read(buf, 10), 3);
+  EXPECT_EQ(std::string(buf, 3), "012");
+  EXPECT_EQ(f.Read(buf, 10), 7);  // the next read is real again
+  EXPECT_EQ(f.Size(), 1LL << 31);
+  EXPECT_EQ(f.Size(), 10);
+  // A close that fails still lets the file go.
+  hook.rules.push_back({Op::close, "", 1});
+  EXPECT_FALSE(f.Close());
+  EXPECT_FALSE(f.IsOpen());
+  hook.rules.clear();
+  EXPECT_TRUE(kf::Delete(p));
+  // The hook sees each write's count and the path the file was opened with.
+  kf::File w = kf::File::Create(dir / "w.bin");
+  ASSERT_TRUE(w.Write("abcd", 4));
+  auto writes = hook.Of(Op::write);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].count, 4);
+  EXPECT_EQ(writes[0].path, dir / "w.bin");
+}
+
+}  // namespace
