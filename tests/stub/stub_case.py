@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""End-to-end cases of the lock stub in DOSBox, one case per run.
+
+A case builds a locked file from the assembled stub (patched at the
+positions of the generated StubImage.h), a scrambled password and a test
+program, runs it in a headless DOSBox whose keyboard is fed by KEYFEED.COM,
+and checks the screens KEYFEED dumps, the files left behind and the exit
+code.
+
+  stub_case.py --list
+  stub_case.py --case NAME --bin DIR --header StubImage.h --stub LockStub.exe
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+PROMPT = b"Please input Password: "
+PW_ERROR = b"Password error..."
+NOT_RESTORED = b"The program could not be restored."
+TEMP_NAME = "abcabc.abc"
+BANNER_TEXTS = [
+    b"This program is locked by Ornaby.",
+    b"Ask the owner of this program for its password.",
+    b"",
+    b"Ornaby program locker",
+]
+
+# Key words as INT 16h delivers them: scan code high, character low.
+ENTER, ESC, BACKSPACE, DUMP = 0x1C0D, 0x011B, 0x0E08, 0xFFFF
+F1, LEFT, CTRL_BREAK, TAB, CTRL_C = 0x3B00, 0x4B00, 0x0000, 0x0F09, 0x2E03
+
+
+def chars(text):
+    return [0x0200 | c for c in text.encode("latin-1")]
+
+
+def typed(text):
+    return [DUMP] + chars(text) + [ENTER]
+
+
+class Layout:
+    def __init__(self, header_path):
+        text = open(header_path, encoding="utf-8").read()
+        def const(name):
+            m = re.search(r"\b%s\s*=\s*(\d+)\s*[,;]" % name, text)
+            if not m:
+                raise SystemExit("no %s in %s" % (name, header_path))
+            return int(m.group(1))
+        self.stub_size = const("StubSize")
+        self.payload_offset = self.stub_size + 6
+        self.addend_pos = const("AddendPatchPos")
+        self.back_pos = const("BackColorPatchPos")
+        self.word_pos = const("WordColorPatchPos")
+
+
+def lock(stub, layout, password, payload, addend=0x5A, back=1, word=15):
+    """A locked file as the locker writes it."""
+    img = bytearray(stub)
+    assert len(img) == layout.stub_size
+    img[layout.word_pos] = word
+    img[layout.addend_pos] = addend
+    img[layout.back_pos] = back
+    scrambled = bytes((c + addend) & 0xFF for c in password.encode("latin-1"))
+    assert len(scrambled) == 6
+    return bytes(img) + scrambled + payload
+
+
+class Screen:
+    def __init__(self, data):
+        assert len(data) == 4004, len(data)
+        self.chars = data[0:4000:2]
+        self.attrs = data[1:4000:2]
+        self.mode, self.col, self.row, self.bells = data[4000:4004]
+
+    def row_text(self, r):
+        return self.chars[r * 80:(r + 1) * 80]
+
+    def show(self):
+        return "\n".join(self.row_text(r).decode("cp437") for r in range(25))
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what, screen=None):
+    if not cond:
+        if screen is not None:
+            what += "\n--- screen (mode %d, cursor %d,%d, bells %d) ---\n%s" % (
+                screen.mode, screen.col, screen.row, screen.bells, screen.show())
+        raise Failure(what)
+
+
+def banner_rows():
+    rows = [b"\xc9" + b"\xcd" * 78 + b"\xbb"]
+    for t in BANNER_TEXTS:
+        left = (78 - len(t)) // 2 + 1
+        rows.append(b"\xba" + b" " * left + t + b" " * (78 - left - len(t)) + b"\xba")
+    rows.append(b"\xc8" + b"\xcd" * 78 + b"\xbc")
+    return rows
+
+
+def check_banner(s, back, word, stars):
+    """The banner in its colours, row 7 empty, the prompt and `stars`
+    asterisks from row 8 on, the rest of the screen cleared to `back`."""
+    attr = (back << 4) | word
+    for r, want in enumerate(banner_rows()):
+        check(s.row_text(r) == want, "banner row %d" % (r + 1), s)
+        check(all(a == attr for a in s.attrs[r * 80:(r + 1) * 80]),
+              "banner row %d colours, want %02x" % (r + 1, attr), s)
+    written = PROMPT + b"*" * stars
+    tail = s.chars[6 * 80:]
+    want = b" " * 80 + written + b" " * (len(tail) - 80 - len(written))
+    check(tail == want, "rows 7 on: prompt and %d asterisks" % stars, s)
+    for i in range(6 * 80, 2000):
+        a = s.attrs[i]
+        if 7 * 80 <= i < 7 * 80 + len(written):
+            check(a == attr, "prompt cell %d colour %02x, want %02x" % (i, a, attr), s)
+        else:
+            check((a >> 4) & 7 == back, "cleared cell %d background %02x" % (i, a), s)
+    end = 7 * 80 + len(written)
+    check((s.col, s.row) == (end % 80, end // 80), "cursor after the echo", s)
+    check(s.mode == 3, "text mode 3", s)
+
+
+def check_line_screen(s, text, bells):
+    """Mode 3 in start-up colours with `text` alone on row 1."""
+    check(s.mode == 3, "mode 3 after the stub", s)
+    want = text + b" " * (2000 - len(text))
+    check(s.chars == want, "screen holds only %r" % text, s)
+    check(all(a == 0x07 for a in s.attrs), "start-up colours 07", s)
+    check(s.bells == bells, "bells %d, want %d" % (s.bells, bells), s)
+
+
+# ------------------------------------------------------------------ cases
+# Each case: keys, a locked file (or a builder), where things are, and the
+# outcome: "restored", "wrong", "silent", "not_restored", "no_comspec".
+
+def P(name, **kw):
+    kw["name"] = name
+    return kw
+
+
+CASES = [
+    P("right_white_on_blue", password="secret", keys=typed("secret"),
+      colours=(1, 15), args=" xyz", outcome="restored"),
+    P("right_yellow_on_red_wrapping_addend", password="Ab9#x~", addend=0xF0,
+      keys=typed("Ab9#x~"), colours=(4, 14), outcome="restored"),
+    P("right_black_on_cyan_with_blanks", password=" pw 1 ", addend=0,
+      keys=typed(" pw 1 "), colours=(3, 0), outcome="restored"),
+    P("right_password_plus_blank_is_wrong", password="secret",
+      keys=typed("secret "), colours=(2, 15), outcome="wrong"),
+    P("other_letter_case_is_wrong", password="secret", keys=typed("SECRET"),
+      outcome="wrong"),
+    P("too_short_is_wrong", password="secret", keys=typed("secre"), outcome="wrong"),
+    P("empty_line_is_wrong", password="secret", keys=typed(""), outcome="wrong"),
+    P("esc_and_backspace_edit_the_line", password="secret",
+      keys=[DUMP] + chars("xyz") + [DUMP, ESC, DUMP] + chars("secreX") +
+      [BACKSPACE, DUMP] + chars("t") + [ENTER],
+      stars=[0, 3, 0, 5], outcome="restored"),
+    P("control_and_extended_keys_ignored", password="secret",
+      keys=[DUMP] + chars("sec") + [F1, LEFT, CTRL_BREAK, TAB, CTRL_C, DUMP] +
+      chars("ret") + [ENTER], stars=[0, 3], outcome="restored"),
+    # 126 characters are taken, the 127th is not; 120 Backspaces (across the
+    # row boundary) then leave exactly the password.
+    P("127th_character_refused", password="secret",
+      keys=[DUMP] + chars("secret" + "x" * 120 + "y") + [DUMP] +
+      [BACKSPACE] * 120 + [DUMP, ENTER], stars=[0, 126, 6], outcome="restored"),
+    P("stale_temp_file_replaced", password="secret", keys=typed("secret"),
+      stale_temp=True, outcome="restored"),
+    P("empty_payload_leaves_empty_file", password="secret", keys=typed("secret"),
+      payload="empty", fake_shell=True, outcome="restored"),
+    # Three of the six password bytes present: the rest read as 1Ah and
+    # unscramble to 'A' (1Ah - D9h); nothing follows them.
+    P("file_of_stubsize_plus_3", password="abcAAA", addend=0xD9, truncate=3,
+      keys=typed("abcAAA"), payload="empty", fake_shell=True, outcome="restored"),
+    P("comspec_gets_slash_c_and_own_path", password="secret",
+      keys=typed("secret"), fake_shell=True, outcome="restored"),
+    P("comspec_absent_restore_stands", password="secret", keys=typed("secret"),
+      no_comspec=True, outcome="no_comspec"),
+    P("current_dir_on_other_drive", password="secret", keys=typed("secret"),
+      other_drive=True, outcome="not_restored"),
+    P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
+      read_only=True, outcome="silent"),
+    P("stub_alone_ends_silently", password="secret", keys=typed("secret"),
+      truncate=0, outcome="silent"),
+    P("locked_twice_asks_twice", password="inner1", keys=typed("outer2") + typed("inner1"),
+      colours=(1, 15), twice=("outer2", 5, 11), outcome="restored"),
+    P("inner_password_of_twice_locked_is_wrong", password="inner1",
+      keys=typed("outer2") + typed("outer2"), twice=("outer2", 5, 11), outcome="inner_wrong"),
+    # Restoring a file that itself carries the temporary name would empty
+    # it; DOS starts such a name only through EXEC, hence LAUNCH.COM.
+    P("locked_file_named_like_temp_file_kept", password="secret",
+      keys=typed("secret"), prog_name="ABCABC.ABC", launch=True, outcome="not_restored"),
+]
+
+
+def dosbox_conf(autoexec):
+    return """[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=4
+[render]
+frameskip=0
+[cpu]
+core=normal
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[midi]
+mpu401=none
+mididevice=none
+[dos]
+keyboardlayout=none
+[autoexec]
+""" + "\r\n".join(autoexec) + "\r\n"
+
+
+def run_dosbox(work, autoexec, user=None, timeout=40, env_extra=None):
+    conf = os.path.join(work, "dosbox.conf")
+    with open(conf, "w", newline="") as f:
+        f.write(dosbox_conf(autoexec))
+    home = os.path.join(work, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    if env_extra:
+        env.update(env_extra)
+    cmd = ["dosbox", "-conf", conf]
+    if user is not None:
+        cmd = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"] + cmd
+    try:
+        out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure("DOSBox did not finish within %d s" % timeout)
+    return out.stdout.decode("latin-1", "replace")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def run_case(case, a):
+    layout = Layout(a.header)
+    stub = read(a.stub)
+    check(len(stub) == layout.stub_size, "LockStub.exe has StubSize bytes")
+    payload = read(os.path.join(a.bin, "PAYLOAD.COM"))
+    if case.get("payload") == "empty":
+        payload = b""
+    back, word = case.get("colours", (1, 15))
+    addend = case.get("addend", 0x5A)
+    locked = lock(stub, layout, case["password"], payload, addend, back, word)
+    banners = [(back, word)]
+    if "twice" in case:
+        outer_pw, oback, oword = case["twice"]
+        locked = lock(stub, layout, outer_pw, locked, 0x21, oback, oword)
+        banners = [(oback, oword), (back, word)]
+    if "truncate" in case:
+        locked = locked[:layout.stub_size + case["truncate"]]
+
+    work = tempfile.mkdtemp(prefix="stub-%s-" % case["name"])
+    try:
+        os.chmod(work, 0o755)
+        cdir = os.path.join(work, "c")
+        ddir = os.path.join(work, "d")
+        os.makedirs(cdir)
+        os.makedirs(ddir)
+        for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM"):
+            shutil.copy(os.path.join(a.bin, helper), cdir)
+        with open(os.path.join(cdir, "KEYS.BIN"), "wb") as f:
+            f.write(b"".join(struct.pack("<H", k) for k in case["keys"]))
+        prog = case.get("prog_name", "PROG.COM")
+        prog_path = os.path.join(cdir, prog)
+        with open(prog_path, "wb") as f:
+            f.write(locked)
+        stale = b"stale " * 3000
+        if case.get("stale_temp"):
+            with open(os.path.join(cdir, TEMP_NAME), "wb") as f:
+                f.write(stale)
+
+        user = None
+        if case.get("read_only"):
+            os.chmod(prog_path, 0o444)
+            for d in (cdir, ddir):
+                os.chmod(d, 0o777)
+            os.makedirs(os.path.join(work, "home"))
+            os.chmod(os.path.join(work, "home"), 0o777)
+            user = 65534  # nobody: as root DOSBox would write anyway
+
+        auto = ["@echo off", "mount c " + cdir, "mount d " + ddir, "c:",
+                r"C:\KEYFEED.COM C:\KEYS.BIN", r"C:\SCRDUMP.COM"]
+        if case.get("no_comspec"):
+            auto.append("set COMSPEC=")
+        if case.get("fake_shell"):
+            auto.append(r"set COMSPEC=C:\SHELL.COM")
+        if case.get("other_drive"):
+            auto.append("d:")
+        run = r"C:\%s%s" % (prog, case.get("args", ""))
+        if case.get("launch"):
+            run = "C:\\LAUNCH.COM " + run
+        auto += [run,
+                 r"if errorlevel 1 echo nonzero>C:\RC.TXT",
+                 r"if not errorlevel 1 echo zero>C:\RC.TXT",
+                 r"C:\SCRDUMP.COM", "exit"]
+        log = run_dosbox(work, auto, user=user)
+
+        def cfile(name, d=cdir):
+            for n in os.listdir(d):
+                if n.lower() == name.lower():
+                    return os.path.join(d, n)
+            return None
+
+        dumps = sorted(n for n in os.listdir(cdir) if re.fullmatch(r"SCR\d\.BIN", n, re.I))
+        check(len(dumps) >= 2, "screen dumps missing; DOSBox said:\n" + log[-2000:])
+        screens = [Screen(read(os.path.join(cdir, n))) for n in dumps]
+        before, during, final = screens[0], screens[1:-1], screens[-1]
+        rc = cfile("RC.TXT")
+        check(rc is not None and read(rc).strip() == b"zero", "exit code 0")
+
+        outcome = case["outcome"]
+        ran = cfile("RAN.TXT")
+        shell = cfile("SHELL.TXT")
+        now = read(prog_path) if cfile(prog) else None
+
+        if outcome == "silent":
+            check(not during, "the stub asked for nothing")
+            check(final.chars == before.chars and final.attrs == before.attrs,
+                  "screen untouched", final)
+            check(now == locked, "locked file unchanged")
+            check(ran is None, "nothing started")
+            return
+
+        # The banner as first drawn, in the colours of each stub in turn,
+        # then the echo after each marked point of the typing.
+        stars = case.get("stars", [0])
+        check(len(during) >= len(banners), "a dump per prompt")
+        if "twice" in case:
+            for s, (b, w) in zip(during, banners):
+                check_banner(s, b, w, 0)
+        else:
+            for s, n in zip(during, stars):
+                check_banner(s, back, word, n)
+            check(len(during) == len(stars), "one dump per marked point")
+
+        temp_c = cfile(TEMP_NAME)
+        if outcome == "wrong":
+            check_line_screen(final, PW_ERROR, 1)
+            check(now == locked, "locked file unchanged")
+            check(ran is None and temp_c is None, "nothing started, no temp file")
+        elif outcome == "inner_wrong":
+            check_line_screen(final, PW_ERROR, 1)
+            inner = locked[layout.payload_offset:]
+            check(now == inner, "outer lock removed, inner locked file in place")
+            check(ran is None, "payload not started")
+        elif outcome == "no_comspec":
+            check_line_screen(final, b"", 0)
+            check(now == payload, "restore stands")
+            check(ran is None and temp_c is None, "nothing started, temp file renamed")
+        elif outcome == "restored":
+            check_line_screen(final, b"", 0)
+            check(now == payload, "program restored byte for byte")
+            check(temp_c is None, "temp file renamed away")
+            if case.get("fake_shell"):
+                check(shell is not None, "command interpreter started")
+                check(read(shell) == b"RAN:/c C:\\" + prog.encode(),
+                      "command line %r" % read(shell))
+            else:
+                check(ran is not None, "restored program started")
+                check(read(ran) == b"RAN:", "no arguments passed on: %r" % read(ran))
+        elif outcome == "not_restored":
+            check_line_screen(final, NOT_RESTORED, 0)
+            check(ran is None and shell is None, "nothing started")
+            if case.get("other_drive"):
+                check(now is None, "own file erased before the failed rename")
+                temp_d = cfile(TEMP_NAME, ddir)
+                check(temp_d is not None and read(temp_d) == payload,
+                      "program whole in the temp file on the current drive")
+            else:
+                check(now == locked, "locked file unchanged")
+        else:
+            raise Failure("unknown outcome " + outcome)
+    finally:
+        if os.environ.get("KEL_KEEP_STUB_WORK"):
+            sys.stderr.write("kept " + work + "\n")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--list", action="store_true")
+    ap.add_argument("--case")
+    ap.add_argument("--bin")
+    ap.add_argument("--header")
+    ap.add_argument("--stub")
+    a = ap.parse_args()
+    if a.list:
+        print(";".join(c["name"] for c in CASES))
+        return 0
+    case = next((c for c in CASES if c["name"] == a.case), None)
+    if case is None:
+        sys.stderr.write("unknown case %s\n" % a.case)
+        return 2
+    try:
+        run_case(case, a)
+    except Failure as e:
+        sys.stderr.write("FAIL %s: %s\n" % (case["name"], e))
+        return 1
+    print("ok", case["name"])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
