@@ -590,10 +590,6 @@ text_mode:
         mov     [vpage], bh
         mov     byte [rows], 25
         mov     al, [start_attr]
-        test    al, al
-        jnz     .attr
-        mov     al, 07h                 ; the screen was never read
-.attr:
         mov     [text_attr], al
         call    clear_screen
         ret

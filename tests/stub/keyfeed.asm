@@ -1,6 +1,6 @@
 ; KEYFEED.COM <keyfile>: stays resident and answers BIOS keyboard reads
 ; (INT 16h) from a file of 16-bit key words (scan code high, character
-; low). The word FFFFh dumps the text screen to C:\SCRn.BIN instead of
+; low). The word FFFFh dumps the text screen to E:\SCRn.BIN instead of
 ; being returned; INT 16h AH=EFh dumps on request (SCRDUMP.COM). When the
 ; words run out, reads get Enter so that a stuck case ends instead of
 ; hanging. Bells written through INT 10h AH=0Eh are counted.
@@ -21,7 +21,7 @@ old10:      dd  0
 key_pos:    dw  0
 key_count:  dw  0
 bells:      db  0
-dump_name:  db  'C:\SCR0.BIN', 0
+dump_name:  db  'E:\SCR0.BIN', 0
 trailer:    db  0, 0, 0, 0
 
 int10:

@@ -128,12 +128,12 @@ def check_banner(s, back, word, stars):
     check(s.mode == 3, "text mode 3", s)
 
 
-def check_line_screen(s, text, bells):
-    """Mode 3 in start-up colours with `text` alone on row 1."""
+def check_line_screen(s, text, bells, attr=0x07):
+    """Mode 3 in the start-up colours `attr` with `text` alone on row 1."""
     check(s.mode == 3, "mode 3 after the stub", s)
     want = text + b" " * (2000 - len(text))
     check(s.chars == want, "screen holds only %r" % text, s)
-    check(all(a == 0x07 for a in s.attrs), "start-up colours 07", s)
+    check(all(a == attr for a in s.attrs), "start-up colours %02x" % attr, s)
     check(s.bells == bells, "bells %d, want %d" % (s.bells, bells), s)
 
 
@@ -187,6 +187,14 @@ CASES = [
       other_drive=True, outcome="not_restored"),
     P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
       read_only=True, outcome="silent"),
+    P("temp_name_taken_by_directory", password="secret", keys=typed("secret"),
+      temp_is_dir=True, outcome="not_restored"),
+    P("own_file_cannot_be_erased", password="secret", keys=typed("secret"),
+      undeletable=True, outcome="not_restored"),
+    P("graphics_mode_gives_way_to_text", password="secret", keys=typed("secret"),
+      prep="G", outcome="restored"),
+    P("start_up_colours_back_after_wrong_password", password="secret",
+      keys=typed("secret!"), prep="C", start_attr=0x1E, colours=(0, 10), outcome="wrong"),
     P("stub_alone_ends_silently", password="secret", keys=typed("secret"),
       truncate=0, outcome="silent"),
     P("locked_twice_asks_twice", password="inner1", keys=typed("outer2") + typed("inner1"),
@@ -278,47 +286,53 @@ def run_case(case, a):
     work = tempfile.mkdtemp(prefix="stub-%s-" % case["name"])
     try:
         os.chmod(work, 0o755)
-        cdir = os.path.join(work, "c")
-        ddir = os.path.join(work, "d")
-        os.makedirs(cdir)
-        os.makedirs(ddir)
-        for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM"):
-            shutil.copy(os.path.join(a.bin, helper), cdir)
-        with open(os.path.join(cdir, "KEYS.BIN"), "wb") as f:
+        cdir, ddir, edir = (os.path.join(work, n) for n in "cde")
+        for d in (cdir, ddir, edir):
+            os.makedirs(d)
+        # E: holds the tools, the keys and the dumps; C: the locked file.
+        for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM", "PREP.COM"):
+            shutil.copy(os.path.join(a.bin, helper), edir)
+        with open(os.path.join(edir, "KEYS.BIN"), "wb") as f:
             f.write(b"".join(struct.pack("<H", k) for k in case["keys"]))
         prog = case.get("prog_name", "PROG.COM")
         prog_path = os.path.join(cdir, prog)
         with open(prog_path, "wb") as f:
             f.write(locked)
-        stale = b"stale " * 3000
         if case.get("stale_temp"):
             with open(os.path.join(cdir, TEMP_NAME), "wb") as f:
-                f.write(stale)
+                f.write(b"stale " * 3000)
+        if case.get("temp_is_dir"):
+            os.makedirs(os.path.join(cdir, TEMP_NAME))
 
         user = None
-        if case.get("read_only"):
-            os.chmod(prog_path, 0o444)
-            for d in (cdir, ddir):
+        if case.get("read_only") or case.get("undeletable"):
+            # As root DOSBox would write anyway: run as nobody, with C:
+            # itself not writable.
+            user = 65534
+            os.chmod(prog_path, 0o444 if case.get("read_only") else 0o666)
+            home = os.path.join(work, "home")
+            os.makedirs(home)
+            for d in (ddir, edir, home):
                 os.chmod(d, 0o777)
-            os.makedirs(os.path.join(work, "home"))
-            os.chmod(os.path.join(work, "home"), 0o777)
-            user = 65534  # nobody: as root DOSBox would write anyway
 
-        auto = ["@echo off", "mount c " + cdir, "mount d " + ddir, "c:",
-                r"C:\KEYFEED.COM C:\KEYS.BIN", r"C:\SCRDUMP.COM"]
+        auto = ["@echo off", "mount c " + cdir, "mount d " + ddir, "mount e " + edir, "c:",
+                r"E:\KEYFEED.COM E:\KEYS.BIN"]
+        if case.get("prep"):
+            auto.append(r"E:\PREP.COM " + case["prep"])
+        auto.append(r"E:\SCRDUMP.COM")
         if case.get("no_comspec"):
             auto.append("set COMSPEC=")
         if case.get("fake_shell"):
-            auto.append(r"set COMSPEC=C:\SHELL.COM")
-        if case.get("other_drive"):
+            auto.append(r"set COMSPEC=E:\SHELL.COM")
+        if case.get("other_drive") or case.get("undeletable"):
             auto.append("d:")
         run = r"C:\%s%s" % (prog, case.get("args", ""))
         if case.get("launch"):
-            run = "C:\\LAUNCH.COM " + run
+            run = "E:\\LAUNCH.COM " + run
         auto += [run,
-                 r"if errorlevel 1 echo nonzero>C:\RC.TXT",
-                 r"if not errorlevel 1 echo zero>C:\RC.TXT",
-                 r"C:\SCRDUMP.COM", "exit"]
+                 r"if errorlevel 1 echo nonzero>E:\RC.TXT",
+                 r"if not errorlevel 1 echo zero>E:\RC.TXT",
+                 r"E:\SCRDUMP.COM", "exit"]
         log = run_dosbox(work, auto, user=user)
 
         def cfile(name, d=cdir):
@@ -327,11 +341,11 @@ def run_case(case, a):
                     return os.path.join(d, n)
             return None
 
-        dumps = sorted(n for n in os.listdir(cdir) if re.fullmatch(r"SCR\d\.BIN", n, re.I))
+        dumps = sorted(n for n in os.listdir(edir) if re.fullmatch(r"SCR\d\.BIN", n, re.I))
         check(len(dumps) >= 2, "screen dumps missing; DOSBox said:\n" + log[-2000:])
-        screens = [Screen(read(os.path.join(cdir, n))) for n in dumps]
+        screens = [Screen(read(os.path.join(edir, n))) for n in dumps]
         before, during, final = screens[0], screens[1:-1], screens[-1]
-        rc = cfile("RC.TXT")
+        rc = cfile("RC.TXT", edir)
         check(rc is not None and read(rc).strip() == b"zero", "exit code 0")
 
         outcome = case["outcome"]
@@ -360,8 +374,9 @@ def run_case(case, a):
             check(len(during) == len(stars), "one dump per marked point")
 
         temp_c = cfile(TEMP_NAME)
+        start_attr = case.get("start_attr", 0x07)
         if outcome == "wrong":
-            check_line_screen(final, PW_ERROR, 1)
+            check_line_screen(final, PW_ERROR, 1, start_attr)
             check(now == locked, "locked file unchanged")
             check(ran is None and temp_c is None, "nothing started, no temp file")
         elif outcome == "inner_wrong":
@@ -394,6 +409,11 @@ def run_case(case, a):
                       "program whole in the temp file on the current drive")
             else:
                 check(now == locked, "locked file unchanged")
+                check(cfile(TEMP_NAME, ddir) is None, "unfinished temp file erased")
+                if case.get("temp_is_dir"):
+                    check(os.path.isdir(temp_c), "directory in the temp file's way left alone")
+                elif prog.lower() != TEMP_NAME:
+                    check(temp_c is None, "no temp file left")
         else:
             raise Failure("unknown outcome " + outcome)
     finally:
