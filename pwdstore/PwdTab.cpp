@@ -1,0 +1,315 @@
+#include "pwdstore/PwdTab.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "crypto/CRC32.h"
+#include "crypto/Idea.h"
+#include "crypto/MessageLoop.h"
+#include "crypto/Tools.h"
+#include "platform/file/File.h"
+
+namespace kel {
+
+void WipeMemory(void* p, std::size_t bytes) noexcept {
+  auto* b = static_cast<std::uint8_t*>(p);
+  while (bytes > 0) {
+    const std::size_t n = std::min<std::size_t>(bytes, 0x40000000);
+    ZeroBytes(b, static_cast<std::int32_t>(n));
+    b += n;
+    bytes -= n;
+  }
+}
+
+void TQJ_MemoryStream::Write(const void* buf, std::size_t count) {
+  if (count == 0) return;
+  const auto pos = static_cast<std::size_t>(pos_);
+  if (bytes_.size() < pos + count) bytes_.resize(pos + count);
+  std::memcpy(bytes_.data() + pos, buf, count);
+  pos_ += static_cast<std::int64_t>(count);
+}
+
+void WipeStream(TQJ_MemoryStream& stream) {
+  // A fixed zero block: wiping needs no allocation that could fail.
+  static const std::uint8_t zeros[ChunkSize] = {};
+  std::int64_t left = stream.Size();
+  stream.Seek(0);
+  while (left > 0) {
+    const std::int64_t n = std::min<std::int64_t>(left, ChunkSize);
+    stream.Write(zeros, static_cast<std::size_t>(n));
+    left -= n;
+  }
+}
+
+namespace {
+
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+std::string_view NameOf(std::string_view line) {
+  const auto eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
+}
+
+}  // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+    const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::string_view TQJ_EntryList::operator[](std::int32_t i) const {
+  const SecureBytes& l = lines_.at(static_cast<std::size_t>(i));
+  return std::string_view(reinterpret_cast<const char*>(l.data()), l.size());
+}
+
+bool TQJ_EntryList::Add(std::string_view line) {
+  auto it = std::lower_bound(lines_.begin(), lines_.end(), line, [](const SecureBytes& l, std::string_view v) {
+    return CompareText(std::string_view(reinterpret_cast<const char*>(l.data()), l.size()), v) < 0;
+  });
+  if (it != lines_.end() &&
+      CompareText(std::string_view(reinterpret_cast<const char*>(it->data()), it->size()), line) == 0)
+    return false;
+  lines_.insert(it, SecureBytes(line.begin(), line.end()));
+  return true;
+}
+
+void TQJ_EntryList::Delete(std::int32_t i) {
+  SecureBytes& l = lines_.at(static_cast<std::size_t>(i));
+  WipeMemory(l.data(), l.size());
+  lines_.erase(lines_.begin() + i);
+}
+
+std::int32_t TQJ_EntryList::IndexOfName(std::string_view name) const {
+  for (std::int32_t i = 0; i < Count(); ++i) {
+    const std::string_view line = (*this)[i];
+    if (line.find('=') != std::string_view::npos && CompareText(NameOf(line), name) == 0) return i;
+  }
+  return -1;
+}
+
+std::string_view TQJ_EntryList::Value(std::int32_t i) const {
+  const std::string_view line = (*this)[i];
+  const auto eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+}
+
+void TQJ_EntryList::Clear() {
+  for (SecureBytes& l : lines_) WipeMemory(l.data(), l.size());
+  lines_.clear();
+}
+
+namespace {
+
+constexpr std::int32_t kKeyBytes = 16;
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Text length L to padded length P: 1 to 8 padding bytes.
+std::int64_t PaddedLength(std::int64_t l) { return l + 8 - l % 8; }
+
+// Everything made from the key, and the CBC blocks; zeroed on every exit.
+struct CipherState {
+  IdeaKeySchedule enc{};
+  IdeaKeySchedule dec{};
+  std::uint16_t check = 0;
+  std::uint8_t chain[8] = {};
+  std::uint8_t saved[8] = {};
+  ~CipherState() { ZeroBytes(this, sizeof *this); }
+};
+
+// The database key: the 16-byte IDEA key of the master password; its check
+// covers only the first min(PwdLen, 16) key bytes.
+bool PrepareKey(const TQJ_MasterPass& m, bool forDecrypt, CipherState& cs) {
+  const std::int32_t used = std::min(m.PwdLen, kKeyBytes);
+  if (used < 1 || static_cast<std::size_t>(used) > m.Pwd.size()) return false;
+  std::uint8_t key[kKeyBytes];
+  MakeKey(m, emIDEA, key);
+  cs.check = KeyCheck(key, used);
+  IdeaExpandKey(key, cs.enc);
+  if (forDecrypt) IdeaInvertKey(cs.enc, cs.dec);
+  ZeroBytes(key, sizeof key);
+  return true;
+}
+
+// The file layer reads short only at the end of the file, so fewer bytes
+// than asked for means the file is shorter than it should be.
+bool ReadFull(file::File& f, void* buf, std::int64_t count) { return f.Read(buf, count) == count; }
+
+// Wipes the plain text however the operation ends.
+struct StreamWiper {
+  TQJ_MemoryStream& s;
+  ~StreamWiper() { WipeStream(s); }
+};
+
+// Lines end at CR LF, a lone CR or a lone LF; text after the last end is a
+// line too.
+void SplitLines(const std::uint8_t* d, std::size_t len, TQJ_EntryList& out) {
+  const char* t = reinterpret_cast<const char*>(d);
+  std::size_t start = 0, i = 0;
+  while (i < len) {
+    if (t[i] == '\r' || t[i] == '\n') {
+      out.Add(std::string_view(t + start, i - start));
+      if (t[i] == '\r' && i + 1 < len && t[i + 1] == '\n') ++i;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < len) out.Add(std::string_view(t + start, len - start));
+}
+
+std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode) {
+  if (master.Dir.empty()) return rcOpenFailed;
+  file::Error err = file::Error::none;
+  file::File f = file::File::OpenRead(master.Dir, &err);
+  // Only a missing file or folder means "no database yet": a locked or
+  // denied one must not be taken for absent and later overwritten.
+  if (!f.IsOpen()) return err == file::Error::notFound ? rcOpenFailed : rcReadFailed;
+
+  std::uint8_t header[PwdHeaderSize];
+  if (!ReadFull(f, header, PwdHeaderSize)) return rcReadFailed;
+  if (std::memcmp(header, "PT98", 4) != 0) return rcNotCrypted;
+
+  CipherState cs;
+  if (!PrepareKey(master, true, cs)) return rcBadPassword;
+  if (cs.check != static_cast<std::uint16_t>(header[12] | header[13] << 8)) return rcBadPassword;
+  if (decode == 0) return rcOk;
+
+  const auto textLen = static_cast<std::int32_t>(GetU32(header + 4));
+  const std::uint32_t storedCrc = GetU32(header + 8);
+  const std::int64_t size = f.Size();
+  if (size < 0) return rcReadFailed;
+  const std::int64_t dataLen = size - PwdHeaderSize;
+  // A length that does not fit the data is damage, whatever the checksum.
+  if (textLen < 0 || PaddedLength(textLen) != dataLen) return rcBadPassword;
+
+  SecureBytes chunk(ChunkSize);
+  TQJ_MemoryStream plain;
+  StreamWiper wiper{plain};
+  plain.Reserve(static_cast<std::size_t>(textLen));
+
+  std::uint32_t crc = 0;
+  for (std::int64_t done = 0; done < dataLen;) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, dataLen - done));
+    std::uint8_t* p = chunk.data();
+    if (!ReadFull(f, p, n)) return rcReadFailed;
+    for (std::int32_t i = 0; i + 8 <= n; i += 8) {
+      CopyBlock(cs.saved, p + i);
+      IdeaBlock(cs.saved, p + i, cs.dec);
+      XorBlock(p + i, cs.chain);
+      CopyBlock(cs.chain, cs.saved);
+    }
+    const std::int64_t keep = std::min<std::int64_t>(n, textLen - done);
+    if (keep > 0) plain.Write(p, static_cast<std::size_t>(keep));
+    ProcessMessages();
+    crc = UpdateCRC(crc, p, n);
+    done += n;
+  }
+  f.Close();
+  if (crc != storedCrc) return rcBadPassword;
+
+  TQJ_EntryList loaded;
+  SplitLines(plain.Data(), static_cast<std::size_t>(plain.Size()), loaded);
+  entries.Swap(loaded);  // the old content is wiped with `loaded`
+  return rcOk;
+}
+
+// Removes the unfinished temporary file unless the save went through.
+struct TempFile {
+  file::File& f;
+  const std::string& path;
+  bool done = false;
+  ~TempFile() {
+    if (done) return;
+    if (f.IsOpen()) f.Close();
+    file::Delete(path);
+  }
+};
+
+std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
+  if (master.Dir.empty()) return rcCreateFailed;
+  CipherState cs;
+  if (!PrepareKey(master, false, cs)) return rcBadPassword;
+
+  // The new database is written beside the old one and put in its place
+  // only when complete, so a failure loses no stored password.
+  const std::string tmpPath = master.Dir + ".tmp";
+  file::File f = file::File::Create(tmpPath);
+  if (!f.IsOpen()) return rcCreateFailed;
+  TempFile tmp{f, tmpPath};
+
+  SecureBytes chunk(ChunkSize);
+  TQJ_MemoryStream text;
+  StreamWiper wiper{text};
+  for (std::int32_t i = 0; i < entries.Count(); ++i) {
+    const std::string_view line = entries[i];
+    text.Write(line.data(), line.size());
+    text.Write("\r\n", 2);
+  }
+  const std::int64_t textLen = text.Size();
+  if (textLen > INT32_MAX - 8) return rcWriteFailed;  // L is a signed 32-bit field
+  const std::int64_t padded = PaddedLength(textLen);
+
+  std::uint8_t header[PwdHeaderSize] = {'P', 'T', '9', '8'};
+  PutU32(header + 4, static_cast<std::uint32_t>(textLen));
+  header[12] = static_cast<std::uint8_t>(cs.check);
+  header[13] = static_cast<std::uint8_t>(cs.check >> 8);
+  if (!f.Write(header, PwdHeaderSize)) return rcWriteFailed;
+
+  std::uint32_t crc = 0;
+  for (std::int64_t done = 0; done < padded;) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, padded - done));
+    std::uint8_t* p = chunk.data();
+    const std::int64_t fromText = std::max<std::int64_t>(0, std::min<std::int64_t>(n, textLen - done));
+    if (fromText > 0) std::memcpy(p, text.Data() + done, static_cast<std::size_t>(fromText));
+    std::memset(p + fromText, 0, static_cast<std::size_t>(n - fromText));
+    crc = UpdateCRC(crc, p, n);
+    for (std::int32_t i = 0; i < n; i += 8) {
+      XorBlock(p + i, cs.chain);
+      IdeaBlock(p + i, cs.chain, cs.enc);
+      CopyBlock(p + i, cs.chain);
+    }
+    if (!f.Write(p, n)) return rcWriteFailed;
+    done += n;
+  }
+
+  std::uint8_t crcBytes[4];
+  PutU32(crcBytes, crc);
+  if (!f.Seek(8) || !f.Write(crcBytes, 4)) return rcWriteFailed;
+  if (!f.Close()) return rcWriteFailed;
+  if (!file::MoveReplace(tmpPath, master.Dir)) return rcWriteFailed;
+  tmp.done = true;
+  return rcOk;
+}
+
+}  // namespace
+
+std::int32_t TQJ_PwdTable::LoadTable(std::int32_t decode) {
+  try {
+    return Load(Entries, Master, decode);
+  } catch (const std::bad_alloc&) {
+    return rcNoMemory;
+  }
+}
+
+std::int32_t TQJ_PwdTable::SaveTable() {
+  try {
+    return Save(Entries, Master);
+  } catch (const std::bad_alloc&) {
+    return rcNoMemory;
+  }
+}
+
+}  // namespace kel

@@ -1,0 +1,131 @@
+// The password database: the master password, the sorted list of
+// "path=password" lines and the "PT98" file that holds them, IDEA-encrypted
+// under the master password.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/Cryptbox_Unit.h"
+
+namespace kel {
+
+// Default of the database path setting; the preferences dialog puts it in
+// place of an empty path.
+constexpr const char* DefaultDatabasePath = "c:\\xwords.001";
+
+constexpr std::int32_t PwdHeaderSize = 14;
+
+// Zeroes every block it hands back, so copies left behind by growth or
+// reallocation hold no plain text.
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept;
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+  template <class U>
+  bool operator!=(const WipingAllocator<U>&) const noexcept { return false; }
+};
+
+void WipeMemory(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+void WipingAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
+  WipeMemory(p, n * sizeof(T));
+  ::operator delete(p);
+}
+
+using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+
+// A growable byte stream in memory; its storage is zeroed when released.
+class TQJ_MemoryStream {
+ public:
+  std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t Position() const { return pos_; }
+  void Seek(std::int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
+  void Reserve(std::size_t n) { bytes_.reserve(n); }
+  // Writes at the position, growing the stream as needed.
+  void Write(const void* buf, std::size_t count);
+  const std::uint8_t* Data() const { return bytes_.data(); }
+
+ private:
+  SecureBytes bytes_;
+  std::int64_t pos_ = 0;
+};
+
+// Overwrites the stream's whole content with zero bytes; its size stays.
+void WipeStream(TQJ_MemoryStream& stream);
+
+// Ordinal comparison folding only A-Z: stable whatever the locale, so two
+// different paths never become one entry.
+int CompareText(std::string_view a, std::string_view b);
+
+// The database lines, kept sorted under CompareText; each line's storage is
+// zeroed when it leaves the list.
+class TQJ_EntryList {
+ public:
+  TQJ_EntryList() = default;
+  ~TQJ_EntryList() { Clear(); }
+  TQJ_EntryList(const TQJ_EntryList&) = delete;
+  TQJ_EntryList& operator=(const TQJ_EntryList&) = delete;
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(lines_.size()); }
+  std::string_view operator[](std::int32_t i) const;
+  // false when a line equal to it, ignoring case, is already present.
+  bool Add(std::string_view line);
+  void Delete(std::int32_t i);
+  // Index of the first line whose text before its first "=" equals name,
+  // ignoring case; -1 when there is none.
+  std::int32_t IndexOfName(std::string_view name) const;
+  // The text after the line's first "=" (empty when it has none).
+  std::string_view Value(std::int32_t i) const;
+  // Zeroes every line in place, then empties the list.
+  void Clear();
+  void Swap(TQJ_EntryList& other) noexcept { lines_.swap(other.lines_); }
+
+ private:
+  std::vector<SecureBytes> lines_;
+};
+
+class TQJ_MasterPass : public TQJ_Pwd {
+ public:
+  TQJ_MasterPass() = default;
+  ~TQJ_MasterPass() override = default;
+
+  bool Store = false;  // "Store passwords on disk"
+  std::string Dir;     // full path of the database file
+};
+
+class TQJ_PwdTable {
+ public:
+  TQJ_PwdTable() = default;
+  ~TQJ_PwdTable() = default;
+  TQJ_PwdTable(const TQJ_PwdTable&) = delete;
+  TQJ_PwdTable& operator=(const TQJ_PwdTable&) = delete;
+
+  // decode 0: header and key check only (the master password test);
+  // otherwise also decodes the file into Entries.
+  std::int32_t LoadTable(std::int32_t decode);
+  // Writes Entries to Master.Dir; the old database stays until the new one
+  // is complete.
+  std::int32_t SaveTable();
+  void WipeEntries() { Entries.Clear(); }
+
+  TQJ_EntryList Entries;
+  TQJ_MasterPass Master;
+};
+
+}  // namespace kel

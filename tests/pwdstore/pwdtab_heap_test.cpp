@@ -1,0 +1,197 @@
+// No stored password may be left in heap memory that the database code
+// releases, on success or failure paths; a chunk buffer that cannot be had
+// fails the operation cleanly. This program replaces the global operator new
+// and delete to scan every block as it is freed and to refuse one size.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "crypto/Tools.h"
+#include "platform/FaultHooks.h"
+#include "platform/TempDir.h"
+#include "pwdstore/PwdTab.h"
+
+namespace {
+
+// Two pieces, so the whole secret never stands in this program's image.
+const char kSecretHead[] = "Qx7-wipe";
+const char kSecretTail[] = "-me-Zk4";
+char g_secret[sizeof kSecretHead + sizeof kSecretTail];
+std::size_t g_secretLen = 0;
+
+std::atomic<bool> g_scan{false};
+std::atomic<int> g_leaks{0};
+std::atomic<std::size_t> g_refuseSize{0};  // 0: refuse none
+
+constexpr std::size_t kHdr = 16;  // keeps the blocks' alignment
+
+bool Holds(const unsigned char* p, std::size_t n) {
+  if (g_secretLen == 0 || n < g_secretLen) return false;
+  for (std::size_t i = 0; i + g_secretLen <= n; ++i)
+    if (p[i] == static_cast<unsigned char>(g_secret[0]) && std::memcmp(p + i, g_secret, g_secretLen) == 0) return true;
+  return false;
+}
+
+void* Alloc(std::size_t n) {
+  if (n != 0 && n == g_refuseSize.load()) throw std::bad_alloc();
+  auto* p = static_cast<unsigned char*>(std::malloc(n + kHdr));
+  if (!p) throw std::bad_alloc();
+  std::memcpy(p, &n, sizeof n);
+  return p + kHdr;
+}
+
+void Release(void* q) noexcept {
+  if (!q) return;
+  auto* p = static_cast<unsigned char*>(q) - kHdr;
+  std::size_t n;
+  std::memcpy(&n, p, sizeof n);
+  if (g_scan.load() && Holds(static_cast<unsigned char*>(q), n)) ++g_leaks;
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return Alloc(n); }
+void* operator new[](std::size_t n) { return Alloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Alloc(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+namespace kel {
+namespace {
+
+using kel::file::Op;
+using keltest::HookRule;
+using keltest::ScriptedHook;
+
+class HeapScan {
+ public:
+  HeapScan() {
+    g_leaks = 0;
+    g_scan = true;
+  }
+  ~HeapScan() { g_scan = false; }
+  int Stop() {
+    g_scan = false;
+    return g_leaks.load();
+  }
+};
+
+class PwdTabHeapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::strcpy(g_secret, kSecretHead);
+    std::strcat(g_secret, kSecretTail);
+    g_secretLen = std::strlen(g_secret);
+    table.Master.Dir = dir / "xwords.001";
+    table.Master.SetPassword("Master12", 8);
+  }
+  void TearDown() override { g_secretLen = 0; }
+
+  // Entries that put the secret in the first chunk and in the third.
+  void FillSecrets() {
+    std::string line = "c:\\a.doc=";
+    line += g_secret;
+    table.Entries.Add(line);
+    table.Entries.Add("c:\\m=" + std::string(22000, 'm'));
+    line = "c:\\z.doc=";
+    line += g_secret;
+    table.Entries.Add(line);
+    ZeroBytes(&line[0], static_cast<std::int32_t>(line.size()));
+  }
+
+  keltest::TempDir dir;
+  TQJ_PwdTable table;
+};
+
+TEST_F(PwdTabHeapTest, SaveAndWipeLeaveNoPlainText) {
+  FillSecrets();
+  HeapScan scan;
+  ASSERT_EQ(table.SaveTable(), rcOk);
+  table.Entries.Delete(0);
+  table.WipeEntries();
+  EXPECT_EQ(scan.Stop(), 0);
+}
+
+TEST_F(PwdTabHeapTest, LoadsLeaveNoPlainText) {
+  FillSecrets();
+  ASSERT_EQ(table.SaveTable(), rcOk);
+  table.WipeEntries();
+  const keltest::Bytes good = keltest::ReadAll(table.Master.Dir);
+
+  struct Case {
+    const char* name;
+    bool damage;  // last byte changed: the checksum fails after decoding
+    std::vector<HookRule> rules;
+    std::int32_t rc;
+  } cases[] = {
+      {"whole load", false, {}, rcOk},
+      {"checksum differs", true, {}, rcBadPassword},
+      {"third chunk unreadable", false, {{Op::read, "xwords.001", 4}}, rcReadFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    keltest::Bytes b = good;
+    if (c.damage) b.back() ^= 0x40;
+    ASSERT_TRUE(keltest::WriteAll(table.Master.Dir, b));
+    ScriptedHook hook(c.rules);
+    HeapScan scan;
+    const std::int32_t rc = table.LoadTable(1);
+    table.WipeEntries();
+    EXPECT_EQ(scan.Stop(), 0);
+    EXPECT_EQ(rc, c.rc);
+  }
+}
+
+TEST_F(PwdTabHeapTest, FailedSaveLeavesNoPlainText) {
+  FillSecrets();
+  for (int nth : {2, 3, 5}) {
+    SCOPED_TRACE(nth);
+    ScriptedHook hook({{Op::write, ".tmp", nth}});
+    HeapScan scan;
+    EXPECT_EQ(table.SaveTable(), rcWriteFailed);
+    EXPECT_EQ(scan.Stop(), 0);
+  }
+  HeapScan scan;
+  table.WipeEntries();
+  EXPECT_EQ(scan.Stop(), 0);
+}
+
+TEST_F(PwdTabHeapTest, NoChunkBufferNoChange) {
+  table.Entries.Add("c:\\old=secret1");
+  ASSERT_EQ(table.SaveTable(), rcOk);
+  table.WipeEntries();
+  const keltest::Bytes before = keltest::ReadAll(table.Master.Dir);
+
+  g_refuseSize = ChunkSize;
+  FillSecrets();
+  HeapScan scan;
+  EXPECT_EQ(table.SaveTable(), rcNoMemory);
+  table.WipeEntries();
+  table.Entries.Add("kept=as before");
+  EXPECT_EQ(table.LoadTable(1), rcNoMemory);
+  g_refuseSize = 0;
+  EXPECT_EQ(scan.Stop(), 0);
+  ASSERT_EQ(table.Entries.Count(), 1);
+  EXPECT_EQ(table.Entries[0], "kept=as before");
+  EXPECT_EQ(keltest::ReadAll(table.Master.Dir), before);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"xwords.001"});
+}
+
+}  // namespace
+}  // namespace kel

@@ -1,0 +1,461 @@
+// The password database: round trips, the "PT98" layout, every load and
+// save failure, and the entry list's comparison.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "crypto/MessageLoop.h"
+#include "platform/FaultHooks.h"
+#include "platform/TempDir.h"
+#include "pwdstore/PwdTab.h"
+
+namespace kel {
+namespace {
+
+using keltest::Bytes;
+using keltest::HookRule;
+using keltest::ScriptedHook;
+using keltest::TempDir;
+using kel::file::Op;
+using Lines = std::vector<std::string>;
+
+void SetMaster(TQJ_PwdTable& t, const std::string& pwd) {
+  t.Master.SetPassword(pwd.data(), static_cast<std::int32_t>(pwd.size()));
+}
+
+Lines ListOf(const TQJ_EntryList& e) {
+  Lines out;
+  for (std::int32_t i = 0; i < e.Count(); ++i) out.emplace_back(e[i]);
+  return out;
+}
+
+void Fill(TQJ_EntryList& e, const Lines& lines) {
+  for (const auto& l : lines) e.Add(l);
+}
+
+std::int64_t Padded(std::int64_t l) { return l + 8 - l % 8; }
+
+std::uint32_t U32At(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+void PutU32At(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+int g_turns = 0;
+void CountTurn() { ++g_turns; }
+
+struct TurnCounter {
+  TurnCounter() {
+    g_turns = 0;
+    SetMessageLoopTurn(&CountTurn);
+  }
+  ~TurnCounter() { SetMessageLoopTurn(nullptr); }
+};
+
+// A database folder and a table pointed at it.
+class PwdTabTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    path = dir / "xwords.001";
+    table.Master.Dir = path;
+    SetMaster(table, "Master12");
+  }
+
+  // Saves lines with the fixture's table and leaves its list empty.
+  Bytes SaveLines(const Lines& lines) {
+    Fill(table.Entries, lines);
+    EXPECT_EQ(table.SaveTable(), rcOk);
+    table.WipeEntries();
+    return keltest::ReadAll(path);
+  }
+
+  std::int32_t LoadWith(const std::string& master, std::int32_t decode, TQJ_PwdTable& t) {
+    t.Master.Dir = path;
+    SetMaster(t, master);
+    return t.LoadTable(decode);
+  }
+
+  TempDir dir;
+  std::string path;
+  TQJ_PwdTable table;
+};
+
+struct RoundTripCase {
+  const char* name;
+  Lines saved;
+  Lines loaded;  // as sorted by the list
+};
+
+TEST_F(PwdTabTest, RoundTripKeepsLinesAndLayout) {
+  const RoundTripCase cases[] = {
+      {"empty", {}, {}},
+      {"one", {"c:\\docs\\letter.doc=secret1"}, {"c:\\docs\\letter.doc=secret1"}},
+      {"sorted ignoring case",
+       {"C:\\b.txt=pw2", "c:\\a.txt=pw1", "c:\\C.txt=pw3"},
+       {"c:\\a.txt=pw1", "C:\\b.txt=pw2", "c:\\C.txt=pw3"}},
+      {"= in password and path", {"c:\\f=pa=ss=", "c:\\we=ird\\g=p"}, {"c:\\f=pa=ss=", "c:\\we=ird\\g=p"}},
+      {"case twins are one line", {"C:\\X=Secret", "c:\\x=secret"}, {"C:\\X=Secret"}},
+      {"ANSI bytes", {"c:\\\xC4rger\xE9.doc=p\xFC\xDF" "8"}, {"c:\\\xC4rger\xE9.doc=p\xFC\xDF" "8"}},
+      // Line ends inside a line come back as line breaks of their own.
+      {"lone CR and LF", {"x=1\ry=2", "z=3\n", "w=4\r\n\r\nv=5"}, {"", "v=5", "w=4", "x=1", "y=2", "z=3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int64_t textLen = 0;
+    Fill(table.Entries, c.saved);
+    for (std::int32_t i = 0; i < table.Entries.Count(); ++i) textLen += table.Entries[i].size() + 2;
+    ASSERT_EQ(table.SaveTable(), rcOk);
+    table.WipeEntries();
+
+    const Bytes file = keltest::ReadAll(path);
+    ASSERT_EQ(static_cast<std::int64_t>(file.size()), 14 + Padded(textLen));
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "PT98");
+    EXPECT_EQ(U32At(file, 4), static_cast<std::uint32_t>(textLen));
+
+    TQJ_PwdTable other;
+    EXPECT_EQ(LoadWith("Master12", 0, other), rcOk);
+    EXPECT_EQ(other.Entries.Count(), 0);
+    ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
+    EXPECT_EQ(ListOf(other.Entries), c.loaded);
+    EXPECT_EQ(dir.List(), Lines{"xwords.001"});
+  }
+}
+
+TEST_F(PwdTabTest, ChunkBoundaries) {
+  // One line of textLen - 2 bytes plus CR LF; the load turns the message
+  // loop once per chunk, the save never.
+  for (std::int64_t textLen : {10231, 10232, 10239, 10240, 10241, 20472, 20480, 25000}) {
+    SCOPED_TRACE(textLen);
+    std::string line = "c:\\big=";
+    line += std::string(static_cast<std::size_t>(textLen - 2) - line.size(), 'q');
+    line.back() = 'E';
+    {
+      TurnCounter turns;
+      const Bytes file = SaveLines({line});
+      EXPECT_EQ(g_turns, 0);
+      ASSERT_EQ(static_cast<std::int64_t>(file.size()), 14 + Padded(textLen));
+    }
+    TurnCounter turns;
+    TQJ_PwdTable other;
+    ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
+    EXPECT_EQ(g_turns, (Padded(textLen) + 10239) / 10240);
+    EXPECT_EQ(ListOf(other.Entries), Lines{line});
+  }
+}
+
+TEST_F(PwdTabTest, MasterPasswordMustMatch) {
+  SaveLines({"c:\\a=secret1"});
+  struct Case {
+    const char* master;
+    std::int32_t rc;
+  } cases[] = {
+      {"Master12", rcOk},   {"master12", rcBadPassword}, {"MASTER12", rcBadPassword},
+      {"Master1", rcBadPassword}, {"Master123", rcBadPassword}, {"Nester12", rcBadPassword},
+  };
+  for (const auto& c : cases) {
+    for (std::int32_t decode : {0, 1}) {
+      SCOPED_TRACE(std::string(c.master) + (decode ? " decoded" : " key check"));
+      TQJ_PwdTable other;
+      EXPECT_EQ(LoadWith(c.master, decode, other), c.rc);
+      EXPECT_EQ(other.Entries.Count(), (c.rc == rcOk && decode) ? 1 : 0);
+    }
+  }
+}
+
+TEST_F(PwdTabTest, OnlyFirstSixteenMasterCharactersCount) {
+  SetMaster(table, "abcdefghijklmnopQRST");
+  SaveLines({"c:\\a=secret1"});
+  for (const char* m : {"abcdefghijklmnop", "abcdefghijklmnopXYZ"}) {
+    TQJ_PwdTable other;
+    EXPECT_EQ(LoadWith(m, 1, other), rcOk) << m;
+    EXPECT_EQ(other.Entries.Count(), 1);
+  }
+  TQJ_PwdTable other;
+  EXPECT_EQ(LoadWith("abcdefghijklmno", 1, other), rcBadPassword);
+}
+
+TEST_F(PwdTabTest, ShortOrForeignHeader) {
+  const Bytes good = SaveLines({"c:\\a=secret1"});
+  struct Case {
+    const char* name;
+    Bytes content;
+    std::int32_t rc;
+  };
+  auto withSig = [&](const char* sig) {
+    Bytes b = good;
+    std::memcpy(b.data(), sig, 4);
+    return b;
+  };
+  const Case cases[] = {
+      {"empty file", {}, rcReadFailed},
+      {"10 bytes", Bytes(good.begin(), good.begin() + 10), rcReadFailed},
+      {"13 bytes", Bytes(good.begin(), good.begin() + 13), rcReadFailed},
+      {"lower case", withSig("pt98"), rcNotCrypted},
+      {"PT99", withSig("PT99"), rcNotCrypted},
+      {"QT98", withSig("QT98"), rcNotCrypted},
+      {"PT9 ", withSig("PT9 "), rcNotCrypted},
+  };
+  for (const auto& c : cases) {
+    for (std::int32_t decode : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (decode ? " decoded" : " key check"));
+      ASSERT_TRUE(keltest::WriteAll(path, c.content));
+      TQJ_PwdTable other;
+      EXPECT_EQ(LoadWith("Master12", decode, other), c.rc);
+      EXPECT_EQ(other.Entries.Count(), 0);
+    }
+  }
+}
+
+TEST_F(PwdTabTest, LengthFieldMustFitTheData) {
+  // Two lines of 12 + 2 and 18 + 2 bytes: L = 34, P = 40.
+  const Bytes good = SaveLines({"c:\\a=secret1", "c:\\bbbbbb=secret22"});
+  ASSERT_EQ(U32At(good, 4), 34u);
+  struct Case {
+    const char* name;
+    std::int64_t length;  // the L field
+    int dataDelta;        // bytes appended (+) or cut (-) at the end
+    std::int32_t rc;
+  } cases[] = {
+      {"as written", 34, 0, rcOk},
+      {"shorter, same padding", 33, 0, rcOk},
+      {"negative", -1, 0, rcBadPassword},
+      {"most negative", INT32_MIN, 0, rcBadPassword},
+      {"one block short", 31, 0, rcBadPassword},
+      {"equal to the data", 40, 0, rcBadPassword},
+      {"beyond the data", 100000, 0, rcBadPassword},
+      {"largest", INT32_MAX, 0, rcBadPassword},
+      {"data not whole blocks", 34, 3, rcBadPassword},
+      {"last block missing", 34, -8, rcBadPassword},
+      {"header only", 34, -40, rcBadPassword},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = good;
+    PutU32At(b, 4, static_cast<std::uint32_t>(c.length));
+    if (c.dataDelta > 0) b.insert(b.end(), static_cast<std::size_t>(c.dataDelta), 0x5A);
+    if (c.dataDelta < 0) b.resize(b.size() - static_cast<std::size_t>(-c.dataDelta));
+    ASSERT_TRUE(keltest::WriteAll(path, b));
+    TQJ_PwdTable other;
+    EXPECT_EQ(LoadWith("Master12", 1, other), c.rc);
+    EXPECT_EQ(other.Entries.Count() > 0, c.rc == rcOk);
+    // The master password test reads the header only.
+    EXPECT_EQ(LoadWith("Master12", 0, other), rcOk);
+  }
+}
+
+TEST_F(PwdTabTest, DamagedFileLoadsNothing) {
+  std::string big = "c:\\big=" + std::string(15000, 'x');
+  const Bytes good = SaveLines({"c:\\a=secret1", big});
+  const std::size_t at[] = {8, 11, 14, 14 + 10239, 14 + 10240, good.size() - 1};
+  for (std::size_t pos : at) {
+    SCOPED_TRACE(pos);
+    Bytes b = good;
+    b[pos] ^= 0x01;
+    ASSERT_TRUE(keltest::WriteAll(path, b));
+    TQJ_PwdTable other;
+    other.Entries.Add("kept=as before");
+    EXPECT_EQ(LoadWith("Master12", 1, other), rcBadPassword);
+    EXPECT_EQ(ListOf(other.Entries), Lines{"kept=as before"});
+  }
+}
+
+TEST_F(PwdTabTest, OnlyAMissingFileMeansNoDatabase) {
+  TQJ_PwdTable other;
+  // Missing file and missing folder: no database yet, and none is made.
+  EXPECT_EQ(LoadWith("Master12", 1, other), rcOpenFailed);
+  other.Master.Dir = dir / "nofolder" + keltest::kSep + "xwords.001";
+  EXPECT_EQ(other.LoadTable(1), rcOpenFailed);
+  EXPECT_TRUE(dir.List().empty());
+  other.Master.Dir.clear();
+  EXPECT_EQ(other.LoadTable(1), rcOpenFailed);
+  EXPECT_EQ(other.SaveTable(), rcCreateFailed);
+
+  // A database that exists but cannot be read is not an empty one.
+  SaveLines({"c:\\a=secret1"});
+  struct Case {
+    const char* name;
+    HookRule rule;
+  } cases[] = {
+      {"open denied", {Op::openRead, "xwords.001"}},
+      {"size fails", {Op::size, "xwords.001"}},
+      {"header read fails", {Op::read, "xwords.001", 1}},
+      {"chunk read fails", {Op::read, "xwords.001", 2}},
+      {"chunk read short", {Op::read, "xwords.001", 2, false, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHook hook({c.rule});
+    TQJ_PwdTable t;
+    t.Entries.Add("kept=as before");
+    EXPECT_EQ(LoadWith("Master12", 1, t), rcReadFailed);
+    EXPECT_EQ(ListOf(t.Entries), Lines{"kept=as before"});
+    EXPECT_GT(hook.rules[0].seen, 0);
+  }
+}
+
+#ifdef _WIN32
+TEST_F(PwdTabTest, LockedDatabaseIsNeitherReadNorReplaced) {
+  const Bytes before = SaveLines({"c:\\a=secret1"});
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  TQJ_PwdTable t;
+  EXPECT_EQ(LoadWith("Master12", 1, t), rcReadFailed);
+  t.Entries.Add("c:\\new=pw");
+  EXPECT_NE(t.SaveTable(), rcOk);
+  CloseHandle(h);
+  EXPECT_EQ(keltest::ReadAll(path), before);
+  EXPECT_EQ(dir.List(), Lines{"xwords.001"});
+}
+#endif
+
+TEST_F(PwdTabTest, FailedSaveKeepsTheOldDatabase) {
+  const std::string big = "c:\\big=" + std::string(25000, 'n');  // header, 3 chunks, checksum
+  struct Case {
+    const char* name;
+    HookRule rule;
+    std::int32_t rc;
+  } cases[] = {
+      {"create", {Op::create, ".tmp"}, rcCreateFailed},
+      {"header write", {Op::write, ".tmp", 1}, rcWriteFailed},
+      {"first chunk", {Op::write, ".tmp", 2}, rcWriteFailed},
+      {"second chunk", {Op::write, ".tmp", 3}, rcWriteFailed},
+      {"last chunk", {Op::write, ".tmp", 4}, rcWriteFailed},
+      {"checksum seek", {Op::seek, ".tmp", 1}, rcWriteFailed},
+      {"checksum write", {Op::write, ".tmp", 5}, rcWriteFailed},
+      {"close", {Op::close, ".tmp", 1}, rcWriteFailed},
+      {"replace", {Op::moveReplace, "", 1}, rcWriteFailed},
+  };
+  for (bool hadDatabase : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (hadDatabase ? "" : ", first save"));
+      TempDir d;
+      table.Master.Dir = d / "xwords.001";
+      Bytes before;
+      if (hadDatabase) {
+        table.Entries.Add("c:\\old=secret1");
+        ASSERT_EQ(table.SaveTable(), rcOk);
+        table.WipeEntries();
+        before = keltest::ReadAll(table.Master.Dir);
+      }
+      Fill(table.Entries, {"c:\\new=secret2", big});
+      {
+        ScriptedHook hook({c.rule});
+        EXPECT_EQ(table.SaveTable(), c.rc);
+        EXPECT_EQ(hook.failures, 1);
+      }
+      EXPECT_EQ(table.Entries.Count(), 2);
+      table.WipeEntries();
+      if (hadDatabase) {
+        EXPECT_EQ(keltest::ReadAll(table.Master.Dir), before);
+        EXPECT_EQ(d.List(), Lines{"xwords.001"});
+      } else {
+        EXPECT_TRUE(d.List().empty());
+      }
+    }
+  }
+}
+
+TEST_F(PwdTabTest, SaveReplacesTheDatabase) {
+  SaveLines({"c:\\old=secret1", "c:\\gone=secret3"});
+  SaveLines({"c:\\old=secret2"});
+  EXPECT_EQ(dir.List(), Lines{"xwords.001"});
+  TQJ_PwdTable other;
+  ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
+  EXPECT_EQ(ListOf(other.Entries), Lines{"c:\\old=secret2"});
+}
+
+TEST(PwdTabKeyTest, NoKeyFromAnEmptyMaster) {
+  TempDir dir;
+  TQJ_PwdTable t;
+  t.Master.Dir = dir / "xwords.001";
+  t.Entries.Add("c:\\a=secret1");
+  EXPECT_EQ(t.SaveTable(), rcBadPassword);
+  EXPECT_TRUE(dir.List().empty());
+}
+
+TEST(CompareTextTest, FoldsOnlyAsciiLetters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"", "", 0},
+      {"c:\\Docs\\A.TXT", "C:\\docs\\a.txt", 0},
+      {"a\xAD" "b", "ab", 1},  // a soft hyphen is a character like any other
+      {"\xC4", "\xE4", -1},    // no locale folding of other letters
+      {"ab", "abc", -1},
+      {"Z", "a", 1},
+      {"_", "a", -1},
+      {"[", "A", -1},
+      {"a=1", "a=2", -1},
+      {"a\x80", "a\x7F", 1},  // bytes compare unsigned
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    EXPECT_EQ(sign(CompareText(c.a, c.b)), c.sign);
+    EXPECT_EQ(sign(CompareText(c.b, c.a)), -c.sign);
+  }
+}
+
+TEST(EntryListTest, SortedUniqueIgnoringCaseOnly) {
+  TQJ_EntryList e;
+  EXPECT_TRUE(e.Add("c:\\b=2"));
+  EXPECT_TRUE(e.Add("a\xAD" "b=x"));
+  EXPECT_TRUE(e.Add("ab=x"));
+  EXPECT_FALSE(e.Add("AB=X"));
+  EXPECT_TRUE(e.Add("C:\\A=1"));
+  EXPECT_TRUE(e.Add("noequals"));
+  EXPECT_TRUE(e.Add("c:\\p=ir=v"));
+  EXPECT_EQ(ListOf(e), (Lines{"ab=x", "a\xAD" "b=x", "C:\\A=1", "c:\\b=2", "c:\\p=ir=v", "noequals"}));
+  for (std::int32_t i = 1; i < e.Count(); ++i) EXPECT_LT(CompareText(e[i - 1], e[i]), 0);
+
+  struct Case {
+    const char* name;
+    std::int32_t index;
+  } lookups[] = {
+      {"ab", 0}, {"AB", 0}, {"a\xAD" "b", 1}, {"c:\\a", 2}, {"c:\\p", 4},
+      {"c:\\p=ir", -1}, {"noequals", -1}, {"", -1}, {"a", -1},
+  };
+  for (const auto& l : lookups) EXPECT_EQ(e.IndexOfName(l.name), l.index) << l.name;
+  EXPECT_EQ(e.Value(4), "ir=v");
+  EXPECT_EQ(e.Value(5), "");
+
+  e.Delete(0);
+  EXPECT_EQ(e.IndexOfName("ab"), -1);
+  EXPECT_EQ(e.IndexOfName("a\xAD" "b"), 0);
+  EXPECT_EQ(e.Count(), 5);
+  e.Clear();
+  EXPECT_EQ(e.Count(), 0);
+  EXPECT_TRUE(e.Add("ab=x"));
+}
+
+TEST_F(PwdTabTest, SoftHyphenPathsStayTwoEntries) {
+  SaveLines({"c:\\a\xAD" "b=first1", "c:\\ab=second2"});
+  TQJ_PwdTable other;
+  ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
+  ASSERT_EQ(other.Entries.Count(), 2);
+  EXPECT_EQ(other.Entries.Value(other.Entries.IndexOfName("c:\\ab")), "second2");
+  EXPECT_EQ(other.Entries.Value(other.Entries.IndexOfName("c:\\a\xAD" "b")), "first1");
+}
+
+TEST(WipeStreamTest, ZeroesAllAndKeepsTheSize) {
+  for (std::size_t size : {0, 1, 10240, 10241, 25000}) {
+    SCOPED_TRACE(size);
+    TQJ_MemoryStream s;
+    const Bytes data = keltest::Pattern(size, 7);
+    s.Write(data.data(), data.size());
+    WipeStream(s);
+    ASSERT_EQ(s.Size(), static_cast<std::int64_t>(size));
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(s.Data()[i], 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kel
