@@ -306,14 +306,16 @@ def run_case(case, a):
 
         user = None
         if case.get("read_only") or case.get("undeletable"):
-            # As root DOSBox would write anyway: run as nobody, with C:
-            # itself not writable.
-            user = 65534
+            # C: not writable. Root writes anyway, so root runs DOSBox as
+            # nobody.
             os.chmod(prog_path, 0o444 if case.get("read_only") else 0o666)
-            home = os.path.join(work, "home")
-            os.makedirs(home)
-            for d in (ddir, edir, home):
-                os.chmod(d, 0o777)
+            os.chmod(cdir, 0o555)
+            if os.getuid() == 0:
+                user = 65534
+                home = os.path.join(work, "home")
+                os.makedirs(home)
+                for d in (ddir, edir, home):
+                    os.chmod(d, 0o777)
 
         auto = ["@echo off", "mount c " + cdir, "mount d " + ddir, "mount e " + edir, "c:",
                 r"E:\KEYFEED.COM E:\KEYS.BIN"]
@@ -420,6 +422,8 @@ def run_case(case, a):
         if os.environ.get("KEL_KEEP_STUB_WORK"):
             sys.stderr.write("kept " + work + "\n")
         else:
+            if os.path.isdir(os.path.join(work, "c")):
+                os.chmod(os.path.join(work, "c"), 0o755)
             shutil.rmtree(work, ignore_errors=True)
 
 
