@@ -183,6 +183,8 @@ CASES = [
       keys=typed("secret"), fake_shell=True, outcome="restored"),
     P("comspec_absent_restore_stands", password="secret", keys=typed("secret"),
       no_comspec=True, outcome="no_comspec"),
+    P("comspec_names_missing_program", password="secret", keys=typed("secret"),
+      no_comspec=True, comspec=r"E:\NOSHELL.COM", outcome="no_comspec"),
     P("current_dir_on_other_drive", password="secret", keys=typed("secret"),
       other_drive=True, outcome="not_restored"),
     P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
@@ -323,7 +325,7 @@ def run_case(case, a):
             auto.append(r"E:\PREP.COM " + case["prep"])
         auto.append(r"E:\SCRDUMP.COM")
         if case.get("no_comspec"):
-            auto.append("set COMSPEC=")
+            auto.append("set COMSPEC=" + case.get("comspec", ""))
         if case.get("fake_shell"):
             auto.append(r"set COMSPEC=E:\SHELL.COM")
         if case.get("other_drive") or case.get("undeletable"):
