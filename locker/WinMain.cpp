@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "locker/Ornaby.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return kel::ornaby::OrnabyMain(); }

@@ -1,0 +1,87 @@
+#include "platform/win/DirectoryListBox.h"
+
+#include <algorithm>
+
+#include "platform/win/DriveComboBox.h"
+#include "platform/win/FileListBox.h"
+#include "platform/win/Path.h"
+
+namespace kel::win {
+
+bool DirectoryListBox::Create(Form& parent, int x, int y, int w, int h) {
+  if (!ListBox::Create(parent, x, y, w, h)) return false;
+  on_dblclick([this] { OpenCurrent(); });
+  return true;
+}
+
+void DirectoryListBox::SetFileList(FileListBox* list) {
+  files_ = list;
+  if (files_ && !dir_.empty()) files_->SetDirectory(dir_);
+}
+
+bool DirectoryListBox::SetDirectory(const std::string& dir) {
+  if (!SetCurrentDirectoryA(dir.c_str())) return false;
+  char buf[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
+  dir_ = n > 0 && n < MAX_PATH ? std::string(buf, n) : dir;
+  Fill();
+  if (files_) files_->SetDirectory(dir_);
+  if (drives_) drives_->ShowDriveOf(dir_);
+  if (onChange_) onChange_();
+  return true;
+}
+
+bool DirectoryListBox::OpenCurrent() {
+  int i = GetCurSel();
+  if (i < 0 || static_cast<size_t>(i) >= paths_.size()) return false;
+  return SetDirectory(paths_[static_cast<size_t>(i)]);
+}
+
+void DirectoryListBox::Fill() {
+  Send(WM_SETREDRAW, FALSE);
+  ResetContent();
+  paths_.clear();
+  // The path, one folder per line: "C:\", "work", "main".
+  size_t rootEnd = dir_.find('\\');
+  std::string path = rootEnd == std::string::npos ? dir_ + "\\" : dir_.substr(0, rootEnd + 1);
+  int depth = 0;
+  auto add = [this](int level, const std::string& text, const std::string& full) {
+    AddString(std::string(static_cast<size_t>(level) * 2, ' ') + text);
+    paths_.push_back(full);
+  };
+  add(depth, path, path);
+  size_t pos = rootEnd == std::string::npos ? dir_.size() : rootEnd + 1;
+  while (pos < dir_.size()) {
+    size_t end = dir_.find('\\', pos);
+    if (end == std::string::npos) end = dir_.size();
+    std::string name = dir_.substr(pos, end - pos);
+    if (!name.empty()) {
+      path = AppendPath(path, name);
+      add(++depth, name, path);
+    }
+    pos = end + 1;
+  }
+  int current = GetCount() - 1;
+  // Then the subfolders of the current directory.
+  std::vector<std::string> subs;
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA(AppendPath(dir_, "*").c_str(), &fd);
+  if (f != INVALID_HANDLE_VALUE) {
+    do {
+      std::string n = fd.cFileName;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != "." && n != ".." &&
+          !(fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+        subs.push_back(n);
+    } while (FindNextFileA(f, &fd));
+    FindClose(f);
+  }
+  std::sort(subs.begin(), subs.end(), [](const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+  });
+  for (const std::string& s : subs) add(depth + 1, s, AppendPath(dir_, s));
+  SetCurSel(current);
+  Send(WM_SETREDRAW, TRUE);
+  Invalidate();
+}
+
+}  // namespace kel::win

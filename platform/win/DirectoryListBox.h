@@ -1,0 +1,39 @@
+// The folders of the current directory's path, one per line and indented by
+// depth, followed by its subfolders. Double-clicking an entry opens it: it
+// becomes the process's current directory and the attached file list shows
+// it.
+#pragma once
+#include <vector>
+
+#include "platform/win/ListBox.h"
+
+namespace kel::win {
+
+class DriveComboBox;
+class FileListBox;
+
+class DirectoryListBox : public ListBox {
+ public:
+  bool Create(Form& parent, int x, int y, int w, int h);
+  void SetFileList(FileListBox* list);
+  void SetDriveBox(DriveComboBox* box) { drives_ = box; }
+  void on_change(std::function<void()> fn) { onChange_ = std::move(fn); }
+
+  // Makes dir the current directory and shows it; false (nothing changes)
+  // when it cannot be made current.
+  bool SetDirectory(const std::string& dir);
+  const std::string& GetDirectory() const { return dir_; }
+  // Opens the selected entry, as a double click does.
+  bool OpenCurrent();
+
+ private:
+  void Fill();
+
+  std::string dir_;
+  std::vector<std::string> paths_;  // full path of every line
+  FileListBox* files_ = nullptr;
+  DriveComboBox* drives_ = nullptr;
+  std::function<void()> onChange_;
+};
+
+}  // namespace kel::win

@@ -1,0 +1,53 @@
+#include "platform/win/FileListBox.h"
+
+#include "platform/win/Path.h"
+
+namespace kel::win {
+
+bool FileListBox::Create(Form& parent, int x, int y, int w, int h) {
+  return ListBox::Create(parent, x, y, w, h, kDefaultStyle | LBS_SORT);
+}
+
+void FileListBox::SetMask(const std::string& mask) {
+  mask_ = mask;
+  Reload();
+}
+
+void FileListBox::SetDirectory(const std::string& dir) {
+  dir_ = dir;
+  Reload();
+}
+
+void FileListBox::Reload() {
+  Send(WM_SETREDRAW, FALSE);
+  ResetContent();
+  if (!dir_.empty()) {
+    size_t start = 0;
+    while (start <= mask_.size()) {
+      size_t end = mask_.find(';', start);
+      if (end == std::string::npos) end = mask_.size();
+      std::string one = mask_.substr(start, end - start);
+      start = end + 1;
+      if (one.empty()) continue;
+      WIN32_FIND_DATAA fd;
+      HANDLE f = FindFirstFileA(AppendPath(dir_, one).c_str(), &fd);
+      if (f == INVALID_HANDLE_VALUE) continue;
+      do {
+        const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((fd.dwFileAttributes & skip) == 0 && FindStringExact(fd.cFileName) == LB_ERR)
+          AddString(fd.cFileName);
+      } while (FindNextFileA(f, &fd));
+      FindClose(f);
+    }
+  }
+  Send(WM_SETREDRAW, TRUE);
+  Invalidate();
+}
+
+std::string FileListBox::FileName() const {
+  int i = GetCurSel();
+  if (i < 0) return {};
+  return AppendPath(dir_, GetString(i));
+}
+
+}  // namespace kel::win

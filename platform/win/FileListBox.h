@@ -1,0 +1,28 @@
+// The files of one directory that match a mask ("*.exe", or several joined
+// by ';'), sorted by name. Selecting an entry, by mouse or keyboard, is its
+// click event.
+#pragma once
+#include "platform/win/ListBox.h"
+
+namespace kel::win {
+
+class FileListBox : public ListBox {
+ public:
+  bool Create(Form& parent, int x, int y, int w, int h);
+  void on_click(std::function<void()> fn) { on_selchange(std::move(fn)); }
+
+  void SetMask(const std::string& mask);
+  const std::string& GetMask() const { return mask_; }
+  void SetDirectory(const std::string& dir);
+  const std::string& GetDirectory() const { return dir_; }
+  // Lists the directory again; no entry stays selected.
+  void Reload();
+  // Full path of the selected entry; empty when none is selected.
+  std::string FileName() const;
+
+ private:
+  std::string mask_ = "*.*";
+  std::string dir_;
+};
+
+}  // namespace kel::win

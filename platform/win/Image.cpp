@@ -1,0 +1,26 @@
+#include "platform/win/Image.h"
+
+namespace kel::win {
+
+void Image::Create(Form& parent, int x, int y, int w, int h) {
+  parent_ = &parent;
+  x_ = x, y_ = y, w_ = w, h_ = h;
+  parent.AddGraphic(this);
+}
+
+Canvas& Image::GetCanvas() {
+  if (!canvas_) {
+    canvas_ = std::make_unique<Canvas>(w_, h_);
+    canvas_->on_change([this] {
+      RECT r = Bounds();
+      if (parent_ && parent_->Handle()) InvalidateRect(parent_->Handle(), &r, FALSE);
+    });
+  }
+  return *canvas_;
+}
+
+void Image::Paint(HDC dc) {
+  if (canvas_) BitBlt(dc, x_, y_, w_, h_, canvas_->Handle(), 0, 0, SRCCOPY);
+}
+
+}  // namespace kel::win
