@@ -43,6 +43,7 @@ class ScriptedHook : public kel::file::FaultHook {
       if (r.op != op || path.find(r.pathPart) == std::string::npos) continue;
       ++r.seen;
       if (r.nth != 0 && r.seen != r.nth) continue;
+      ++fired;
       if (r.count >= 0) *count = r.count;
       if (r.fail) {
         fail = true;
@@ -62,7 +63,8 @@ class ScriptedHook : public kel::file::FaultHook {
 
   std::vector<HookRule> rules;
   std::vector<Call> calls;
-  int failures = 0;
+  int failures = 0;  // operations failed
+  int fired = 0;     // rules that took effect, failing or adjusting
 };
 
 }  // namespace keltest

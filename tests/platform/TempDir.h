@@ -10,6 +10,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h maps these names to its own A/W functions; the core's methods
+// bear the same names.
+#undef EncryptFile
+#undef DecryptFile
 #else
 #include <dirent.h>
 #include <stdlib.h>

@@ -1,0 +1,357 @@
+// The ".cry" file: TQJ_Pwd::EncryptFile and TQJ_Pwd::DecryptFile.
+#include <limits>
+#include <new>
+#include <string>
+
+#include "crypto/CRC32.h"
+#include "crypto/Cryptbox_Unit.h"
+#include "crypto/Des.h"
+#include "crypto/Idea.h"
+#include "crypto/MessageLoop.h"
+#include "crypto/Tools.h"
+#include "crypto/WipeFile.h"
+#include "platform/file/File.h"
+#include "shell/PrgState_Unit.h"
+
+namespace kel {
+namespace {
+
+constexpr std::int32_t kLongHeader = 35;
+constexpr std::int32_t kShortHeader = 14;  // the two legacy DES formats
+constexpr std::int32_t kBlock = 8;
+
+// The largest plain file whose ".cry" file, and every size and count derived
+// from it, still fits the format's signed 32-bit fields.
+constexpr std::int64_t kMaxPlainSize =
+    (static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) - kLongHeader) / kBlock * kBlock - 1;
+
+const char* Signature(std::int32_t method) {
+  switch (method) {
+    case emDESLegacyECB: return "QJ97";
+    case emIDEA: return "QJ98";
+    case emDESLegacyCBC: return "QJ9A";
+    case emDES: return "QJ9B";
+    case emTripleDES: return "QJ9C";
+    default: return nullptr;
+  }
+}
+
+// Only the fourth signature byte tells the method; -1 when it names none.
+std::int32_t MethodOf(std::uint8_t fourth) {
+  switch (fourth) {
+    case '7': return emDESLegacyECB;
+    case '8': return emIDEA;
+    case 'A': return emDESLegacyCBC;
+    case 'B': return emDES;
+    case 'C': return emTripleDES;
+    default: return -1;
+  }
+}
+
+void PutLE(std::uint8_t* p, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t GetLE(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The chunk rule: ceil(n / ChunkSize) chunks, the last holding the rest.
+std::int64_t ChunkCount(std::int64_t n) { return (n + ChunkSize - 1) / ChunkSize; }
+
+// The key, its schedules, the chaining value and the chunk buffer of one
+// call. Everything is zeroed when the call ends, whichever way it ends.
+class Work {
+ public:
+  Work(std::int32_t method, bool decrypt) : method_(method), decrypt_(decrypt) {}
+  ~Work() { Release(); }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
+
+  bool AllocateChunk() {
+    chunk_ = new (std::nothrow) std::uint8_t[ChunkSize]();
+    return chunk_ != nullptr;
+  }
+  std::uint8_t* chunk() { return chunk_; }
+  std::uint8_t* key() { return key_; }
+
+  // The schedule of the method for this direction; the chain starts at zero.
+  void Prepare() {
+    switch (method_) {
+      case emIDEA:
+        if (decrypt_) {
+          IdeaKeySchedule enc;
+          IdeaExpandKey(key_, enc);
+          IdeaInvertKey(enc, idea_);
+          ZeroBytes(&enc, sizeof enc);
+        } else {
+          IdeaExpandKey(key_, idea_);
+        }
+        break;
+      case emDES:
+        DESKeyFast(des_[0], key_, decrypt_ ? 1 : 0);
+        break;
+      case emTripleDES:
+        // Encrypt-decrypt-encrypt with K1, K2, K3; the reverse undoes it.
+        DESKeyFast(des_[0], key_, decrypt_ ? 1 : 0);
+        DESKeyFast(des_[1], key_ + 8, decrypt_ ? 0 : 1);
+        DESKeyFast(des_[2], key_ + 16, decrypt_ ? 1 : 0);
+        break;
+      default:
+        break;  // the legacy methods key every block themselves
+    }
+    ClearBlock(chain_);
+  }
+
+  // Encrypts or decrypts one block in place, chaining unless the method is
+  // the legacy ECB one.
+  void Block(std::uint8_t* b) {
+    const bool chained = method_ != emDESLegacyECB;
+    if (decrypt_) {
+      CopyBlock(saved_, b);
+      Cipher(b);
+      if (chained) {
+        XorBlock(b, chain_);
+        CopyBlock(chain_, saved_);
+      }
+    } else {
+      if (chained) XorBlock(b, chain_);
+      Cipher(b);
+      if (chained) CopyBlock(chain_, b);
+    }
+  }
+
+  void Release() {
+    if (chunk_) {
+      ZeroBytes(chunk_, ChunkSize);
+      delete[] chunk_;
+      chunk_ = nullptr;
+    }
+    ZeroBytes(key_, sizeof key_);
+    ZeroBytes(chain_, sizeof chain_);
+    ZeroBytes(saved_, sizeof saved_);
+    ZeroBytes(&idea_, sizeof idea_);
+    ZeroBytes(des_, sizeof des_);
+  }
+
+ private:
+  void Cipher(std::uint8_t* b) {
+    switch (method_) {
+      case emIDEA:
+        IdeaBlock(b, b, idea_);
+        break;
+      case emDES:
+        DESBlockFast(des_[0], b);
+        break;
+      case emTripleDES:
+        if (decrypt_) {
+          DESBlockFast(des_[2], b);
+          DESBlockFast(des_[1], b);
+          DESBlockFast(des_[0], b);
+        } else {
+          DESBlockFast(des_[0], b);
+          DESBlockFast(des_[1], b);
+          DESBlockFast(des_[2], b);
+        }
+        break;
+      default: {
+        std::uint8_t in[kBlock];
+        CopyBlock(in, b);
+        DESBlock(in, b, key_, decrypt_ ? 0 : 1);
+        ZeroBytes(in, kBlock);
+        break;
+      }
+    }
+  }
+
+  std::int32_t method_;
+  bool decrypt_;
+  std::uint8_t* chunk_ = nullptr;
+  std::uint8_t key_[MaxKeyLength] = {};
+  std::uint8_t chain_[kBlock] = {};
+  std::uint8_t saved_[kBlock] = {};
+  IdeaKeySchedule idea_ = {};
+  DESKeySchedule des_[3] = {};
+};
+
+// Removes an output that may hold plain data. A wipe that fails gives the
+// file its name back, so the plain delete still finds it.
+void WipeOutput(const std::string& path) {
+  if (WipeFile(path) != rcOk) file::Delete(path);
+}
+
+// The decrypted data goes to a file of its own beside the target, which
+// takes the target's place only once the whole file has checked out.
+file::File CreateTemporary(const std::string& target, std::string* tempPath) {
+  const std::string dir = DirPrefix(target);
+  for (int n = 0; n < 1000; ++n) {
+    std::string candidate = dir + "~kd" + std::to_string(n) + ".tmp";
+    file::Error err = file::Error::none;
+    file::File f = file::File::CreateNew(candidate, &err);
+    if (f.IsOpen()) {
+      *tempPath = candidate;
+      return f;
+    }
+    if (err != file::Error::exists) break;
+  }
+  return file::File();
+}
+
+}  // namespace
+
+std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
+  // Only these three are written: a legacy signature would promise the
+  // short header, and other numbers name no method at all.
+  if (method != emIDEA && method != emDES && method != emTripleDES) return rcCreateFailed;
+  if (path == nullptr) return rcOpenFailed;
+  const std::int32_t keyLength = KeyLength(method);
+  const std::string inPath = path;
+  const std::string outPath = inPath + ".cry";
+
+  file::File in = file::File::OpenRead(inPath);
+  if (!in.IsOpen()) return rcOpenFailed;
+  const std::int64_t plainSize = in.Size();
+  if (plainSize < 0) return rcReadFailed;
+  // A file the format cannot describe is refused before anything is written.
+  if (plainSize > kMaxPlainSize) return rcOpenFailed;
+
+  file::File out = file::File::Create(outPath);
+  if (!out.IsOpen()) return rcCreateFailed;
+
+  Work work(method, false);
+  auto fail = [&](std::int32_t code) {
+    work.Release();
+    in.Close();
+    out.Close();
+    file::Delete(outPath);
+    return code;
+  };
+
+  if (!work.AllocateChunk()) return fail(rcNoMemory);
+  MakeKey(*this, method, work.key());
+  const std::uint16_t keyCheck = KeyCheck(work.key(), keyLength);
+
+  std::uint8_t header[kLongHeader] = {};
+  CopyBytes(header, Signature(method), 4);
+  PutLE(header + 4, static_cast<std::uint32_t>(plainSize), 4);
+  PutLE(header + 12, keyCheck, 2);
+  if (!out.Write(header, kLongHeader)) return fail(rcWriteFailed);
+
+  work.Prepare();
+  const std::int64_t padded = plainSize + kBlock - plainSize % kBlock;
+  const std::int64_t chunks = ChunkCount(padded);
+  BlocksDone = 0;
+  BlocksTotal = static_cast<std::int32_t>(padded / kBlock);
+  std::uint32_t crc = 0;
+  std::uint8_t* chunk = work.chunk();
+
+  for (std::int64_t c = 0; c < chunks; ++c) {
+    const bool lastChunk = c == chunks - 1;
+    const std::int64_t length = lastChunk ? padded - ChunkSize * (chunks - 1) : ChunkSize;
+    const std::int64_t want = lastChunk ? plainSize % ChunkSize : ChunkSize;
+    if (in.Read(chunk, want) != want) return fail(rcReadFailed);
+    FillBytes(chunk + want, 0, static_cast<std::int32_t>(length - want));  // padding
+    crc = UpdateCRC(crc, chunk, static_cast<std::int32_t>(want));
+    for (std::int64_t b = 0; b + kBlock <= length; b += kBlock) {
+      work.Block(chunk + b);
+      ++BlocksDone;
+      if (AbortRequested()) return fail(rcAborted);
+    }
+    if (!out.Write(chunk, length)) return fail(rcWriteFailed);
+    ProcessMessages();
+  }
+
+  work.Release();
+  in.Close();
+  std::uint8_t crcBytes[4];
+  PutLE(crcBytes, crc, 4);
+  if (!out.Seek(8) || !out.Write(crcBytes, 4) || !out.Close()) return fail(rcWriteFailed);
+  return rcOk;
+}
+
+std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
+  if (path == nullptr) return rcOpenFailed;
+  const std::string inPath = path;
+  // The last four characters go, whatever they are.
+  const std::string outPath = inPath.size() > 4 ? inPath.substr(0, inPath.size() - 4) : std::string();
+
+  file::File in = file::File::OpenRead(inPath);
+  if (!in.IsOpen()) return rcOpenFailed;
+  if (outPath.empty()) return rcCreateFailed;
+  std::string tempPath;
+  file::File out = CreateTemporary(outPath, &tempPath);
+  if (!out.IsOpen()) return rcCreateFailed;
+
+  Work* work = nullptr;
+  // Before the first chunk no plain byte can be in the output: delete it.
+  // From then on it is wiped.
+  auto finish = [&](std::int32_t code, bool wipe) {
+    if (work) work->Release();
+    in.Close();
+    out.Close();
+    if (wipe)
+      WipeOutput(tempPath);
+    else
+      file::Delete(tempPath);
+    return code;
+  };
+
+  std::uint8_t header[kLongHeader] = {};
+  if (in.Read(header, kShortHeader) != kShortHeader) return finish(rcReadFailed, false);
+  const bool shortHeader = header[3] == '7' || header[3] == 'A';
+  const std::int32_t headerLength = shortHeader ? kShortHeader : kLongHeader;
+  if (!shortHeader && in.Read(header + kShortHeader, kLongHeader - kShortHeader) != kLongHeader - kShortHeader)
+    return finish(rcReadFailed, false);
+
+  const std::int32_t method = MethodOf(header[3]);
+  if (method < 0) return finish(rcNotCrypted, false);
+  const std::int32_t keyLength = KeyLength(method);
+  const std::int32_t plainSize = static_cast<std::int32_t>(GetLE(header + 4, 4));
+  const std::uint32_t dataCrc = GetLE(header + 8, 4);
+  const std::uint16_t keyCheck = static_cast<std::uint16_t>(GetLE(header + 12, 2));
+
+  Work w(method, true);
+  work = &w;
+  MakeKey(*this, method, w.key());
+  if (KeyCheck(w.key(), keyLength) != keyCheck) return finish(rcBadPassword, false);
+  if (!w.AllocateChunk()) return finish(rcNoMemory, false);
+  w.Prepare();
+
+  const std::int64_t inSize = in.Size();
+  if (inSize < 0) return finish(rcReadFailed, false);
+  const std::int64_t n = inSize - headerLength;
+  const std::int64_t chunks = ChunkCount(n);
+  // The plain bytes of the last chunk; a damaged size field must not make
+  // this negative.
+  const std::int64_t lastPlain = ((plainSize % ChunkSize) + ChunkSize) % ChunkSize;
+  BlocksDone = 0;
+  BlocksTotal = static_cast<std::int32_t>(n / kBlock);
+  std::uint32_t crc = 0;
+  std::uint8_t* chunk = w.chunk();
+
+  for (std::int64_t c = 0; c < chunks; ++c) {
+    const bool lastChunk = c == chunks - 1;
+    const std::int64_t length = lastChunk ? n - ChunkSize * (chunks - 1) : ChunkSize;
+    if (in.Read(chunk, length) != length) return finish(rcReadFailed, true);
+    for (std::int64_t b = 0; b + kBlock <= length; b += kBlock) {
+      w.Block(chunk + b);
+      ++BlocksDone;
+      if (AbortRequested()) return finish(rcAborted, true);
+    }
+    const std::int64_t put = lastChunk ? lastPlain : ChunkSize;
+    if (!out.Write(chunk, put)) return finish(rcWriteFailed, true);
+    crc = UpdateCRC(crc, chunk, static_cast<std::int32_t>(put));
+    ProcessMessages();
+  }
+
+  w.Release();
+  in.Close();
+  if (!out.Close()) return finish(rcWriteFailed, true);
+  if (crc != dataCrc) return finish(rcBadPassword, true);
+  if (!file::MoveReplace(tempPath, outPath)) return finish(rcCreateFailed, true);
+  return rcOk;
+}
+
+}  // namespace kel

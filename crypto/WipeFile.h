@@ -1,0 +1,24 @@
+// Secure wipe of one file: two throw-away names, an overwrite with
+// pseudo-random bytes, truncation and deletion.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+// rcOk when the file was overwritten and deleted, rcOpenFailed when any
+// step failed. A file that fails after its first rename gets its own name
+// back. The caller closes the file first.
+std::int32_t WipeFile(const std::string& name);
+
+// The directory part of a name, ready for a file name to be appended:
+// C:\data\letter.doc gives C:\data\, C:\letter.doc gives C:\, letter.doc
+// gives the empty string (the current directory). '/' counts as '\'.
+std::string DirPrefix(const std::string& name);
+
+// The two throw-away names, in the order they are given.
+constexpr const char* WipeName1 = "~~~~~~~~.~~~";
+constexpr const char* WipeName2 = "~";
+constexpr std::int32_t WipeBufferSize = 1024;
+
+}  // namespace kel

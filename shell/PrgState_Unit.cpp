@@ -1,0 +1,7 @@
+#include "shell/PrgState_Unit.h"
+
+namespace kel {
+
+TQJ_PrgState* PrgState = nullptr;
+
+}  // namespace kel

@@ -1,0 +1,62 @@
+// The program state every part of Keldara consults: the stop request, the
+// activity set, the files opened in their applications and a few run flags.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+// Activity flags of TQJ_PrgState::ProcState, with their bit values.
+enum TProcFlag : std::uint8_t {
+  psEncrypting = 1,
+  psDecrypting = 2,
+  psDirRun = 4,
+  psDeleting = 8,
+};
+
+// A set of activity flags held in one byte; empty means idle.
+struct TProcState {
+  std::uint8_t Bits = 0;
+
+  bool Empty() const { return Bits == 0; }
+  bool Has(TProcFlag f) const { return (Bits & f) != 0; }
+  void Include(TProcFlag f) { Bits = static_cast<std::uint8_t>(Bits | f); }
+  void Exclude(TProcFlag f) { Bits = static_cast<std::uint8_t>(Bits & ~f); }
+  void Clear() { Bits = 0; }
+  void SetOnly(TProcFlag f) { Bits = f; }
+};
+
+// One decrypted file opened in its associated application.
+struct OpenFileInfoR {
+  bool InUse = false;
+  void* Process = nullptr;  // process handle of the application
+  bool Running = false;
+  std::string Path;         // full path of the decrypted file
+};
+
+constexpr int OpFilesSlots = 20;
+
+struct OpFilesR {
+  OpenFileInfoR Slots[OpFilesSlots];
+  std::int32_t Count = 0;  // slots in use
+};
+
+class TQJ_PrgState {
+ public:
+  bool Abort = false;
+  OpFilesR OpFiles;
+  TProcState ProcState;
+  bool ListsStale = true;
+  bool SavePwd = false;
+  bool ListsRaised = false;
+  bool TargetExisted = false;
+  bool ShowDetails = true;
+};
+
+// The one instance; the main window creates it at start-up. The cipher core
+// reads Abort through it and takes a missing instance as no stop request.
+extern TQJ_PrgState* PrgState;
+
+inline bool AbortRequested() { return PrgState != nullptr && PrgState->Abort; }
+
+}  // namespace kel

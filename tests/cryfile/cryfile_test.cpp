@@ -1,0 +1,444 @@
+// EncryptFile and DecryptFile: the format as written, every result code and
+// what each failure leaves on disk.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cryfile/CryFixture.h"
+#include "crypto/CRC32.h"
+#include "crypto/Des.h"
+#include "crypto/Tools.h"
+#include "platform/FaultHooks.h"
+
+using namespace kel;
+using keltest::Bytes;
+using keltest::HookRule;
+using keltest::LE32;
+using keltest::Op;
+using keltest::ReadAll;
+using keltest::ScriptedHook;
+using keltest::Turns;
+using keltest::WriteAll;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::int32_t kWritten[] = {emIDEA, emDES, emTripleDES};
+
+const char* Sig(std::int32_t method) {
+  return method == emIDEA ? "QJ98" : method == emDES ? "QJ9B" : "QJ9C";
+}
+
+class CryFile : public keltest::CryTest {
+ protected:
+  // Encrypts a fresh plain file of the given bytes and returns the .cry path.
+  std::string MakeCry(const Bytes& plain, std::int32_t method, const std::string& name = "plain.bin") {
+    const std::string p = dir_ / name;
+    EXPECT_TRUE(WriteAll(p, plain));
+    EXPECT_EQ(Encrypt(p, method), rcOk);
+    return p + ".cry";
+  }
+};
+
+TEST_F(CryFile, RoundTripsEverySizeAndMethod) {
+  const std::int64_t sizes[] = {0, 7, 8, 10232, 10239, 10240, 10241, 3 * 1024 * 1024 + 5};
+  for (std::int32_t method : kWritten) {
+    for (std::int64_t size : sizes) {
+      SCOPED_TRACE("method " + std::to_string(method) + " size " + std::to_string(size));
+      const Bytes plain = keltest::Pattern(static_cast<std::size_t>(size), static_cast<std::uint32_t>(size));
+      const std::string p = dir_ / "plain.bin";
+      ASSERT_TRUE(WriteAll(p, plain));
+      Turns::count = 0;
+      ASSERT_EQ(Encrypt(p, method), rcOk);
+      const std::int64_t padded = keltest::PaddedSize(size);
+      const int chunks = static_cast<int>((padded + ChunkSize - 1) / ChunkSize);
+      EXPECT_EQ(Turns::count, chunks);
+      EXPECT_EQ(BlocksTotal, padded / 8);
+      EXPECT_EQ(BlocksDone, BlocksTotal);
+      EXPECT_EQ(ReadAll(p), plain);
+
+      const Bytes cry = ReadAll(p + ".cry");
+      ASSERT_EQ(static_cast<std::int64_t>(cry.size()), 35 + padded);
+      EXPECT_EQ(std::string(cry.begin(), cry.begin() + 4), Sig(method));
+      EXPECT_EQ(LE32(cry, 4), static_cast<std::uint32_t>(size));
+      EXPECT_EQ(LE32(cry, 8), UpdateCRC(0, plain.data(), static_cast<std::int32_t>(plain.size())));
+      std::uint8_t key[MaxKeyLength];
+      MakeKey(pwd_, method, key);
+      EXPECT_EQ(cry[12] | (cry[13] << 8), KeyCheck(key, KeyLength(method)));
+      EXPECT_EQ(Bytes(cry.begin() + 14, cry.begin() + 35), Bytes(21, 0));
+
+      ASSERT_TRUE(file::Delete(p));
+      Turns::count = 0;
+      ASSERT_EQ(Decrypt(p + ".cry"), rcOk);
+      EXPECT_EQ(Turns::count, chunks);
+      EXPECT_EQ(BlocksDone, padded / 8);
+      EXPECT_EQ(ReadAll(p), plain);
+      EXPECT_EQ(ReadAll(p + ".cry"), cry);
+      EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+      ASSERT_TRUE(file::Delete(p + ".cry"));
+    }
+  }
+}
+
+TEST_F(CryFile, EncryptReplacesAnExistingCry) {
+  ASSERT_TRUE(WriteAll(dir_ / "a.txt.cry", "old"));
+  const std::string cry = MakeCry(Bytes{1, 2, 3}, emDES, "a.txt");
+  EXPECT_EQ(ReadAll(cry).size(), 43u);
+}
+
+TEST_F(CryFile, RefusesMethodsItDoesNotWrite) {
+  const std::string p = dir_ / "plain.bin";
+  ASSERT_TRUE(WriteAll(p, "some text"));
+  for (std::int32_t method : {std::int32_t(emDESLegacyECB), std::int32_t(emDESLegacyCBC), 5, -1, 0x7FFFFFFF}) {
+    ScriptedHook hook;
+    EXPECT_EQ(Encrypt(p, method), rcCreateFailed) << method;
+    EXPECT_TRUE(hook.calls.empty()) << "touched the disk for method " << method;
+  }
+  EXPECT_EQ(dir_.List(), Names{"plain.bin"});
+}
+
+// The format's fields are signed 32-bit: a larger file is refused before
+// anything is created, never written as a ".cry" that cannot be read back.
+TEST_F(CryFile, RefusesPlainFilesTheFormatCannotDescribe) {
+  const std::string p = dir_ / "huge.bin";
+  ASSERT_TRUE(WriteAll(p, "small really"));
+  struct Case {
+    std::int64_t size;
+    std::int32_t code;
+  } cases[] = {
+      {1LL << 31, rcOpenFailed},
+      {(1LL << 32) + 5, rcOpenFailed},
+      {2147483608, rcOpenFailed},  // its .cry would pass 2^31 - 1 bytes
+      {2147483607, rcReadFailed},  // accepted; the faked size then cannot be read
+  };
+  for (const auto& c : cases) {
+    ScriptedHook hook({{Op::size, "huge.bin", 0, false, c.size}});
+    EXPECT_EQ(Encrypt(p, emIDEA), c.code) << c.size;
+    if (c.code == rcOpenFailed) {
+      EXPECT_TRUE(hook.Of(Op::create).empty()) << c.size;
+    }
+    EXPECT_EQ(dir_.List(), Names{"huge.bin"}) << c.size;
+  }
+}
+
+TEST_F(CryFile, WrongPasswordWritesNothingAndKeepsTheTarget) {
+  const std::string cry = MakeCry(keltest::Pattern(30000), emIDEA);
+  const Bytes before = ReadAll(cry);
+  ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+  SetPassword("wrong horse");
+  BlocksDone = -7;
+  BlocksTotal = -7;
+  Turns::count = 0;
+  EXPECT_EQ(Decrypt(cry), rcBadPassword);
+  EXPECT_EQ(BlocksDone, -7);  // the data was never reached
+  EXPECT_EQ(BlocksTotal, -7);
+  EXPECT_EQ(Turns::count, 0);
+  EXPECT_EQ(ReadAll(dir_ / "plain.bin"), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  EXPECT_EQ(ReadAll(cry), before);
+  EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+}
+
+// A wrong password whose 16-bit key check happens to match is caught by the
+// data checksum at the end; the decrypted output is wiped.
+TEST_F(CryFile, WrongPasswordWithMatchingKeyCheckIsCaughtByTheChecksum) {
+  const std::string cry = MakeCry(keltest::Pattern(25000), emDES);
+  const Bytes c = ReadAll(cry);
+  const std::uint16_t stored = static_cast<std::uint16_t>(c[12] | (c[13] << 8));
+  TQJ_Pwd other;
+  std::string found;
+  for (std::uint32_t i = 0; i < 5000000 && found.empty(); ++i) {
+    std::string cand = "pw" + std::to_string(i);
+    other.SetPassword(cand.data(), static_cast<std::int32_t>(cand.size()));
+    std::uint8_t key[8];
+    MakeKey(other, emDES, key);
+    if (KeyCheck(key, 8) == stored && cand != "correct horse") found = cand;
+  }
+  ASSERT_FALSE(found.empty());
+  ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+  SetPassword(found);
+  EXPECT_EQ(Decrypt(cry), rcBadPassword);
+  EXPECT_EQ(BlocksDone, BlocksTotal);  // it ran to the end
+  EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
+  EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+}
+
+TEST_F(CryFile, DamagedFilesLeaveNoOutput) {
+  struct Case {
+    const char* what;
+    void (*damage)(Bytes& cry);
+    std::int32_t code;
+  } cases[] = {
+      {"flipped ciphertext bit", [](Bytes& b) { b[35 + 12345] ^= 0x10; }, rcBadPassword},
+      {"flipped last block", [](Bytes& b) { b[b.size() - 1] ^= 0x01; }, rcBadPassword},
+      {"cut by three bytes", [](Bytes& b) { b.resize(b.size() - 3); }, rcBadPassword},
+      {"PlainSize one less", [](Bytes& b) { b[4] ^= 0x01; }, rcBadPassword},
+      {"PlainSize negative", [](Bytes& b) { b[7] = 0x80; }, rcBadPassword},
+      {"DataCRC changed", [](Bytes& b) { b[9] ^= 0x40; }, rcBadPassword},
+      {"KeyCheck changed", [](Bytes& b) { b[12] ^= 0x01; }, rcBadPassword},
+      {"header only", [](Bytes& b) { b.resize(35); }, rcBadPassword},
+      {"cut inside the header", [](Bytes& b) { b.resize(30); }, rcReadFailed},
+  };
+  const Bytes good = ReadAll(MakeCry(keltest::Pattern(20001), emTripleDES));
+  for (const auto& c : cases) {
+    Bytes bad = good;
+    c.damage(bad);
+    ASSERT_TRUE(WriteAll(dir_ / "plain.bin.cry", bad));
+    ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+    EXPECT_EQ(Decrypt(dir_ / "plain.bin.cry"), c.code) << c.what;
+    EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u) << c.what;
+    EXPECT_EQ(ReadAll(dir_ / "plain.bin.cry"), bad) << c.what;
+    EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"})) << c.what;
+  }
+}
+
+// The stop request is seen after the block in which it was raised, and the
+// operation leaves neither output nor a changed input.
+TEST_F(CryFile, StopRequestEndsAfterTheCurrentBlock) {
+  const Bytes plain = keltest::Pattern(5 * ChunkSize + 100);
+  struct Case {
+    bool decrypt;
+    int afterTurn;  // 0: raised before the call
+    std::int32_t blocksDone;
+  } cases[] = {
+      {false, 0, 1}, {false, 1, 1281}, {false, 3, 3 * 1280 + 1},
+      {true, 0, 1},  {true, 1, 1281},  {true, 5, 5 * 1280 + 1},
+  };
+  const std::string cry = MakeCry(plain, emIDEA);
+  const Bytes cryBytes = ReadAll(cry);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.decrypt ? "decrypt" : "encrypt") + " after turn " + std::to_string(c.afterTurn));
+    if (c.decrypt) {
+      ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+    } else {
+      ASSERT_TRUE(file::Delete(cry));
+    }
+    state_.Abort = c.afterTurn == 0;
+    Turns::count = 0;
+    Turns::action = [&](int n) {
+      if (n == c.afterTurn) state_.Abort = true;
+    };
+    EXPECT_EQ(c.decrypt ? Decrypt(cry) : Encrypt(dir_ / "plain.bin", emIDEA), rcAborted);
+    EXPECT_EQ(BlocksDone, c.blocksDone);
+    EXPECT_TRUE(state_.Abort);  // read, never reset
+    Turns::action = nullptr;
+    state_.Abort = false;
+    EXPECT_EQ(dir_.List(), c.decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
+    if (c.decrypt) {
+      EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
+      EXPECT_EQ(ReadAll(cry), cryBytes);
+    } else {
+      EXPECT_EQ(ReadAll(dir_ / "plain.bin"), plain);
+      ASSERT_TRUE(WriteAll(cry, cryBytes));
+    }
+  }
+}
+
+// The writer never makes the two legacy formats: build them here from the
+// format description with the bit-array DES, keyed with the plain password.
+Bytes LegacyFile(const Bytes& plain, const std::string& password, bool chained) {
+  std::uint8_t key[8] = {};
+  for (std::size_t i = 0; i < password.size() && i < 8; ++i) key[i] = static_cast<std::uint8_t>(password[i]);
+  Bytes out(14, 0);
+  const char* sig = chained ? "QJ9A" : "QJ97";
+  std::copy(sig, sig + 4, out.begin());
+  const auto size = static_cast<std::uint32_t>(plain.size());
+  const std::uint32_t crc = UpdateCRC(0, plain.data(), static_cast<std::int32_t>(plain.size()));
+  const std::uint16_t check = KeyCheck(key, 8);
+  for (int i = 0; i < 4; ++i) {
+    out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  }
+  out[12] = static_cast<std::uint8_t>(check);
+  out[13] = static_cast<std::uint8_t>(check >> 8);
+  Bytes padded = plain;
+  padded.resize(static_cast<std::size_t>(keltest::PaddedSize(static_cast<std::int64_t>(plain.size()))), 0xEE);
+  std::uint8_t chain[8] = {};
+  for (std::size_t at = 0; at < padded.size(); at += 8) {
+    std::uint8_t block[8], enc[8];
+    for (int i = 0; i < 8; ++i) block[i] = padded[at + i] ^ (chained ? chain[i] : 0);
+    DESBlock(block, enc, key, 1);
+    std::copy(enc, enc + 8, chain);
+    out.insert(out.end(), enc, enc + 8);
+  }
+  return out;
+}
+
+TEST_F(CryFile, ReadsTheLegacyFormats) {
+  for (bool chained : {false, true}) {
+    for (std::size_t size : {0u, 13u, 10240u, 10245u}) {
+      SCOPED_TRACE(std::string(chained ? "CBC" : "ECB") + " size " + std::to_string(size));
+      // Repeated blocks show whether chaining was applied on reading.
+      Bytes plain(size, 0x41);
+      for (std::size_t i = 0; i < size; i += 3) plain[i] = static_cast<std::uint8_t>(i);
+      ASSERT_TRUE(WriteAll(dir_ / "old.doc.cry", LegacyFile(plain, "secret pw", chained)));
+      SetPassword("secret pw");
+      ASSERT_EQ(Decrypt(dir_ / "old.doc.cry"), rcOk);
+      EXPECT_EQ(ReadAll(dir_ / "old.doc"), plain);
+      EXPECT_EQ(BlocksTotal, keltest::PaddedSize(static_cast<std::int64_t>(size)) / 8);
+      SetPassword("Secret pw");  // the key holds only the first eight
+      EXPECT_EQ(Decrypt(dir_ / "old.doc.cry"), rcBadPassword);
+      EXPECT_EQ(ReadAll(dir_ / "old.doc"), plain);
+      ASSERT_TRUE(file::Delete(dir_ / "old.doc"));
+    }
+  }
+}
+
+TEST_F(CryFile, SignatureRules) {
+  const Bytes des = ReadAll(MakeCry(keltest::Pattern(999), emDES));
+  Bytes anyPrefix = des;
+  anyPrefix[0] = 'X';
+  anyPrefix[1] = 0;
+  anyPrefix[2] = 0xFF;
+  Bytes asIdea = des;
+  asIdea[3] = '8';
+  Bytes twenty(des.begin(), des.begin() + 20);
+  twenty[3] = 'Z';
+  Bytes unknown = des;
+  unknown[3] = 'b';
+  Bytes thirteenLegacy(des.begin(), des.begin() + 13);
+  thirteenLegacy[3] = '7';
+  Bytes headerOnlyUnknown(des.begin(), des.begin() + 35);
+  headerOnlyUnknown[3] = 'D';
+  struct Case {
+    const char* what;
+    const Bytes& content;
+    std::int32_t code;
+  } cases[] = {
+      {"first three bytes are not compared", anyPrefix, rcOk},
+      {"fourth byte decides the method", asIdea, rcBadPassword},
+      {"20 bytes, unknown fourth byte", twenty, rcReadFailed},
+      {"13 bytes, legacy fourth byte", thirteenLegacy, rcReadFailed},
+      {"unknown fourth byte", unknown, rcNotCrypted},
+      {"35 bytes, unknown fourth byte", headerOnlyUnknown, rcNotCrypted},
+      {"empty file", Bytes(), rcReadFailed},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteAll(dir_ / "s.cry", c.content));
+    EXPECT_EQ(Decrypt(dir_ / "s.cry"), c.code) << c.what;
+    EXPECT_EQ(dir_.List(), (c.code == rcOk ? Names{"plain.bin", "plain.bin.cry", "s", "s.cry"}
+                                           : Names{"plain.bin", "plain.bin.cry", "s.cry"}))
+        << c.what;
+    file::Delete(dir_ / "s");
+  }
+}
+
+TEST_F(CryFile, OutputNameDropsTheLastFourCharacters) {
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"letter.doc.cry", "letter.doc"},
+      {"letter.CRY", "letter"},
+      {"notes.txt", "notes"},
+  };
+  for (const auto& c : cases) {
+    const std::string cry = MakeCry(Bytes{'h', 'i'}, emTripleDES, "x");
+    ASSERT_TRUE(file::Rename(cry, dir_ / c.input));
+    ASSERT_TRUE(file::Delete(dir_ / "x"));
+    EXPECT_EQ(Decrypt(dir_ / c.input), rcOk) << c.input;
+    EXPECT_EQ(ReadAll(dir_ / c.output), Bytes({'h', 'i'})) << c.input;
+    EXPECT_EQ(dir_.List().size(), 2u) << c.input;
+    file::Delete(dir_ / c.input);
+    file::Delete(dir_ / c.output);
+  }
+}
+
+TEST_F(CryFile, MissingInput) {
+  EXPECT_EQ(Encrypt(dir_ / "none", emIDEA), rcOpenFailed);
+  EXPECT_EQ(Decrypt(dir_ / "none.cry"), rcOpenFailed);
+  EXPECT_EQ(dir_.List(), Names());
+}
+
+// Failures injected through the file layer: the input stays as it was and
+// neither an output nor a temporary file is left behind.
+TEST_F(CryFile, EncryptFailuresLeaveNoOutput) {
+  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const std::string p = dir_ / "plain.bin";
+  ASSERT_TRUE(WriteAll(p, plain));
+  struct Case {
+    const char* what;
+    HookRule rule;
+    std::int32_t code;
+  } cases[] = {
+      {"input cannot be opened", {Op::openRead, "plain.bin"}, rcOpenFailed},
+      {"output cannot be created", {Op::create, "plain.bin.cry"}, rcCreateFailed},
+      {"input size unknown", {Op::size, "plain.bin"}, rcReadFailed},
+      {"header write fails", {Op::write, "", 1}, rcWriteFailed},
+      {"short read in chunk 3", {Op::read, "", 3, false, 100}, rcReadFailed},
+      {"read error in chunk 1", {Op::read, "", 1}, rcReadFailed},
+      {"disk full at chunk 2", {Op::write, "", 3}, rcWriteFailed},
+      {"disk full at the last chunk", {Op::write, "", 6}, rcWriteFailed},
+      {"final seek fails", {Op::seek, ""}, rcWriteFailed},
+      {"DataCRC write fails", {Op::write, "", 7}, rcWriteFailed},
+      {"final close fails", {Op::close, "plain.bin.cry"}, rcWriteFailed},
+  };
+  for (const auto& c : cases) {
+    ScriptedHook hook({c.rule});
+    EXPECT_EQ(Encrypt(p, emDES), c.code) << c.what;
+    EXPECT_EQ(hook.fired, 1) << c.what;
+    EXPECT_EQ(ReadAll(p), plain) << c.what;
+    EXPECT_EQ(dir_.List(), Names{"plain.bin"}) << c.what;
+  }
+}
+
+TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
+  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const std::string cry = MakeCry(plain, emIDEA);
+  const Bytes cryBytes = ReadAll(cry);
+  ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+  struct Case {
+    const char* what;
+    std::vector<HookRule> rules;
+    std::int32_t code;
+  } cases[] = {
+      {"input cannot be opened", {{Op::openRead, ""}}, rcOpenFailed},
+      {"output cannot be created", {{Op::create, ""}}, rcCreateFailed},
+      {"header cut short", {{Op::read, "", 1, false, 10}}, rcReadFailed},
+      {"reserved header bytes cut short", {{Op::read, "", 2, false, 20}}, rcReadFailed},
+      {"short read in chunk 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
+      {"read error in chunk 1", {{Op::read, "", 3}}, rcReadFailed},
+      {"disk full at chunk 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
+      {"disk full at the last chunk", {{Op::write, "~kd", 5}}, rcWriteFailed},
+      {"output close fails", {{Op::close, "~kd", 1}}, rcWriteFailed},
+      {"target cannot be replaced", {{Op::moveReplace, ""}}, rcCreateFailed},
+      // Even when the wipe itself fails, the partial output goes.
+      {"write fails, then the wipe", {{Op::write, "~kd", 2}, {Op::rename, ""}}, rcWriteFailed},
+  };
+  for (const auto& c : cases) {
+    ScriptedHook hook(c.rules);
+    EXPECT_EQ(Decrypt(cry), c.code) << c.what;
+    EXPECT_GE(hook.fired, 1) << c.what;
+    EXPECT_EQ(ReadAll(cry), cryBytes) << c.what;
+    EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u) << c.what;
+    EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"})) << c.what;
+  }
+}
+
+// A failure once plain data may be in the output wipes it: the temporary
+// file passes through the wipe's throw-away names.
+TEST_F(CryFile, FailedDecryptionWipesThePartialOutput) {
+  const std::string cry = MakeCry(keltest::Pattern(3 * ChunkSize), emIDEA);
+  SetPassword("wrong");
+  {
+    ScriptedHook hook;  // records only
+    EXPECT_EQ(Decrypt(cry), rcBadPassword);
+    EXPECT_TRUE(hook.Of(Op::rename).empty());  // nothing decrypted: deleted
+    EXPECT_EQ(hook.Of(Op::remove).size(), 1u);
+  }
+  SetPassword("correct horse");
+  {
+    ScriptedHook hook({{Op::write, "~kd", 2}});
+    EXPECT_EQ(Decrypt(cry), rcWriteFailed);
+    auto renames = hook.Of(Op::rename);
+    ASSERT_EQ(renames.size(), 2u);
+    EXPECT_NE(renames[0].path.find("~kd"), std::string::npos);
+    EXPECT_EQ(renames[1].path, dir_ / "~~~~~~~~.~~~");
+    auto writes = hook.Of(Op::write);
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes.back().path, dir_ / "~");  // the overwrite
+  }
+  EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "shell/PrgState_Unit.h"
+
+namespace {
+
+TEST(PrgState, StartsIdleWithListsToRead) {
+  kel::TQJ_PrgState s;
+  EXPECT_FALSE(s.Abort);
+  EXPECT_TRUE(s.ProcState.Empty());
+  EXPECT_EQ(s.OpFiles.Count, 0);
+  for (const auto& slot : s.OpFiles.Slots) {
+    EXPECT_FALSE(slot.InUse);
+    EXPECT_FALSE(slot.Running);
+    EXPECT_EQ(slot.Process, nullptr);
+  }
+  EXPECT_EQ(sizeof(s.OpFiles.Slots) / sizeof(s.OpFiles.Slots[0]), 20u);
+  EXPECT_TRUE(s.ListsStale);
+  EXPECT_TRUE(s.ShowDetails);
+  EXPECT_FALSE(s.SavePwd);
+  EXPECT_FALSE(s.ListsRaised);
+  EXPECT_FALSE(s.TargetExisted);
+}
+
+TEST(PrgState, ActivityFlagsShareOneByte) {
+  kel::TProcState p;
+  static_assert(sizeof(p) == 1, "the set is held in one byte");
+  p.Include(kel::psDirRun);
+  p.Include(kel::psEncrypting);
+  EXPECT_EQ(p.Bits, 5);
+  EXPECT_TRUE(p.Has(kel::psDirRun));
+  EXPECT_FALSE(p.Has(kel::psDeleting));
+  p.Exclude(kel::psEncrypting);
+  EXPECT_EQ(p.Bits, kel::psDirRun);
+  p.SetOnly(kel::psDeleting);
+  EXPECT_EQ(p.Bits, 8);
+  p.Clear();
+  EXPECT_TRUE(p.Empty());
+}
+
+TEST(PrgState, NoInstanceMeansNoStopRequest) {
+  kel::TQJ_PrgState s;
+  kel::PrgState = nullptr;
+  EXPECT_FALSE(kel::AbortRequested());
+  kel::PrgState = &s;
+  s.Abort = true;
+  EXPECT_TRUE(kel::AbortRequested());
+  kel::PrgState = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// WipeFile: the steps, what each failure leaves, and the name given back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "crypto/Random.h"
+#include "crypto/WipeFile.h"
+#include "platform/FaultHooks.h"
+#include "platform/TempDir.h"
+#include "platform/file/File.h"
+
+using namespace kel;
+using keltest::Bytes;
+using keltest::Op;
+using keltest::ReadAll;
+using keltest::ScriptedHook;
+using keltest::TempDir;
+using keltest::WriteAll;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The 1024 bytes a wipe draws from a generator in the given state.
+Bytes Draw(std::uint32_t seed) {
+  const std::uint32_t saved = RandomState();
+  RandomSeed(seed);
+  Bytes b(1024);
+  for (auto& c : b) c = static_cast<std::uint8_t>(RandomValue(256));
+  RandomSeed(saved);
+  return b;
+}
+
+TEST(WipeFile, DirectoryPart) {
+  struct Case {
+    const char* name;
+    const char* dir;
+  } cases[] = {
+      {"C:\\data\\letter.doc", "C:\\data\\"},
+      {"C:\\letter.doc", "C:\\"},
+      {"C:letter.doc", "C:"},
+      {"letter.doc", ""},
+      {"\\letter.doc", "\\"},
+      {"\\\\server\\share\\a.txt", "\\\\server\\share\\"},
+      {"C:\\a\\\\b.txt", "C:\\a\\\\"},
+      {"ab\\x.txt", "ab\\"},  // short relative folders keep their own folder
+      {"a\\x.txt", "a\\"},
+      {"/tmp/dir/f", "/tmp/dir/"},
+      {"/f", "/"},
+      {"rel/f", "rel/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirPrefix(c.name), c.dir) << c.name;
+}
+
+TEST(WipeFile, OverwritesInKilobytesThenDeletes) {
+  TempDir dir;
+  const std::string p = dir / "letter.doc";
+  ASSERT_TRUE(WriteAll(p, keltest::Pattern(2500)));
+  RandomSeed(0x1234);
+  ScriptedHook hook;
+  EXPECT_EQ(WipeFile(p), rcOk);
+  EXPECT_EQ(dir.List(), Names());
+
+  auto renames = hook.Of(Op::rename);
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames[0].path, p);
+  EXPECT_EQ(renames[1].path, dir / "~~~~~~~~.~~~");
+  auto writes = hook.Of(Op::write);
+  ASSERT_EQ(writes.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(writes[i].path, dir / "~");
+    EXPECT_EQ(writes[i].count, i < 2 ? 1024 : 452);
+  }
+  EXPECT_EQ(hook.Of(Op::truncate).size(), 1u);
+  auto removes = hook.Of(Op::remove);
+  ASSERT_EQ(removes.size(), 1u);
+  EXPECT_EQ(removes[0].path, dir / "~");
+  // Drawn from the generator as it stood, never seeded: 1024 values further on.
+  RandomSeed(0x1234);
+  for (int i = 0; i < 1024; ++i) RandomValue(256);
+  const std::uint32_t expected = RandomState();
+  RandomSeed(0x1234);
+  ASSERT_TRUE(WriteAll(p, "x"));
+  EXPECT_EQ(WipeFile(p), rcOk);
+  EXPECT_EQ(RandomState(), expected);
+}
+
+// Stopped before truncation, the file shows what was written over it.
+TEST(WipeFile, EveryKilobyteGetsTheSameBytes) {
+  TempDir dir;
+  const std::string p = dir / "letter.doc";
+  ASSERT_TRUE(WriteAll(p, keltest::Pattern(2500)));
+  const std::uint32_t seed = 0xBEEF;
+  RandomSeed(seed);
+  ScriptedHook hook({{Op::truncate, ""}});
+  EXPECT_EQ(WipeFile(p), rcOpenFailed);
+  EXPECT_EQ(dir.List(), Names{"letter.doc"});  // its own name again
+  const Bytes got = ReadAll(p);
+  const Bytes buf = Draw(seed);
+  ASSERT_EQ(got.size(), 2500u);
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + 1024), buf);
+  EXPECT_EQ(Bytes(got.begin() + 1024, got.begin() + 2048), buf);
+  EXPECT_EQ(Bytes(got.begin() + 2048, got.end()), Bytes(buf.begin(), buf.begin() + 452));
+}
+
+TEST(WipeFile, EmptyFileTakesBothNamesAndGoes) {
+  TempDir dir;
+  const std::string p = dir / "empty";
+  ASSERT_TRUE(WriteAll(p, Bytes()));
+  ScriptedHook hook;
+  EXPECT_EQ(WipeFile(p), rcOk);
+  EXPECT_EQ(hook.Of(Op::rename).size(), 2u);
+  auto writes = hook.Of(Op::write);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].count, 0);
+  EXPECT_EQ(dir.List(), Names());
+}
+
+TEST(WipeFile, ReadOnlyHiddenAndSystemFilesAreWiped) {
+  TempDir dir;
+  for (std::uint32_t attrs : {std::uint32_t(file::attrReadOnly), std::uint32_t(file::attrHidden),
+                              std::uint32_t(file::attrSystem),
+                              std::uint32_t(file::attrReadOnly | file::attrHidden | file::attrSystem)}) {
+    const std::string p = dir / "guarded.txt";
+    ASSERT_TRUE(WriteAll(p, keltest::Pattern(3000)));
+    ASSERT_TRUE(file::SetAttributes(p, attrs));
+    EXPECT_EQ(WipeFile(p), rcOk) << attrs;
+    EXPECT_EQ(dir.List(), Names()) << attrs;
+  }
+}
+
+TEST(WipeFile, MissingFileChangesNothing) {
+  TempDir dir;
+  ASSERT_TRUE(WriteAll(dir / "other", "keep"));
+  EXPECT_EQ(WipeFile(dir / "missing"), rcOpenFailed);
+  EXPECT_EQ(dir.List(), Names{"other"});
+}
+
+// A leftover throw-away name blocks the wipe; the file keeps (or gets back)
+// its own name, so the caller's plain delete still finds it, and the
+// leftover is never touched.
+TEST(WipeFile, LeftoverThrowAwayNames) {
+  for (const char* leftover : {"~", "~~~~~~~~.~~~"}) {
+    TempDir dir;
+    ASSERT_TRUE(WriteAll(dir / leftover, "user's file"));
+    ASSERT_TRUE(WriteAll(dir / "a.txt", "contents of a"));
+    EXPECT_EQ(WipeFile(dir / "a.txt"), rcOpenFailed) << leftover;
+    EXPECT_EQ(ReadAll(dir / "a.txt"), Bytes({'c', 'o', 'n', 't', 'e', 'n', 't', 's', ' ', 'o', 'f', ' ', 'a'}))
+        << leftover;
+    EXPECT_EQ(ReadAll(dir / leftover).size(), 11u) << leftover;
+    EXPECT_EQ(dir.List(), (Names{"a.txt", leftover})) << leftover;
+    EXPECT_TRUE(file::Delete(dir / "a.txt")) << leftover;
+  }
+}
+
+TEST(WipeFile, FailingStepGivesTheNameBack) {
+  struct Case {
+    const char* what;
+    Op op;
+    int nth;
+    std::size_t sizeLeft;  // what the file holds afterwards
+    bool overwritten;
+  } cases[] = {
+      {"second rename", Op::rename, 2, 3000, false},
+      {"opening", Op::openReadWrite, 1, 3000, false},
+      {"size", Op::size, 1, 3000, false},
+      {"second write", Op::write, 2, 3000, true},
+      {"positioning", Op::seek, 1, 3000, true},
+      {"truncation", Op::truncate, 1, 3000, true},
+      {"closing", Op::close, 1, 0, true},
+      {"deleting", Op::remove, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const Bytes original = keltest::Pattern(3000);
+    const std::string p = dir / "plain.txt";
+    ASSERT_TRUE(WriteAll(p, original));
+    RandomSeed(77);
+    {
+      ScriptedHook hook({{c.op, "", c.nth}});
+      EXPECT_EQ(WipeFile(p), rcOpenFailed) << c.what;
+    }
+    EXPECT_EQ(dir.List(), Names{"plain.txt"}) << c.what;
+    const Bytes got = ReadAll(p);
+    ASSERT_EQ(got.size(), c.sizeLeft) << c.what;
+    if (c.sizeLeft > 0) {
+      const Bytes buf = Draw(77);
+      EXPECT_EQ(Bytes(got.begin(), got.begin() + 1024) == buf, c.overwritten) << c.what;
+      EXPECT_EQ(got == original, !c.overwritten) << c.what;
+    }
+    EXPECT_TRUE(file::Delete(p)) << c.what;
+  }
+}
+
+#ifdef _WIN32
+TEST(WipeFileWin32, FileHeldOpenKeepsItsNameAndContents) {
+  TempDir dir;
+  const std::string p = dir / "held.doc";
+  ASSERT_TRUE(WriteAll(p, "in use"));
+  ASSERT_TRUE(file::SetAttributes(p, file::attrHidden | file::attrReadOnly));
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(WipeFile(p), rcOpenFailed);
+  CloseHandle(h);
+  EXPECT_EQ(dir.List(), Names{"held.doc"});
+  EXPECT_EQ(ReadAll(p), Bytes({'i', 'n', ' ', 'u', 's', 'e'}));
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(file::GetAttributes(p, &attrs));
+  EXPECT_EQ(attrs & (file::attrHidden | file::attrReadOnly | file::attrSystem), 0u);  // only these changed
+}
+
+// The root of drive C: (the test prefix's own drive under Wine).
+TEST(WipeFileWin32, FileInADriveRoot) {
+  const std::string p = "C:\\kelwipe" + std::to_string(GetCurrentProcessId()) + ".doc";
+  ASSERT_TRUE(WriteAll(p, keltest::Pattern(1500)));
+  ScriptedHook hook;
+  EXPECT_EQ(WipeFile(p), rcOk);
+  auto renames = hook.Of(Op::rename);
+  ASSERT_EQ(renames.size(), 2u);
+  EXPECT_EQ(renames[0].path, p);
+  EXPECT_EQ(renames[1].path, "C:\\~~~~~~~~.~~~");
+  ASSERT_EQ(hook.Of(Op::remove).size(), 1u);
+  EXPECT_EQ(hook.Of(Op::remove)[0].path, "C:\\~");
+  for (const char* gone : {"C:\\~", "C:\\~~~~~~~~.~~~"}) EXPECT_FALSE(keltest::PathExists(gone)) << gone;
+  EXPECT_FALSE(keltest::PathExists(p));
+}
+#endif
+
+}  // namespace
