@@ -1,4 +1,5 @@
-// A static text.
+// A static text on one line, sized to its text (the given size is the size
+// before the text is measured).
 #pragma once
 #include "platform/win/Control.h"
 
@@ -7,7 +8,29 @@ namespace kel::win {
 class Label : public Control {
  public:
   bool Create(Form& parent, const std::string& caption, int x, int y, int w, int h) {
-    return CreateChild(parent, "STATIC", caption, SS_LEFT | SS_NOPREFIX, 0, x, y, w, h);
+    if (!CreateChild(parent, "STATIC", caption, SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, x, y, w, h))
+      return false;
+    FitToText();
+    return true;
+  }
+  void SetCaption(const std::string& caption) {
+    SetText(caption);
+    FitToText();
+  }
+  // Width and height of the text in the label's font.
+  SIZE TextExtent() const {
+    ClientDC dc(h_);
+    SelectObjectScope font(dc.Get(), reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
+    std::string text = GetText();
+    SIZE s{0, 0};
+    GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
+    return s;
+  }
+
+ private:
+  void FitToText() {
+    SIZE s = TextExtent();
+    SetWindowPos(h_, nullptr, 0, 0, s.cx, s.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 };
 
