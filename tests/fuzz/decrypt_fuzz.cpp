@@ -1,0 +1,41 @@
+// DecryptFile over arbitrary file contents, with a fixed password. Besides
+// the sanitizers' checks: a failure must leave no output and no temporary
+// file, and the input must stay as it was.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "fuzz/FuzzHarness.h"
+#include "platform/TempDir.h"
+#include "shell/PrgState_Unit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static kel::TQJ_PrgState state;
+  static kel::TQJ_Pwd pwd;
+  static bool ready = false;
+  if (!ready) {
+    kel::PrgState = &state;
+    pwd.SetPassword("fuzz password", 13);
+    ready = true;
+  }
+  const std::string& dir = keltest::FuzzDir();
+  const std::string in = dir + "/in.dat.cry";
+  const std::string out = dir + "/in.dat";
+  const keltest::Bytes input(data, data + size);
+  if (!keltest::WriteAll(in, input)) abort();
+
+  const std::int32_t rc = pwd.DecryptFile(in.c_str());
+  const auto names = keltest::ListDir(dir);
+  if (rc == kel::rcOk) {
+    if (names.size() != 2 || !keltest::PathExists(out)) abort();
+    remove(out.c_str());
+  } else if (names.size() != 1) {
+    fprintf(stderr, "result %d left %zu files\n", rc, names.size());
+    abort();
+  }
+  if (keltest::ReadAll(in) != input) abort();
+  return 0;
+}
