@@ -5,5 +5,7 @@
 namespace kel::bench {
 
 int Ciphers(int argc, char** argv);  // ciphers.cpp
+int Encrypt(int argc, char** argv);  // filecmds.cpp
+int Decrypt(int argc, char** argv);  // filecmds.cpp
 
 }  // namespace kel::bench

@@ -16,6 +16,8 @@ struct Command {
 // (picked up by bench/CMakeLists.txt) and is declared in bench/commands.h.
 const Command kCommands[] = {
     {"ciphers", kel::bench::Ciphers, "ciphers [MIB]   CBC throughput of DES, triple DES, IDEA beside libgcrypt; UpdateCRC"},
+    {"encrypt", kel::bench::Encrypt, "encrypt FILE PASSWORD METHOD   writes FILE.cry (METHOD 1 IDEA, 3 DES, 4 triple DES)"},
+    {"decrypt", kel::bench::Decrypt, "decrypt FILE.cry PASSWORD   writes FILE"},
 };
 
 int Usage() {
