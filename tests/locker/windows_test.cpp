@@ -426,7 +426,14 @@ TEST_F(OrnabyWindows, RealConfirmationBoxIsAnsweredFromAnotherThread) {
   std::string seen;
   std::thread answer([&seen] {
     for (int i = 0; i < 500; ++i) {
-      HWND box = FindWindowA("#32770", "Message");
+      // Other test programs may show a box of that caption at the same time.
+      HWND box = nullptr;
+      for (HWND h = FindWindowExA(nullptr, nullptr, "#32770", "Message"); h;
+           h = FindWindowExA(nullptr, h, "#32770", "Message")) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        if (pid == GetCurrentProcessId()) box = h;
+      }
       if (box && IsWindowVisible(box)) {
         Sleep(100);  // let it paint
         SaveWindowPng(box, "ornaby-confirm.png");
