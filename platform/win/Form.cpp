@@ -244,26 +244,6 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_PRINTCLIENT:
       PaintGraphics(reinterpret_cast<HDC>(w));
       return true;
-    case WM_PRINT: {
-      // The default print leaves the controls out; print each one at its place.
-      HDC dc = reinterpret_cast<HDC>(w);
-      DefWindowProcA(h_, msg, w, l & ~static_cast<LPARAM>(PRF_CHILDREN));
-      if (l & PRF_CHILDREN) {
-        RECT wr = GetWindowRect();
-        POINT origin{0, 0};
-        ClientToScreen(h_, &origin);
-        for (HWND c = GetWindow(GetWindow(h_, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) {
-          if (!IsWindowVisible(c)) continue;
-          RECT cr;
-          ::GetWindowRect(c, &cr);
-          POINT old;
-          OffsetViewportOrgEx(dc, cr.left - wr.left, cr.top - wr.top, &old);
-          SendMessageA(c, WM_PRINT, w, PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
-          SetViewportOrgEx(dc, old.x, old.y, nullptr);
-        }
-      }
-      return true;
-    }
     case WM_ACTIVATE:
       if (LOWORD(w) == WA_INACTIVE) {
         HWND f = GetFocus();

@@ -1,0 +1,82 @@
+// Parts of the window layer that Ornaby's tests do not reach: the modal
+// show and closing a form that is not the main one.
+#include <gtest/gtest.h>
+
+#include "platform/win/Application.h"
+#include "platform/win/Button.h"
+#include "platform/win/Form.h"
+#include "platform/win/Timer.h"
+
+namespace kel::win {
+namespace {
+
+// Wine waits for a window manager to withdraw hidden windows unless the
+// program's windows are left to Wine (read when the X driver loads).
+struct UnmanagedWindows {
+  UnmanagedWindows() {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\kwin_test.exe\\X11 Driver", 0,
+                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+      RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+      RegCloseKey(key);
+    }
+  }
+} g_unmanaged;
+
+TEST(FormTest, ShowModalDisablesTheOthersUntilAResultIsSet) {
+  Form owner, dialog;
+  ASSERT_TRUE(owner.Create("Owner", Form::Border::single, 200, 100));
+  ASSERT_TRUE(dialog.Create("Modal", Form::Border::dialog, 120, 60));
+  Button ok;
+  ASSERT_TRUE(ok.Create(dialog, "OK", 10, 10, 80, 25));
+  owner.ShowNormal();
+
+  bool ownerDisabledMeanwhile = false;
+  ok.on_click([&] { dialog.SetModalResult(IDOK); });
+  Timer press;
+  press.Create(dialog, 10);
+  press.on_timer([&] {
+    press.SetEnabled(false);
+    ownerDisabledMeanwhile = !owner.IsEnabled() && dialog.IsVisible();
+    ok.Click();
+  });
+  EXPECT_EQ(dialog.ShowModal(), IDOK);
+  EXPECT_TRUE(ownerDisabledMeanwhile);
+  EXPECT_TRUE(owner.IsEnabled());
+  EXPECT_FALSE(dialog.IsVisible());
+
+  // Closing it by its system menu is Cancel.
+  press.on_timer([&] {
+    press.SetEnabled(false);
+    dialog.Post(WM_CLOSE);
+  });
+  press.SetEnabled(true);
+  EXPECT_EQ(dialog.ShowModal(), IDCANCEL);
+  EXPECT_TRUE(owner.IsEnabled());
+}
+
+TEST(FormTest, ClosingTheMainFormEndsTheLoopAndAnyOtherOnlyHidesIt) {
+  Application app;
+  Form main, other;
+  app.CreateForm(main, [](Form& f) { f.Create("Main", Form::Border::single, 200, 100); });
+  app.CreateForm(other, [](Form& f) { f.Create("Other", Form::Border::dialog, 100, 50); });
+  EXPECT_EQ(app.MainForm(), &main);
+  other.ShowNormal();
+  Timer close;
+  close.Create(other, 10);
+  int step = 0;
+  close.on_timer([&] {
+    if (step++ == 0) {
+      other.Send(WM_CLOSE);
+      EXPECT_TRUE(IsWindow(other.Handle()));
+      EXPECT_FALSE(other.IsVisible());
+      main.Post(WM_CLOSE);
+    }
+  });
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(main.Handle(), nullptr);
+  EXPECT_NE(other.Handle(), nullptr);
+}
+
+}  // namespace
+}  // namespace kel::win
