@@ -4,10 +4,18 @@
 
 namespace kel::ornaby::test {
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
+namespace {
+std::string TempBase() {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
+  return base;
+}
+}  // namespace
+
+TempDir::TempDir() : TempDir(TempBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+  static std::atomic<int> counter{0};
   for (;;) {
     path_ = std::string(base) + "ornaby-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(counter++) + "-" + std::to_string(GetTickCount());

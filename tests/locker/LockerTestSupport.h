@@ -18,6 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 class TempDir {
  public:
   TempDir();
+  explicit TempDir(const std::string& base);  // under base instead
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

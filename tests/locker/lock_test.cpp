@@ -200,6 +200,32 @@ TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
   }
 }
 
+TEST_F(LockTest, LockedFileIsANewFileMovedAcrossDrives) {
+  // Wine's temp folder lies on C:, the Unix /tmp on Z:.
+  ASSERT_EQ(toupper(start.Path()[0]), 'C');
+  TempDir elsewhere("Z:\\tmp\\");
+  const std::string path = elsewhere / "old.exe";
+  Bytes payload = Pattern(21000);
+  ASSERT_TRUE(WriteBytes(path, payload));
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME old{0, 0x01A00000};  // in 1985
+  ASSERT_TRUE(SetFileTime(h, &old, &old, &old));
+  CloseHandle(h);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  // Wine keeps DOS attributes in extended attributes, which some /tmp lack.
+  const bool keepsAttributes = GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_HIDDEN;
+
+  ASSERT_EQ(Lock(path), LockResult::locked);
+  ExpectLocked(path, payload, "secret");
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info));
+  if (keepsAttributes) {
+    EXPECT_FALSE(info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  }
+  EXPECT_GT(CompareFileTime(&info.ftLastWriteTime, &old), 0);
+}
+
 TEST_F(LockTest, StaleTemporaryFileIsReplaced) {
   ASSERT_TRUE(WriteBytes(start / LockTempName, Pattern(90000, 7)));
   Bytes payload = Pattern(1234);
