@@ -2,7 +2,7 @@
 // making and checksum restated here from the format rules, the ciphers taken
 // from libgcrypt (CBC, zero start vector). Our files must read back through
 // it, and files it writes must read back through DecryptFile.
-#include <gcrypt.h>
+#include "support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -99,7 +99,7 @@ std::uint32_t Le(const Bytes& b, std::size_t at, int n) {
 
 class GcryptCheck : public keltest::CryTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_NE(gcry_check_version(nullptr), nullptr); }
+  static void SetUpTestSuite() { ASSERT_TRUE(keltest::InitGcrypt()); }
   const std::string password_ = "correct horse";
 };
 

@@ -1,6 +1,6 @@
 // Cross-check of IDEA, DES and triple DES against libgcrypt over many
 // seeded random keys and blocks, single blocks and CBC runs.
-#include <gcrypt.h>
+#include "support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,13 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Gcry {
  public:
   Gcry(int algo, int mode, const std::uint8_t* key, std::size_t keylen) {
-    static const bool ready = [] {
-      gcry_check_version(nullptr);
-      gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-      gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-      return true;
-    }();
-    (void)ready;
+    EXPECT_TRUE(keltest::InitGcrypt());
     EXPECT_EQ(gcry_cipher_open(&h_, algo, mode, 0), 0);
     gcry_cipher_ctl(h_, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
     // With weak keys allowed, setkey still reports them but uses the key.

@@ -1,7 +1,7 @@
 // An independent reading of the "PT98" format: key making, key check and
 // checksum restated from the format's rules, IDEA-CBC from libgcrypt. Our
 // files must decode with it, and files it makes must load.
-#include <gcrypt.h>
+#include "support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -64,13 +64,7 @@ void SwapPairs(std::uint8_t* d, std::size_t n) {
 }
 
 Bytes GcryIdeaCbc(const RefKey& k, Bytes data, bool encrypt) {
-  static const bool ready = [] {
-    gcry_check_version(nullptr);
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  (void)ready;
+  EXPECT_TRUE(keltest::InitGcrypt());
   gcry_cipher_hd_t h = nullptr;
   EXPECT_EQ(gcry_cipher_open(&h, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_CBC, 0), 0);
   std::uint8_t key[16];
