@@ -1,3 +1,6 @@
+#include <utility>
+
+#include "platform/file/File.h"
 #include "platform/file/FileHook.h"
 
 namespace kel::file {
@@ -6,6 +9,24 @@ FaultHook* g_hook = nullptr;
 }
 
 void SetFaultHook(FaultHook* hook) { g_hook = hook; }
+
+// Both sides keep -1 for "no file": a POSIX descriptor never is -1 when
+// open, and -1 is INVALID_HANDLE_VALUE on Windows.
+File::File(std::intptr_t h, const std::string& path) : h_(h), path_(h != -1 ? path : std::string()) {}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : h_(other.h_), path_(std::move(other.path_)) { other.h_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    h_ = other.h_;
+    path_ = std::move(other.path_);
+    other.h_ = -1;
+  }
+  return *this;
+}
 
 namespace detail {
 bool HookFails(Op op, const std::string& path, std::int64_t* count) {

@@ -89,22 +89,6 @@ int OpenChecked(Op op, const std::string& path, int flags, Error* err) {
 
 }  // namespace
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : h_(other.h_), path_(std::move(other.path_)) { other.h_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    h_ = other.h_;
-    path_ = std::move(other.path_);
-    other.h_ = -1;
-  }
-  return *this;
-}
-
-File::File(std::intptr_t h, const std::string& path) : h_(h), path_(h >= 0 ? path : std::string()) {}
-
 File File::OpenRead(const std::string& path, Error* err) {
   return File(OpenChecked(Op::openRead, path, O_RDONLY, err), path);
 }

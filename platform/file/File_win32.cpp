@@ -56,22 +56,6 @@ constexpr std::int64_t kMaxPiece = 0x40000000;
 
 }  // namespace
 
-File::File(std::intptr_t h, const std::string& path) : h_(h), path_(h != -1 ? path : std::string()) {}
-
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : h_(other.h_), path_(std::move(other.path_)) { other.h_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    h_ = other.h_;
-    path_ = std::move(other.path_);
-    other.h_ = -1;
-  }
-  return *this;
-}
-
 File File::OpenRead(const std::string& path, Error* err) {
   return File(OpenChecked(Op::openRead, path, GENERIC_READ, OPEN_EXISTING, err), path);
 }
