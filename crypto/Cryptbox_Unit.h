@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+// windows.h maps these names to its own A/W functions; the methods below
+// bear the same names. Include windows.h before this header.
+#undef EncryptFile
+#undef DecryptFile
+
 namespace kel {
 
 // Method numbers (stored as the fourth signature byte of a ".cry" file).
