@@ -8,6 +8,7 @@
 #include "crypto/Des.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/TempFile.h"
 #include "crypto/Tools.h"
 #include "crypto/WipeFile.h"
 #include "platform/file/File.h"
@@ -182,23 +183,6 @@ void WipeOutput(const std::string& path) {
   if (WipeFile(path) != rcOk) file::Delete(path);
 }
 
-// The decrypted data goes to a file of its own beside the target, which
-// takes the target's place only once the whole file has checked out.
-file::File CreateTemporary(const std::string& target, std::string* tempPath) {
-  const std::string dir = DirPrefix(target);
-  for (int n = 0; n < 1000; ++n) {
-    std::string candidate = dir + "~kd" + std::to_string(n) + ".tmp";
-    file::Error err = file::Error::none;
-    file::File f = file::File::CreateNew(candidate, &err);
-    if (f.IsOpen()) {
-      *tempPath = candidate;
-      return f;
-    }
-    if (err != file::Error::exists) break;
-  }
-  return file::File();
-}
-
 }  // namespace
 
 std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
@@ -281,7 +265,9 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   if (!in.IsOpen()) return rcOpenFailed;
   if (outPath.empty()) return rcCreateFailed;
   std::string tempPath;
-  file::File out = CreateTemporary(outPath, &tempPath);
+  // The decrypted data goes to a file of its own beside the target, which
+  // takes the target's place only once the whole file has checked out.
+  file::File out = CreateFileBeside(outPath, &tempPath);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work* work = nullptr;

@@ -6,6 +6,7 @@
 #include "crypto/CRC32.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/TempFile.h"
 #include "crypto/Tools.h"
 #include "platform/file/File.h"
 
@@ -245,8 +246,8 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
 
   // The new database is written beside the old one and put in its place
   // only when complete, so a failure loses no stored password.
-  const std::string tmpPath = master.Dir + ".tmp";
-  file::File f = file::File::Create(tmpPath);
+  std::string tmpPath;
+  file::File f = CreateFileBeside(master.Dir, &tmpPath);
   if (!f.IsOpen()) return rcCreateFailed;
   TempFile tmp{f, tmpPath};
 
