@@ -7,19 +7,21 @@ cd "$root"
 . scripts/setup-env.sh
 kel_install_packages
 cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)"
 
 which=${1:-}
-exe=""
+target=""
 case "$which" in
-  ornaby) exe=build/win64/locker/Ornaby.exe ;;
-  keldara|"") exe=build/win64/shell/Keldara.exe
-              [ -f "$exe" ] || [ -n "$which" ] || exe=build/win64/locker/Ornaby.exe ;;
+  ornaby) target=Ornaby ;;
+  keldara) target=Keldara ;;
+  "") target=Keldara
+      cmake --build --preset win64 --target help | grep -q '^Keldara:' || target=Ornaby ;;
   *) echo "usage: $0 [keldara|ornaby]"; exit 2 ;;
 esac
-[ -f "$exe" ] || { echo "$exe was not built"; exit 1; }
+cmake --build --preset win64 -j "$(nproc)" --target "$target"
+exe=$(find build/win64 -name "$target.exe" -print -quit)
+[ -n "$exe" ] || { echo "$target.exe was not built"; exit 1; }
 
-# A display of the user's own, or a private X server to look at with a VNC-less screenshot.
+# The user's display, or a private X server when there is none.
 [ -n "${DISPLAY:-}" ] || kel_start_display
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-keldara}"
 kel_start_wine "$WINEPREFIX"
