@@ -92,13 +92,10 @@ class Work {
         }
         break;
       case emDES:
-        DESKeyFast(des_[0], key_, decrypt_ ? 1 : 0);
+        DESKeyFast(des_, key_, decrypt_ ? 1 : 0);
         break;
       case emTripleDES:
-        // Encrypt-decrypt-encrypt with K1, K2, K3; the reverse undoes it.
-        DESKeyFast(des_[0], key_, decrypt_ ? 1 : 0);
-        DESKeyFast(des_[1], key_ + 8, decrypt_ ? 0 : 1);
-        DESKeyFast(des_[2], key_ + 16, decrypt_ ? 1 : 0);
+        TripleDESKey(tdes_, key_, decrypt_ ? 1 : 0);
         break;
       default:
         break;  // the legacy methods key every block themselves
@@ -134,7 +131,8 @@ class Work {
     ZeroBytes(chain_, sizeof chain_);
     ZeroBytes(saved_, sizeof saved_);
     ZeroBytes(&idea_, sizeof idea_);
-    ZeroBytes(des_, sizeof des_);
+    ZeroBytes(&des_, sizeof des_);
+    ZeroBytes(&tdes_, sizeof tdes_);
   }
 
  private:
@@ -144,18 +142,10 @@ class Work {
         IdeaBlock(b, b, idea_);
         break;
       case emDES:
-        DESBlockFast(des_[0], b);
+        DESBlockFast(des_, b);
         break;
       case emTripleDES:
-        if (decrypt_) {
-          DESBlockFast(des_[2], b);
-          DESBlockFast(des_[1], b);
-          DESBlockFast(des_[0], b);
-        } else {
-          DESBlockFast(des_[0], b);
-          DESBlockFast(des_[1], b);
-          DESBlockFast(des_[2], b);
-        }
+        TripleDESBlock(tdes_, b);
         break;
       default: {
         std::uint8_t in[kBlock];
@@ -174,7 +164,8 @@ class Work {
   std::uint8_t chain_[kBlock] = {};
   std::uint8_t saved_[kBlock] = {};
   IdeaKeySchedule idea_ = {};
-  DESKeySchedule des_[3] = {};
+  DESKeySchedule des_ = {};
+  TripleDESSchedule tdes_ = {};
 };
 
 // Removes an output that may hold plain data. A wipe that fails gives the
