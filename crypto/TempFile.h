@@ -7,8 +7,10 @@
 
 namespace kel {
 
-// Creates "~kdN.tmp" in the target's folder with the first free N; closed
-// File on failure. *tempPath receives the name.
+// Creates target + ".~kdN.tmp" with the first free N, so a leftover says
+// which file it belongs to; where that name is too long for the folder,
+// "~kdN.tmp" beside the target. Closed File on failure. *tempPath receives
+// the name.
 file::File CreateFileBeside(const std::string& target, std::string* tempPath);
 
 }  // namespace kel

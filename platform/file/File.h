@@ -48,7 +48,10 @@ class File {
   bool Seek(std::int64_t offset);  // from the start
   std::int64_t Size();             // -1 on error
   bool Truncate();                 // at the current position
-  bool Close();                    // false when the close (final flush) failed
+  // Puts everything written so far on the disk (fsync, FlushFileBuffers):
+  // a file that is to replace another must survive a power loss first.
+  bool Flush();
+  bool Close();                    // false when the close failed
 
  private:
   File(std::intptr_t h, const std::string& path);  // adopts an OS handle; -1 for none
@@ -59,7 +62,10 @@ class File {
 bool Delete(const std::string& path, Error* err = nullptr);
 // Fails (Error::exists) when newPath exists.
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
-// Replaces newPath when it exists; may cross folders on one volume.
+// Replaces newPath when it exists; may cross folders on one volume. A
+// read-only newPath is refused (Error::accessDenied) on both sides, and a
+// link at newPath is replaced, never written through. Returns once the new
+// name is on the disk.
 bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
 bool Exists(const std::string& path);
 // Returns false on failure. POSIX: read-only maps to the owner write bit,
@@ -70,7 +76,7 @@ bool SetAttributes(const std::string& path, std::uint32_t attrs);
 // Test seam: a hook that may fail any file operation. Production code never
 // installs one. The hook sees the operation and the path it concerns; for
 // operations on an open file, the path it was opened with.
-enum class Op { openRead, create, openReadWrite, read, write, seek, size, truncate, close,
+enum class Op { openRead, create, openReadWrite, read, write, seek, size, truncate, flush, close,
                 remove, rename, moveReplace, setAttributes };
 struct FaultHook {
   virtual ~FaultHook() = default;
@@ -79,6 +85,8 @@ struct FaultHook {
   // offset of a seek, and the real size for size (which may be replaced to
   // fake one); 0 otherwise.
   virtual bool Fail(Op op, const std::string& path, std::int64_t* count) = 0;
+  // Told after a rename or a replacing move took effect.
+  virtual void Moved(const std::string& from, const std::string& to) { (void)from, (void)to; }
 };
 void SetFaultHook(FaultHook* hook);  // nullptr removes it
 

@@ -33,6 +33,9 @@ bool HookFails(Op op, const std::string& path, std::int64_t* count) {
   std::int64_t dummy = 0;
   return g_hook != nullptr && g_hook->Fail(op, path, count ? count : &dummy);
 }
+void HookMoved(const std::string& from, const std::string& to) {
+  if (g_hook != nullptr) g_hook->Moved(from, to);
+}
 }  // namespace detail
 
 }  // namespace kel::file

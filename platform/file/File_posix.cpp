@@ -16,6 +16,7 @@ namespace kel::file {
 namespace {
 
 using detail::HookFails;
+using detail::HookMoved;
 using detail::SetError;
 
 Error FromErrno(int e) {
@@ -85,6 +86,22 @@ int OpenChecked(Op op, const std::string& path, int flags, Error* err) {
     return -1;
   }
   return OpenFd(path, flags, err);
+}
+
+// A rename is on the disk only once its folder is: fsync the folder. File
+// systems that cannot sync a folder say so with EINVAL; that is no failure.
+bool SyncFolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  const bool ok = rc == 0 || errno == EINVAL || errno == ENOTSUP;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -165,6 +182,16 @@ bool File::Truncate() {
   return pos >= 0 && ::ftruncate(static_cast<int>(h_), pos) == 0;
 }
 
+bool File::Flush() {
+  if (!IsOpen()) return false;
+  if (HookFails(Op::flush, path_)) return false;
+  int rc;
+  do {
+    rc = ::fsync(static_cast<int>(h_));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 bool File::Close() {
   if (!IsOpen()) return true;
   bool failed = HookFails(Op::close, path_);
@@ -216,6 +243,7 @@ bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) 
     return false;
   }
   MoveAttrs(oldPath, newPath);
+  HookMoved(oldPath, newPath);
   SetError(err, Error::none);
   return true;
 }
@@ -225,8 +253,12 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     SetError(err, Error::other);
     return false;
   }
+  // The link itself is what gets replaced, so look at it, not through it.
+  // rename() ignores the mode, and root passes every permission check:
+  // refuse a read-only target here, as Windows does.
   struct stat st;
-  if (::stat(newPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::lstat(newPath.c_str(), &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0))) {
     SetError(err, Error::accessDenied);
     return false;
   }
@@ -235,6 +267,11 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     return false;
   }
   MoveAttrs(oldPath, newPath);
+  HookMoved(oldPath, newPath);
+  if (!SyncFolderOf(newPath)) {
+    SetError(err, Error::other);
+    return false;
+  }
   SetError(err, Error::none);
   return true;
 }

@@ -9,6 +9,7 @@ namespace kel::file {
 namespace {
 
 using detail::HookFails;
+using detail::HookMoved;
 using detail::SetError;
 
 Error FromLastError() {
@@ -128,6 +129,12 @@ bool File::Truncate() {
   return SetEndOfFile(AsHandle(h_)) != 0;
 }
 
+bool File::Flush() {
+  if (!IsOpen()) return false;
+  if (HookFails(Op::flush, path_)) return false;
+  return FlushFileBuffers(AsHandle(h_)) != 0;
+}
+
 bool File::Close() {
   if (!IsOpen()) return true;
   bool failed = HookFails(Op::close, path_);
@@ -156,10 +163,12 @@ bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) 
     SetError(err, Error::other);
     return false;
   }
-  if (!MoveFileA(oldPath.c_str(), newPath.c_str())) {
+  // As MoveFileA, but a move to another drive is on the disk before it returns.
+  if (!MoveFileExA(oldPath.c_str(), newPath.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     SetError(err, FromLastError());
     return false;
   }
+  HookMoved(oldPath, newPath);
   SetError(err, Error::none);
   return true;
 }
@@ -170,10 +179,11 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     return false;
   }
   if (!MoveFileExA(oldPath.c_str(), newPath.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     SetError(err, FromLastError());
     return false;
   }
+  HookMoved(oldPath, newPath);
   SetError(err, Error::none);
   return true;
 }
