@@ -168,11 +168,13 @@ class Work {
   TripleDESSchedule tdes_ = {};
 };
 
-// Removes an output that may hold plain data. A wipe that fails gives the
-// file its name back, so the plain delete still finds it.
-void WipeOutput(const std::string& path) {
-  if (WipeFile(path) != rcOk) file::Delete(path);
-}
+// The padded length of a plain size: 1 to 8 bytes of padding.
+std::int64_t PaddedSize(std::int64_t plainSize) { return plainSize + kBlock - plainSize % kBlock; }
+
+// An output that may hold plain data goes only through the wipe. Should the
+// wipe fail, the file stays under the name it has: a plain delete would free
+// the plain bytes unwiped.
+void WipeOutput(const std::string& path) { WipeFile(path); }
 
 }  // namespace
 
@@ -192,7 +194,12 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   // A file the format cannot describe is refused before anything is written.
   if (plainSize > kMaxPlainSize) return rcOpenFailed;
 
-  file::File out = file::File::Create(outPath);
+  // The new ".cry" is written beside the old one and takes its name only
+  // once it is complete and on the disk: a failure or a crash leaves the
+  // older ".cry" as it was, and a link standing at that name is replaced,
+  // never written through.
+  std::string tempPath;
+  file::File out = CreateFileBeside(outPath, &tempPath);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work work(method, false);
@@ -200,7 +207,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     work.Release();
     in.Close();
     out.Close();
-    file::Delete(outPath);
+    file::Delete(tempPath);
     return code;
   };
 
@@ -215,7 +222,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   if (!out.Write(header, kLongHeader)) return fail(rcWriteFailed);
 
   work.Prepare();
-  const std::int64_t padded = plainSize + kBlock - plainSize % kBlock;
+  const std::int64_t padded = PaddedSize(plainSize);
   const std::int64_t chunks = ChunkCount(padded);
   BlocksDone = 0;
   BlocksTotal = static_cast<std::int32_t>(padded / kBlock);
@@ -227,7 +234,10 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     const std::int64_t length = lastChunk ? padded - ChunkSize * (chunks - 1) : ChunkSize;
     const std::int64_t want = lastChunk ? plainSize % ChunkSize : ChunkSize;
     if (in.Read(chunk, want) != want) return fail(rcReadFailed);
-    FillBytes(chunk + want, 0, static_cast<std::int32_t>(length - want));  // padding
+    // Padding of non-zero bytes, each the padding's length: the checksum
+    // then sees a size field raised into the padding even in data that is
+    // all zeros, where the checksum never moves.
+    FillBytes(chunk + want, static_cast<std::uint8_t>(padded - plainSize), static_cast<std::int32_t>(length - want));
     crc = UpdateCRC(crc, chunk, static_cast<std::int32_t>(want));
     for (std::int64_t b = 0; b + kBlock <= length; b += kBlock) {
       work.Block(chunk + b);
@@ -242,7 +252,9 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   in.Close();
   std::uint8_t crcBytes[4];
   PutLE(crcBytes, crc, 4);
-  if (!out.Seek(8) || !out.Write(crcBytes, 4) || !out.Close()) return fail(rcWriteFailed);
+  if (!out.Seek(8) || !out.Write(crcBytes, 4) || !out.Flush() || !out.Close()) return fail(rcWriteFailed);
+  // Success means the ".cry" is on the disk: the caller wipes the plain file next.
+  if (!file::MoveReplace(tempPath, outPath)) return fail(rcCreateFailed);
   return rcOk;
 }
 
@@ -289,6 +301,13 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   const std::uint32_t dataCrc = GetLE(header + 8, 4);
   const std::uint16_t keyCheck = static_cast<std::uint16_t>(GetLE(header + 12, 2));
 
+  // Every ".cry" is exactly its header and the padded plain size long. The
+  // checksum cannot see a cut or a changed size field in data that is all
+  // zeros, so a length that does not fit is damage before anything is read.
+  const std::int64_t inSize = in.Size();
+  if (inSize < 0) return finish(rcReadFailed, false);
+  if (plainSize < 0 || inSize != headerLength + PaddedSize(plainSize)) return finish(rcBadPassword, false);
+
   Work w(method, true);
   work = &w;
   MakeKey(*this, method, w.key());
@@ -296,13 +315,9 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   if (!w.AllocateChunk()) return finish(rcNoMemory, false);
   w.Prepare();
 
-  const std::int64_t inSize = in.Size();
-  if (inSize < 0) return finish(rcReadFailed, false);
   const std::int64_t n = inSize - headerLength;
   const std::int64_t chunks = ChunkCount(n);
-  // The plain bytes of the last chunk; a damaged size field must not make
-  // this negative.
-  const std::int64_t lastPlain = ((plainSize % ChunkSize) + ChunkSize) % ChunkSize;
+  const std::int64_t lastPlain = plainSize % ChunkSize;
   BlocksDone = 0;
   BlocksTotal = static_cast<std::int32_t>(n / kBlock);
   std::uint32_t crc = 0;
@@ -325,8 +340,9 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
 
   w.Release();
   in.Close();
-  if (!out.Close()) return finish(rcWriteFailed, true);
   if (crc != dataCrc) return finish(rcBadPassword, true);
+  // Success means the plain file is on the disk before the caller acts on it.
+  if (!out.Flush() || !out.Close()) return finish(rcWriteFailed, true);
   if (!file::MoveReplace(tempPath, outPath)) return finish(rcCreateFailed, true);
   return rcOk;
 }

@@ -38,39 +38,43 @@ std::int32_t WipeFile(const std::string& name) {
   const std::string first = dir + WipeName1;
   const std::string last = dir + WipeName2;
 
-  if (!file::Rename(name, first)) return rcOpenFailed;
-  // From here on a failure gives the file its own name back, so nothing is
-  // left under a throw-away name and the caller can still delete it.
-  std::string current = first;
-  auto fail = [&](file::File* f) {
-    if (f) f->Close();
-    file::Rename(current, name);
-    return rcOpenFailed;
-  };
-
-  if (!file::Rename(first, last)) return fail(nullptr);
-  current = last;
+  // The throw-away names hide the file's name. When one is taken (a leftover,
+  // or a file of the user's), the file is overwritten under the name it has
+  // by then: its bytes are never freed unwiped. Any other failure leaves the
+  // file where it is, never given back to a caller that would delete it.
+  std::string current = name;
+  file::Error err = file::Error::none;
+  for (const std::string* next : {&first, &last}) {
+    if (!file::Rename(current, *next, &err)) {
+      if (err == file::Error::exists) break;
+      return rcOpenFailed;
+    }
+    current = *next;
+  }
 
   std::uint8_t buf[WipeBufferSize];
   for (auto& b : buf) b = static_cast<std::uint8_t>(RandomValue(256));
 
-  file::File f = file::File::OpenReadWrite(last);
-  if (!f.IsOpen()) return fail(nullptr);
+  file::File f = file::File::OpenReadWrite(current);
+  if (!f.IsOpen()) return rcOpenFailed;
   const std::int64_t size = f.Size();
-  if (size < 0) return fail(&f);
+  if (size < 0) return rcOpenFailed;
 
   std::int64_t written = 0;
   do {
     std::int64_t n = size - written < WipeBufferSize ? size - written : WipeBufferSize;
     // Write reports success only when every byte went out, so a write that
     // moves nothing cannot keep this loop going.
-    if (!f.Write(buf, n)) return fail(&f);
+    if (!f.Write(buf, n)) return rcOpenFailed;
     written += n;
   } while (written < size);
 
-  if (!f.Seek(0) || !f.Truncate()) return fail(&f);
-  if (!f.Close()) return fail(nullptr);
-  if (!file::Delete(last)) return fail(nullptr);
+  // Unflushed, the overwrite would be dropped from the cache with the
+  // truncation and never reach the disk, where the plain bytes stay.
+  if (!f.Flush()) return rcOpenFailed;
+  if (!f.Seek(0) || !f.Truncate()) return rcOpenFailed;
+  if (!f.Close()) return rcOpenFailed;
+  if (!file::Delete(current)) return rcOpenFailed;
   return rcOk;
 }
 

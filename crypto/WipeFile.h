@@ -7,8 +7,9 @@
 namespace kel {
 
 // rcOk when the file was overwritten and deleted, rcOpenFailed when any
-// step failed. A file that fails after its first rename gets its own name
-// back. The caller closes the file first.
+// step failed; the file then stays under the name it had at that step. A
+// throw-away name that is taken ends the renaming: the file is overwritten
+// and deleted under the name it has. The caller closes the file first.
 std::int32_t WipeFile(const std::string& name);
 
 // The directory part of a name, ready for a file name to be appended:

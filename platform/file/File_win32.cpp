@@ -178,6 +178,13 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     SetError(err, Error::other);
     return false;
   }
+  // Windows refuses to replace a read-only file; Wine does not. Ask first,
+  // so both behave the same.
+  const DWORD target = GetFileAttributesA(newPath.c_str());
+  if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetError(err, Error::accessDenied);
+    return false;
+  }
   if (!MoveFileExA(oldPath.c_str(), newPath.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     SetError(err, FromLastError());

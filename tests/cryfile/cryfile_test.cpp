@@ -10,6 +10,11 @@
 #include "crypto/Tools.h"
 #include "platform/FaultHooks.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace kel;
 using keltest::Bytes;
 using keltest::HookRule;
@@ -192,6 +197,108 @@ TEST_F(CryFile, DamagedFilesLeaveNoOutput) {
   }
 }
 
+// The writer never makes the two legacy formats: build them here from the
+// format description with the bit-array DES, keyed with the plain password.
+Bytes LegacyFile(const Bytes& plain, const std::string& password, bool chained) {
+  std::uint8_t key[8] = {};
+  for (std::size_t i = 0; i < password.size() && i < 8; ++i) key[i] = static_cast<std::uint8_t>(password[i]);
+  Bytes out(14, 0);
+  const char* sig = chained ? "QJ9A" : "QJ97";
+  std::copy(sig, sig + 4, out.begin());
+  const auto size = static_cast<std::uint32_t>(plain.size());
+  const std::uint32_t crc = UpdateCRC(0, plain.data(), static_cast<std::int32_t>(plain.size()));
+  const std::uint16_t check = KeyCheck(key, 8);
+  for (int i = 0; i < 4; ++i) {
+    out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  }
+  out[12] = static_cast<std::uint8_t>(check);
+  out[13] = static_cast<std::uint8_t>(check >> 8);
+  Bytes padded = plain;
+  padded.resize(static_cast<std::size_t>(keltest::PaddedSize(static_cast<std::int64_t>(plain.size()))), 0xEE);
+  std::uint8_t chain[8] = {};
+  for (std::size_t at = 0; at < padded.size(); at += 8) {
+    std::uint8_t block[8], enc[8];
+    for (int i = 0; i < 8; ++i) block[i] = padded[at + i] ^ (chained ? chain[i] : 0);
+    DESBlock(block, enc, key, 1);
+    std::copy(enc, enc + 8, chain);
+    out.insert(out.end(), enc, enc + 8);
+  }
+  return out;
+}
+
+// Every ".cry" is exactly its header and the padded plain size long. A cut
+// file or a changed size field is damage even where the checksum cannot see
+// it (it never moves over zero bytes); truncations are refused before any
+// byte is written.
+TEST_F(CryFile, LengthAndSizeFieldMustAgree) {
+  struct Source {
+    const char* what;
+    Bytes cry;
+    std::uint32_t plainSize;
+    std::int64_t header;
+  };
+  std::vector<Source> sources;
+  for (const auto& [what, plain] : {std::pair<const char*, Bytes>{"empty", Bytes()},
+                                    {"25000 zeros", Bytes(25000, 0)},
+                                    {"25000 random", keltest::Pattern(25000, 7)},
+                                    {"25001 random", keltest::Pattern(25001, 8)}}) {
+    sources.push_back({what, ReadAll(MakeCry(plain, emIDEA)), static_cast<std::uint32_t>(plain.size()), 35});
+  }
+  SetPassword("secret pw");
+  sources.push_back({"legacy, 25000 zeros", LegacyFile(Bytes(25000, 0), "secret pw", true), 25000, 14});
+
+  auto setSize = [](Bytes b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return b;
+  };
+  for (const auto& src : sources) {
+    struct Damage {
+      std::string what;
+      Bytes bytes;
+      std::int32_t code;
+      bool cut;
+    };
+    std::vector<Damage> damages;
+    const auto full = static_cast<std::int64_t>(src.cry.size());
+    std::vector<std::int64_t> cuts;
+    for (std::int64_t n = 0; n <= 60; ++n) cuts.push_back(n);
+    for (std::int64_t k : {1, 2})
+      for (std::int64_t d : {-8, -1, 0, 1, 8}) cuts.push_back(src.header + k * ChunkSize + d);
+    for (std::int64_t n : cuts) {
+      if (n >= full) continue;
+      damages.push_back({"cut to " + std::to_string(n), Bytes(src.cry.begin(), src.cry.begin() + n),
+                         n < src.header ? rcReadFailed : rcBadPassword, true});
+    }
+    for (std::int64_t extra : {1, 8}) {
+      Bytes b = src.cry;
+      b.resize(b.size() + static_cast<std::size_t>(extra), 0);
+      damages.push_back({"grown by " + std::to_string(extra), b, rcBadPassword, true});
+    }
+    for (std::int64_t delta : {1, -1, 8, -8, 10240, -10240}) {
+      const std::int64_t v = static_cast<std::int64_t>(src.plainSize) + delta;
+      damages.push_back({"size field " + std::to_string(v), setSize(src.cry, static_cast<std::uint32_t>(v)),
+                         rcBadPassword, false});
+    }
+    for (std::uint32_t v : {0x80000000u, 0xFFFFFFFFu, 0x80000000u | src.plainSize})
+      damages.push_back({"negative size field", setSize(src.cry, v), rcBadPassword, false});
+
+    for (const auto& d : damages) {
+      SCOPED_TRACE(std::string(src.what) + ": " + d.what);
+      ASSERT_TRUE(WriteAll(dir_ / "damaged.cry", d.bytes));
+      ASSERT_TRUE(WriteAll(dir_ / "damaged", "precious"));
+      ScriptedHook hook;
+      EXPECT_EQ(Decrypt(dir_ / "damaged.cry"), d.code);
+      if (d.cut) {
+        EXPECT_TRUE(hook.Of(Op::write).empty());
+      }
+      EXPECT_EQ(ReadAll(dir_ / "damaged").size(), 8u);
+      EXPECT_EQ(ReadAll(dir_ / "damaged.cry"), d.bytes);
+      EXPECT_EQ(dir_.List(), (Names{"damaged", "damaged.cry", "plain.bin", "plain.bin.cry"}));
+    }
+  }
+}
+
 // The stop request is seen after the block in which it was raised, and the
 // operation leaves neither output nor a changed input.
 TEST_F(CryFile, StopRequestEndsAfterTheCurrentBlock) {
@@ -232,36 +339,6 @@ TEST_F(CryFile, StopRequestEndsAfterTheCurrentBlock) {
       ASSERT_TRUE(WriteAll(cry, cryBytes));
     }
   }
-}
-
-// The writer never makes the two legacy formats: build them here from the
-// format description with the bit-array DES, keyed with the plain password.
-Bytes LegacyFile(const Bytes& plain, const std::string& password, bool chained) {
-  std::uint8_t key[8] = {};
-  for (std::size_t i = 0; i < password.size() && i < 8; ++i) key[i] = static_cast<std::uint8_t>(password[i]);
-  Bytes out(14, 0);
-  const char* sig = chained ? "QJ9A" : "QJ97";
-  std::copy(sig, sig + 4, out.begin());
-  const auto size = static_cast<std::uint32_t>(plain.size());
-  const std::uint32_t crc = UpdateCRC(0, plain.data(), static_cast<std::int32_t>(plain.size()));
-  const std::uint16_t check = KeyCheck(key, 8);
-  for (int i = 0; i < 4; ++i) {
-    out[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    out[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-  }
-  out[12] = static_cast<std::uint8_t>(check);
-  out[13] = static_cast<std::uint8_t>(check >> 8);
-  Bytes padded = plain;
-  padded.resize(static_cast<std::size_t>(keltest::PaddedSize(static_cast<std::int64_t>(plain.size()))), 0xEE);
-  std::uint8_t chain[8] = {};
-  for (std::size_t at = 0; at < padded.size(); at += 8) {
-    std::uint8_t block[8], enc[8];
-    for (int i = 0; i < 8; ++i) block[i] = padded[at + i] ^ (chained ? chain[i] : 0);
-    DESBlock(block, enc, key, 1);
-    std::copy(enc, enc + 8, chain);
-    out.insert(out.end(), enc, enc + 8);
-  }
-  return out;
 }
 
 TEST_F(CryFile, ReadsTheLegacyFormats) {
@@ -344,15 +421,110 @@ TEST_F(CryFile, OutputNameDropsTheLastFourCharacters) {
   }
 }
 
+// A link named in its folder as target (relative), made the way the
+// platform allows: Wine has no Windows links of its own, but a Unix link
+// made beside its files is one to it.
+bool MakeLink(const std::string& dir, const std::string& link, const std::string& target) {
+#ifdef _WIN32
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr) {
+    std::string cmd = "Z:\\bin\\ln -s " + target + " " + link;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // Wine tells neither the end nor the exit code of a Unix program
+    // reliably: wait for the link to show (its target exists when made).
+    const std::string path = dir + "\\" + link;
+    for (int i = 0; i < 200; ++i) {
+      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  using Fn = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  auto create = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  return create != nullptr && create((dir + "\\" + link).c_str(), target.c_str(), 2 /* unprivileged */);
+#else
+  return symlink(target.c_str(), (dir + "/" + link).c_str()) == 0;
+#endif
+}
+
+// A link standing at "name.cry" is replaced by the new ".cry", never written
+// through: its target stays as it was, and a dangling one is not created.
+TEST_F(CryFile, EncryptReplacesALinkAtTheCryName) {
+  const Bytes plain = keltest::Pattern(15000, 3);
+  const Bytes victim = {'u', 's', 'e', 'r', ' ', 'd', 'a', 't', 'a'};
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file of the user's");
+    keltest::TempDir d;
+    ASSERT_TRUE(WriteAll(d / "plain.bin", plain));
+    ASSERT_TRUE(WriteAll(d / "victim.txt", victim));
+    ASSERT_TRUE(MakeLink(d.path(), "plain.bin.cry", "victim.txt"));
+    ASSERT_EQ(ReadAll(d / "plain.bin.cry"), victim);  // the link works
+    if (dangling) {
+      ASSERT_TRUE(file::Delete(d / "victim.txt"));
+    }
+    ASSERT_EQ(pwd_.EncryptFile((d / "plain.bin").c_str(), emIDEA), rcOk);
+    if (dangling) {
+      EXPECT_FALSE(keltest::PathExists(d / "victim.txt"));
+      EXPECT_EQ(d.List(), (Names{"plain.bin", "plain.bin.cry"}));
+    } else {
+      EXPECT_EQ(ReadAll(d / "victim.txt"), victim);
+      EXPECT_EQ(d.List(), (Names{"plain.bin", "plain.bin.cry", "victim.txt"}));
+    }
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(lstat((d / "plain.bin.cry").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+#endif
+    ASSERT_TRUE(file::Delete(d / "plain.bin"));
+    EXPECT_EQ(pwd_.DecryptFile((d / "plain.bin.cry").c_str()), rcOk);
+    EXPECT_EQ(ReadAll(d / "plain.bin"), plain);
+  }
+}
+
+// A read-only output is not replaced, the Windows way, on both sides.
+TEST_F(CryFile, ReadOnlyOutputIsNotReplaced) {
+  const Bytes plain = keltest::Pattern(3000, 4);
+  const std::string cry = MakeCry(plain, emDES);
+  const Bytes cryBytes = ReadAll(cry);
+  const Bytes guarded = {'r', 'e', 'a', 'd', ' ', 'o', 'n', 'l', 'y'};
+  struct Case {
+    const char* what;
+    std::string target;  // made read-only
+    bool decrypt;
+  } cases[] = {
+      {"plain target of a decryption", dir_ / "plain.bin", true},
+      {"older .cry of an encryption", cry, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteAll(dir_ / "plain.bin", c.decrypt ? guarded : plain));
+    ASSERT_TRUE(WriteAll(cry, c.decrypt ? cryBytes : guarded));
+    ASSERT_TRUE(file::SetAttributes(c.target, file::attrReadOnly));
+    EXPECT_EQ(c.decrypt ? Decrypt(cry) : Encrypt(dir_ / "plain.bin", emDES), rcCreateFailed);
+    EXPECT_EQ(ReadAll(c.target), guarded);
+    std::uint32_t attrs = 0;
+    ASSERT_TRUE(file::GetAttributes(c.target, &attrs));
+    EXPECT_NE(attrs & file::attrReadOnly, 0u);
+    EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+    ASSERT_TRUE(file::SetAttributes(c.target, file::attrNormal));
+  }
+}
+
 TEST_F(CryFile, MissingInput) {
   EXPECT_EQ(Encrypt(dir_ / "none", emIDEA), rcOpenFailed);
   EXPECT_EQ(Decrypt(dir_ / "none.cry"), rcOpenFailed);
   EXPECT_EQ(dir_.List(), Names());
 }
 
-// Failures injected through the file layer: the input stays as it was and
-// neither an output nor a temporary file is left behind.
-TEST_F(CryFile, EncryptFailuresLeaveNoOutput) {
+// Failures injected through the file layer: the input stays as it was, an
+// older ".cry" of the same name stays as it was, and neither a new output
+// nor a temporary file is left behind.
+TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
   const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
   const std::string p = dir_ / "plain.bin";
   ASSERT_TRUE(WriteAll(p, plain));
@@ -362,7 +534,7 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutput) {
     std::int32_t code;
   } cases[] = {
       {"input cannot be opened", {Op::openRead, "plain.bin"}, rcOpenFailed},
-      {"output cannot be created", {Op::create, "plain.bin.cry"}, rcCreateFailed},
+      {"output cannot be created", {Op::create, "", 0}, rcCreateFailed},
       {"input size unknown", {Op::size, "plain.bin"}, rcReadFailed},
       {"header write fails", {Op::write, "", 1}, rcWriteFailed},
       {"short read in chunk 3", {Op::read, "", 3, false, 100}, rcReadFailed},
@@ -371,14 +543,28 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutput) {
       {"disk full at the last chunk", {Op::write, "", 6}, rcWriteFailed},
       {"final seek fails", {Op::seek, ""}, rcWriteFailed},
       {"DataCRC write fails", {Op::write, "", 7}, rcWriteFailed},
+      {"flush to the disk fails", {Op::flush, ""}, rcWriteFailed},
       {"final close fails", {Op::close, "plain.bin.cry"}, rcWriteFailed},
+      {"old .cry cannot be replaced", {Op::moveReplace, ""}, rcCreateFailed},
   };
-  for (const auto& c : cases) {
-    ScriptedHook hook({c.rule});
-    EXPECT_EQ(Encrypt(p, emDES), c.code) << c.what;
-    EXPECT_EQ(hook.fired, 1) << c.what;
-    EXPECT_EQ(ReadAll(p), plain) << c.what;
-    EXPECT_EQ(dir_.List(), Names{"plain.bin"}) << c.what;
+  const Bytes oldCry = {'o', 'l', 'd'};
+  for (bool withOld : {false, true}) {
+    if (withOld) {
+      ASSERT_TRUE(WriteAll(p + ".cry", oldCry));
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (withOld ? ", older .cry there" : ""));
+      ScriptedHook hook({c.rule});
+      EXPECT_EQ(Encrypt(p, emDES), c.code);
+      EXPECT_GE(hook.fired, 1);
+      EXPECT_EQ(ReadAll(p), plain);
+      if (withOld) {
+        EXPECT_EQ(ReadAll(p + ".cry"), oldCry);
+        EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+      } else {
+        EXPECT_EQ(dir_.List(), Names{"plain.bin"});
+      }
+    }
   }
 }
 
@@ -393,17 +579,16 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
     std::int32_t code;
   } cases[] = {
       {"input cannot be opened", {{Op::openRead, ""}}, rcOpenFailed},
-      {"output cannot be created", {{Op::create, ""}}, rcCreateFailed},
+      {"output cannot be created", {{Op::create, "", 0}}, rcCreateFailed},
       {"header cut short", {{Op::read, "", 1, false, 10}}, rcReadFailed},
       {"reserved header bytes cut short", {{Op::read, "", 2, false, 20}}, rcReadFailed},
       {"short read in chunk 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
       {"read error in chunk 1", {{Op::read, "", 3}}, rcReadFailed},
       {"disk full at chunk 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
       {"disk full at the last chunk", {{Op::write, "~kd", 5}}, rcWriteFailed},
+      {"flush to the disk fails", {{Op::flush, "~kd", 1}}, rcWriteFailed},
       {"output close fails", {{Op::close, "~kd", 1}}, rcWriteFailed},
       {"target cannot be replaced", {{Op::moveReplace, ""}}, rcCreateFailed},
-      // Even when the wipe itself fails, the partial output goes.
-      {"write fails, then the wipe", {{Op::write, "~kd", 2}, {Op::rename, ""}}, rcWriteFailed},
   };
   for (const auto& c : cases) {
     ScriptedHook hook(c.rules);
@@ -413,6 +598,17 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
     EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u) << c.what;
     EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"})) << c.what;
   }
+}
+
+// When the wipe of a partial output fails too, the output stays under the
+// temporary name that tells whose it is; it is never deleted unwiped.
+TEST_F(CryFile, PartialOutputThatCannotBeWipedStaysNamed) {
+  const std::string cry = MakeCry(keltest::Pattern(4 * ChunkSize + 77), emIDEA);
+  ASSERT_TRUE(file::Delete(dir_ / "plain.bin"));
+  ScriptedHook hook({{Op::write, "~kd", 2}, {Op::rename, ""}});
+  EXPECT_EQ(Decrypt(cry), rcWriteFailed);
+  EXPECT_TRUE(hook.Of(Op::remove).empty());
+  EXPECT_EQ(dir_.List(), (Names{"plain.bin.cry", "plain.bin.~kd0.tmp"}));
 }
 
 // A failure once plain data may be in the output wipes it: the temporary

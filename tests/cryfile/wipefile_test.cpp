@@ -1,4 +1,4 @@
-// WipeFile: the steps, what each failure leaves, and the name given back.
+// WipeFile: the steps, what each failure leaves, and taken throw-away names.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -95,13 +95,18 @@ TEST(WipeFile, EveryKilobyteGetsTheSameBytes) {
   RandomSeed(seed);
   ScriptedHook hook({{Op::truncate, ""}});
   EXPECT_EQ(WipeFile(p), rcOpenFailed);
-  EXPECT_EQ(dir.List(), Names{"letter.doc"});  // its own name again
-  const Bytes got = ReadAll(p);
+  EXPECT_EQ(dir.List(), Names{"~"});
+  const Bytes got = ReadAll(dir / "~");
   const Bytes buf = Draw(seed);
   ASSERT_EQ(got.size(), 2500u);
   EXPECT_EQ(Bytes(got.begin(), got.begin() + 1024), buf);
   EXPECT_EQ(Bytes(got.begin() + 1024, got.begin() + 2048), buf);
   EXPECT_EQ(Bytes(got.begin() + 2048, got.end()), Bytes(buf.begin(), buf.begin() + 452));
+  // The overwrite is on the disk before the file is cut: unflushed, it would
+  // go with the truncation and never reach the disk.
+  auto flushes = hook.Of(Op::flush);
+  ASSERT_EQ(flushes.size(), 1u);
+  EXPECT_EQ(flushes[0].path, dir / "~");
 }
 
 TEST(WipeFile, EmptyFileTakesBothNamesAndGoes) {
@@ -137,39 +142,56 @@ TEST(WipeFile, MissingFileChangesNothing) {
   EXPECT_EQ(dir.List(), Names{"other"});
 }
 
-// A leftover throw-away name blocks the wipe; the file keeps (or gets back)
-// its own name, so the caller's plain delete still finds it, and the
-// leftover is never touched.
-TEST(WipeFile, LeftoverThrowAwayNames) {
-  for (const char* leftover : {"~", "~~~~~~~~.~~~"}) {
+// A taken throw-away name ends the renaming: the file is overwritten and
+// deleted under the name it has, and the leftover is never touched.
+TEST(WipeFile, TakenThrowAwayNames) {
+  struct Case {
+    const char* leftover;
+    const char* wipedAs;  // the name the overwrite goes to
+  } cases[] = {
+      {"~~~~~~~~.~~~", "a.txt"},
+      {"~", "~~~~~~~~.~~~"},
+  };
+  for (const auto& c : cases) {
     TempDir dir;
-    ASSERT_TRUE(WriteAll(dir / leftover, "user's file"));
-    ASSERT_TRUE(WriteAll(dir / "a.txt", "contents of a"));
-    EXPECT_EQ(WipeFile(dir / "a.txt"), rcOpenFailed) << leftover;
-    EXPECT_EQ(ReadAll(dir / "a.txt"), Bytes({'c', 'o', 'n', 't', 'e', 'n', 't', 's', ' ', 'o', 'f', ' ', 'a'}))
-        << leftover;
-    EXPECT_EQ(ReadAll(dir / leftover).size(), 11u) << leftover;
-    EXPECT_EQ(dir.List(), (Names{"a.txt", leftover})) << leftover;
-    EXPECT_TRUE(file::Delete(dir / "a.txt")) << leftover;
+    ASSERT_TRUE(WriteAll(dir / c.leftover, "user's file"));
+    ASSERT_TRUE(WriteAll(dir / "a.txt", keltest::Pattern(1500)));
+    ScriptedHook hook;
+    EXPECT_EQ(WipeFile(dir / "a.txt"), rcOk) << c.leftover;
+    auto writes = hook.Of(Op::write);
+    ASSERT_EQ(writes.size(), 2u) << c.leftover;
+    EXPECT_EQ(writes[0].path, dir / c.wipedAs) << c.leftover;
+    EXPECT_EQ(hook.Of(Op::truncate).size(), 1u) << c.leftover;
+    ASSERT_EQ(hook.Of(Op::remove).size(), 1u) << c.leftover;
+    EXPECT_EQ(hook.Of(Op::remove)[0].path, dir / c.wipedAs) << c.leftover;
+    EXPECT_EQ(ReadAll(dir / c.leftover), Bytes({'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'}))
+        << c.leftover;
+    EXPECT_EQ(dir.List(), Names{c.leftover}) << c.leftover;
   }
 }
 
-TEST(WipeFile, FailingStepGivesTheNameBack) {
+// A failing step leaves the file under the name it had then: a caller that
+// fell back to a plain delete under the old name must not find plain bytes
+// to free unwiped.
+TEST(WipeFile, FailingStepLeavesTheFileWhereItIs) {
   struct Case {
     const char* what;
     Op op;
     int nth;
+    const char* left;      // the name the file has afterwards
     std::size_t sizeLeft;  // what the file holds afterwards
     bool overwritten;
   } cases[] = {
-      {"second rename", Op::rename, 2, 3000, false},
-      {"opening", Op::openReadWrite, 1, 3000, false},
-      {"size", Op::size, 1, 3000, false},
-      {"second write", Op::write, 2, 3000, true},
-      {"positioning", Op::seek, 1, 3000, true},
-      {"truncation", Op::truncate, 1, 3000, true},
-      {"closing", Op::close, 1, 0, true},
-      {"deleting", Op::remove, 1, 0, true},
+      {"first rename", Op::rename, 1, "plain.txt", 3000, false},
+      {"second rename", Op::rename, 2, "~~~~~~~~.~~~", 3000, false},
+      {"opening", Op::openReadWrite, 1, "~", 3000, false},
+      {"size", Op::size, 1, "~", 3000, false},
+      {"second write", Op::write, 2, "~", 3000, true},
+      {"flush", Op::flush, 1, "~", 3000, true},
+      {"positioning", Op::seek, 1, "~", 3000, true},
+      {"truncation", Op::truncate, 1, "~", 3000, true},
+      {"closing", Op::close, 1, "~", 0, true},
+      {"deleting", Op::remove, 1, "~", 0, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -181,15 +203,14 @@ TEST(WipeFile, FailingStepGivesTheNameBack) {
       ScriptedHook hook({{c.op, "", c.nth}});
       EXPECT_EQ(WipeFile(p), rcOpenFailed) << c.what;
     }
-    EXPECT_EQ(dir.List(), Names{"plain.txt"}) << c.what;
-    const Bytes got = ReadAll(p);
+    EXPECT_EQ(dir.List(), Names{c.left}) << c.what;
+    const Bytes got = ReadAll(dir / c.left);
     ASSERT_EQ(got.size(), c.sizeLeft) << c.what;
     if (c.sizeLeft > 0) {
       const Bytes buf = Draw(77);
       EXPECT_EQ(Bytes(got.begin(), got.begin() + 1024) == buf, c.overwritten) << c.what;
       EXPECT_EQ(got == original, !c.overwritten) << c.what;
     }
-    EXPECT_TRUE(file::Delete(p)) << c.what;
   }
 }
 

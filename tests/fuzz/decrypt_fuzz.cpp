@@ -1,6 +1,7 @@
 // DecryptFile over arbitrary file contents, with a fixed password. Besides
 // the sanitizers' checks: a failure must leave no output and no temporary
-// file, and the input must stay as it was.
+// file, the input must stay as it was, and a success needs a file exactly
+// as long as its header and the padded size its size field gives.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -31,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto names = keltest::ListDir(dir);
   if (rc == kel::rcOk) {
     if (names.size() != 2 || !keltest::PathExists(out)) abort();
+    const std::int64_t header = (data[3] == '7' || data[3] == 'A') ? 14 : 35;
+    const std::int64_t plainSize = static_cast<std::int32_t>(data[4] | data[5] << 8 | data[6] << 16 |
+                                                             static_cast<std::uint32_t>(data[7]) << 24);
+    if (plainSize < 0 || static_cast<std::int64_t>(size) != header + plainSize + 8 - plainSize % 8) {
+      fprintf(stderr, "accepted a file of %zu bytes whose size field says %lld\n", size,
+              static_cast<long long>(plainSize));
+      abort();
+    }
+    if (static_cast<std::int64_t>(keltest::ReadAll(out).size()) != plainSize) abort();
     remove(out.c_str());
   } else if (names.size() != 1) {
     fprintf(stderr, "result %d left %zu files\n", rc, names.size());

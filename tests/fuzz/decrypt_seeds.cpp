@@ -1,6 +1,6 @@
 // Writes the starting corpus of the DecryptFile fuzz target: a file of
 // every method under the fuzz password, small and across a chunk boundary,
-// and the two legacy formats.
+// one of zeros, and the two legacy formats.
 #include <cstdio>
 #include <string>
 
@@ -25,6 +25,13 @@ int main(int argc, char** argv) {
       if (pwd.EncryptFile(p.c_str(), method) != kel::rcOk) return 1;
       std::remove(p.c_str());
     }
+  }
+  // All zeros: the checksum never moves, only the length check sees damage.
+  {
+    const std::string p = dir + "/zeros";
+    if (!keltest::WriteAll(p, keltest::Bytes(10245, 0))) return 1;
+    if (pwd.EncryptFile(p.c_str(), kel::emIDEA) != kel::rcOk) return 1;
+    std::remove(p.c_str());
   }
   // Legacy files: 14-byte header, DES keyed with the plain password.
   for (char kind : {'7', 'A'}) {
