@@ -515,6 +515,39 @@ TEST_F(CryFile, ReadOnlyOutputIsNotReplaced) {
   }
 }
 
+// Temporaries are named after their target, and leftovers of earlier runs
+// never exhaust the names; where the long name does not fit the folder's
+// limits, a short one beside the target serves.
+TEST_F(CryFile, TemporaryNamesNeverRunOut) {
+  const Bytes plain = keltest::Pattern(100, 9);
+  const std::string cry = MakeCry(plain, emIDEA);
+  ASSERT_TRUE(file::Delete(dir_ / "plain.bin"));
+  for (int n = 0; n < 1000; ++n) ASSERT_TRUE(WriteAll(dir_ / ("plain.bin.~kd" + std::to_string(n) + ".tmp"), "x"));
+  ASSERT_EQ(Decrypt(cry), rcOk);
+  EXPECT_EQ(ReadAll(dir_ / "plain.bin"), plain);
+  EXPECT_EQ(dir_.List().size(), 1002u);
+  EXPECT_EQ(ReadAll(dir_ / "plain.bin.~kd999.tmp"), Bytes{'x'});
+
+#ifdef _WIN32
+  // A full path may have 259 characters: the target's fits, with ".cry"
+  // too, its long temporary name does not.
+  const std::size_t nameLength = 253 - dir_.path().size() - 1;
+#else
+  // A name may have 255 characters.
+  const std::size_t nameLength = 250;
+#endif
+  const std::string longTarget = dir_ / std::string(nameLength, 'n');
+  ASSERT_TRUE(WriteAll(longTarget, plain));
+  ASSERT_EQ(Encrypt(longTarget, emIDEA), rcOk);
+  ASSERT_TRUE(file::Delete(longTarget));
+  ScriptedHook hook;
+  ASSERT_EQ(Decrypt(longTarget + ".cry"), rcOk);
+  EXPECT_EQ(ReadAll(longTarget), plain);
+  auto creates = hook.Of(Op::create);
+  ASSERT_FALSE(creates.empty());
+  EXPECT_EQ(creates.back().path, dir_ / "~kd0.tmp");
+}
+
 TEST_F(CryFile, MissingInput) {
   EXPECT_EQ(Encrypt(dir_ / "none", emIDEA), rcOpenFailed);
   EXPECT_EQ(Decrypt(dir_ / "none.cry"), rcOpenFailed);

@@ -124,6 +124,34 @@ TEST(File, RenameNeverReplacesMoveReplaceDoes) {
   EXPECT_EQ(dir.List(), std::vector<std::string>());
 }
 
+// A read-only file is not replaced, on either side (POSIX rename would, and
+// Wine's MoveFileEx would too); moves are reported to the hook.
+TEST(File, MoveReplaceRefusesReadOnlyTargets) {
+  TempDir dir;
+  ASSERT_TRUE(WriteAll(dir / "new", "N"));
+  ASSERT_TRUE(WriteAll(dir / "old", "O"));
+  ASSERT_TRUE(kf::SetAttributes(dir / "old", kf::attrReadOnly));
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::MoveReplace(dir / "new", dir / "old", &err));
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_EQ(ReadAll(dir / "old"), Text("O"));
+  EXPECT_EQ(ReadAll(dir / "new"), Text("N"));
+
+  struct MoveLog : kf::FaultHook {
+    std::vector<std::string> moves;
+    bool Fail(Op, const std::string&, std::int64_t*) override { return false; }
+    void Moved(const std::string& from, const std::string& to) override { moves.push_back(from + ">" + to); }
+  } log;
+  kf::SetFaultHook(&log);
+  ASSERT_TRUE(kf::SetAttributes(dir / "old", kf::attrNormal));
+  EXPECT_TRUE(kf::MoveReplace(dir / "new", dir / "old", &err));
+  EXPECT_TRUE(kf::Rename(dir / "old", dir / "other", &err));
+  kf::SetFaultHook(nullptr);
+  EXPECT_EQ(log.moves, (std::vector<std::string>{(dir / "new") + ">" + (dir / "old"),
+                                                 (dir / "old") + ">" + (dir / "other")}));
+  EXPECT_EQ(ReadAll(dir / "other"), Text("N"));
+}
+
 TEST(File, AttributesReadBack) {
   TempDir dir;
   const std::string p = dir / "f";
@@ -199,6 +227,7 @@ TEST(FileHook, EveryOperationCanBeFailed) {
       {Op::seek, [](const std::string& p) { return kf::File::OpenReadWrite(p).Seek(1); }},
       {Op::size, [](const std::string& p) { return kf::File::OpenRead(p).Size() >= 0; }},
       {Op::truncate, [](const std::string& p) { return kf::File::OpenReadWrite(p).Truncate(); }},
+      {Op::flush, [](const std::string& p) { return kf::File::OpenReadWrite(p).Flush(); }},
       {Op::close, [](const std::string& p) { return kf::File::OpenRead(p).Close(); }},
       {Op::remove, [](const std::string& p) { return kf::Delete(p); }},
       {Op::rename, [](const std::string& p) { return kf::Rename(p, p + ".r"); }},
