@@ -240,6 +240,20 @@ TEST(Des, BitHelpers) {
   EXPECT_EQ(half[27], 0);
 }
 
+TEST(Des, BothEnginesAgreeOnRandomKeysAndBlocks) {
+  // The table engine's SP tables are built at compile time; a wrong entry
+  // shows only on the keys and blocks that reach it, and the bit-array
+  // engine reads the S-boxes directly.
+  std::mt19937 rng(4242);
+  for (int trial = 0; trial < 3000; ++trial) {
+    Block key, in;
+    for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : in) b = static_cast<std::uint8_t>(rng());
+    ASSERT_EQ(Fast(in, key, 0), Slow(in, key, 1)) << "encryption, trial " << trial;
+    ASSERT_EQ(Fast(in, key, 1), Slow(in, key, 0)) << "decryption, trial " << trial;
+  }
+}
+
 TEST(Des, SPTableSpotValues) {
   // S1 at x = 0 gives 14; S8 at x = 63 gives 11.
   const auto& sp = DESSPTables();

@@ -2,15 +2,44 @@
 // can fail, with the chosen file untouched after each failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "LockerTestSupport.h"
 #include "locker/Lock.h"
 #include "locker/Ornaby.h"
+#include "platform/CrashHook.h"
 #include "platform/file/File.h"
 
 namespace kel::ornaby::test {
 namespace {
 
 std::uint8_t Scrambled(char c) { return static_cast<std::uint8_t>((static_cast<unsigned char>(c) + PasswordAddend) % 256); }
+
+// What the lock must write for payload and password, with the colours as
+// they stand now.
+Bytes LockedImage(const Bytes& payload, const std::string& password) {
+  Bytes b(StubImageData, StubImageData + StubSize);
+  b[AddendPatchPos] = PasswordAddend;
+  b[BackColorPatchPos] = BackColor;
+  b[WordColorPatchPos] = WordColor;
+  for (char c : password) b.push_back(Scrambled(c));
+  b.insert(b.end(), payload.begin(), payload.end());
+  return b;
+}
+
+// The names of the files in folder.
+std::set<std::string> FilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE f = FindFirstFileA((folder + "\\*").c_str(), &fd);
+  if (f == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(fd.cFileName);
+  } while (FindNextFileA(f, &fd));
+  FindClose(f);
+  return names;
+}
 
 class LockTest : public ::testing::Test {
  protected:
@@ -32,17 +61,18 @@ class LockTest : public ::testing::Test {
     EXPECT_EQ(ui.events, expected);
   }
   void ExpectLocked(const std::string& path, const Bytes& payload, const std::string& password) {
-    Bytes locked = ReadBytes(path);
-    ASSERT_EQ(locked.size(), static_cast<std::size_t>(PayloadOffset) + payload.size());
-    for (std::int32_t i = 0; i < StubSize; ++i) {
-      std::uint8_t want = StubImageData[i];
-      if (i == AddendPatchPos) want = PasswordAddend;
-      if (i == BackColorPatchPos) want = BackColor;
-      if (i == WordColorPatchPos) want = WordColor;
-      ASSERT_EQ(locked[i], want) << "stub byte " << i;
+    const Bytes locked = ReadBytes(path);
+    const Bytes want = LockedImage(payload, password);
+    ASSERT_EQ(locked.size(), want.size());
+    const auto at = static_cast<std::int32_t>(std::mismatch(locked.begin(), locked.end(), want.begin()).first -
+                                              locked.begin());
+    if (at < StubSize) {
+      ADD_FAILURE() << "stub byte " << at;
+    } else if (at < PayloadOffset) {
+      ADD_FAILURE() << "password byte " << at - StubSize;
+    } else if (at < static_cast<std::int32_t>(locked.size())) {
+      ADD_FAILURE() << "payload byte " << at - PayloadOffset;
     }
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(locked[StubSize + i], Scrambled(password[i])) << "password byte " << i;
-    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), locked.begin() + PayloadOffset));
     if (path != start / LockTempName) {
       EXPECT_FALSE(FileExists(start / LockTempName));
     }
@@ -173,6 +203,7 @@ TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
       {"write the second chunk", Op::write, LockTempName, 4, true},
       {"read the first chunk", Op::read, chosen, 1, true},
       {"read the last, empty chunk", Op::read, chosen, 4, true},
+      {"flush the temporary file", Op::flush, LockTempName, 1, true},
       {"close the chosen file", Op::close, chosen, 1, true},
       {"close the temporary file", Op::close, LockTempName, 1, true},
       {"delete the chosen file", Op::remove, chosen, 1, true},
@@ -197,6 +228,68 @@ TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
       ExpectLocked(start / LockTempName, payload, "secret");
     }
     DeleteFileA((start / LockTempName).c_str());
+  }
+}
+
+// A kill at each file call of the lock in turn, then a power loss: the
+// program stays whole on the disk, as the chosen file or as the complete
+// locked file, and nothing but LockTempName in StartDir is left behind.
+TEST_F(LockTest, ProgramSurvivesACrashAtEveryFileCall) {
+  TempDir otherDrive("Z:\\tmp\\");
+  struct Case {
+    const char* name;
+    std::string startDir, folder;  // folder: the chosen file's
+  } cases[] = {
+      {"StartDir is the chosen file's folder", progs.Path(), progs.Path()},
+      {"StartDir is another folder", start.Path(), progs.Path()},
+      {"the chosen file on another drive", start.Path(), otherDrive.Path()},
+  };
+  const Bytes payload = Pattern(2 * kCopyBufSize + 99);
+  const Bytes locked = LockedImage(payload, "secret");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartDir = c.startDir;
+    const std::string chosen = c.folder + "\\game.exe";
+    const std::string temp = c.startDir + "\\" + LockTempName;
+    auto expectWhole = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const bool chosenThere = FileExists(chosen);
+      const Bytes atChosen = ReadBytes(chosen), atTemp = ReadBytes(temp);
+      // The locked file in StartDir counts only once the chosen file is gone.
+      EXPECT_TRUE(chosenThere ? atChosen == payload || atChosen == locked : atTemp == locked)
+          << "chosen file: " << (chosenThere ? std::to_string(atChosen.size()) + " bytes" : "gone") << ", "
+          << LockTempName << ": " << (FileExists(temp) ? std::to_string(atTemp.size()) + " bytes" : "gone");
+      for (const std::string& folder : {c.folder, c.startDir}) {
+        for (const std::string& name : FilesIn(folder)) {
+          const bool allowed = (folder == c.folder && name == "game.exe") ||
+                               (folder == c.startDir && name == LockTempName);
+          EXPECT_TRUE(allowed) << "left over: " << folder << "\\" << name;
+        }
+      }
+    };
+    bool finished = false;
+    for (int k = 1; !finished; ++k) {
+      SCOPED_TRACE("crash set for file call " + std::to_string(k));
+      DeleteFileA(temp.c_str());
+      ASSERT_TRUE(WriteBytes(chosen, payload));
+      ui = RecordingUi();
+      keltest::CrashHook hook(k);
+      const LockResult result = Lock(chosen);
+      finished = !hook.stopped();
+      if (finished) {
+        EXPECT_EQ(result, LockResult::locked);
+      } else {
+        EXPECT_EQ(result, LockResult::failed);
+        ExpectFailurePath();
+      }
+      expectWhole("after the kill");
+      hook.PowerLoss();
+      expectWhole("after a power loss");
+      if (finished) {
+        EXPECT_EQ(ReadBytes(chosen), locked);
+        EXPECT_FALSE(FileExists(temp));
+      }
+    }
   }
 }
 
