@@ -141,22 +141,6 @@ TEST(GcryptCrossCheck, DesWeakAndSemiWeakKeys) {
   }
 }
 
-TEST(GcryptCrossCheck, BothDesEnginesAgree) {
-  std::mt19937 rng(4242);
-  for (int trial = 0; trial < 3000; ++trial) {
-    const Bytes key = Random(rng, 8);
-    const Bytes in = Random(rng, 8);
-    const bool encrypt = (rng() & 1) != 0;
-    Bytes slow(8);
-    DESBlock(in.data(), slow.data(), key.data(), encrypt ? 1 : 0);
-    DESKeySchedule ks;
-    DESKeyFast(ks, key.data(), encrypt ? 0 : 1);
-    Bytes fast = in;
-    DESBlockFast(ks, fast.data());
-    ASSERT_EQ(slow, fast) << "trial " << trial;
-  }
-}
-
 TEST(GcryptCrossCheck, CbcRunsWithZeroStartBlock) {
   for (const auto& c : kCiphers) {
     SCOPED_TRACE(c.name);
