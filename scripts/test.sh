@@ -32,7 +32,7 @@ run_ctest() {
   local preset=$1
   local log="build/$preset-ctest.log"
   echo "== tests: $preset"
-  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 >"$log" 2>&1
+  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 --no-tests=error >"$log" 2>&1
   local rc=$?
   grep -E '^[0-9]+% tests passed|\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run|Errors while running' "$log" | head -n 60
   local line total nfail
@@ -43,8 +43,12 @@ run_ctest() {
     passed=$((passed + total - nfail))
     failed=$((failed + nfail))
     [ "$nfail" -gt 0 ] && sed -n '/The following tests FAILED/,$p' "$log"
-  elif [ $rc -ne 0 ] || ! grep -q 'No tests were found' "$log"; then
-    echo "!! ctest for $preset did not report results"; tail -n 40 "$log"
+  elif grep -q 'No tests were found' "$log"; then
+    # A configuration that should test but registers nothing has failed.
+    echo "!! ctest for $preset found no tests"
+    failed=$((failed + 1))
+  else
+    echo "!! ctest for $preset did not report results (exit code $rc)"; tail -n 40 "$log"
     failed=$((failed + 1))
   fi
 }

@@ -58,6 +58,11 @@ start:
         cld
 
         ; 1. Break check off, and Ctrl+Break kept away from DOS while we run.
+        ;    The check is system-wide: the user's setting is kept and put
+        ;    back for the program we start and on every way out.
+        mov     ax, 3300h
+        int     21h
+        mov     [old_break], dl
         mov     ax, 3301h
         xor     dl, dl
         int     21h
@@ -325,6 +330,7 @@ restore:
         mov     [exec_block+12], ax
         mov     [cs:saved_sp], sp
         mov     [cs:saved_ss], ss
+        call    restore_break
         push    ds
         pop     es
         mov     bx, exec_block
@@ -368,6 +374,7 @@ restore_failed:
 
 quit:
         call    unhook_break
+        call    restore_break
         mov     ax, 4C00h
         int     21h
 
@@ -375,6 +382,12 @@ quit:
 
 break_handler:
         iret
+
+restore_break:
+        mov     ax, 3301h
+        mov     dl, [old_break]
+        int     21h
+        ret
 
 unhook_break:
         cmp     byte [int1b_hooked], 0
@@ -781,6 +794,7 @@ temp_handle:    dw      -1
 payload_handle: dw      -1
 int1b_hooked:   db      0
 own_erased:     db      0
+old_break:      db      0
 temp_made:      db      0
 start_attr:     db      0
 

@@ -140,6 +140,9 @@ def check_line_screen(s, text, bells, attr=0x07):
 # ------------------------------------------------------------------ cases
 # Each case: keys, a locked file (or a builder), where things are, and the
 # outcome: "restored", "wrong", "silent", "not_restored", "no_comspec".
+# Every case starts the stub with the DOS BREAK check on (break_at_start
+# "OFF": off) and expects it back as it was, whichever way the stub ends,
+# and already so for the program it starts.
 
 def P(name, **kw):
     kw["name"] = name
@@ -158,6 +161,8 @@ CASES = [
     P("other_letter_case_is_wrong", password="secret", keys=typed("SECRET"),
       outcome="wrong"),
     P("too_short_is_wrong", password="secret", keys=typed("secre"), outcome="wrong"),
+    P("only_the_last_character_wrong", password="secret", keys=typed("secrex"),
+      outcome="wrong"),
     P("empty_line_is_wrong", password="secret", keys=typed(""), outcome="wrong"),
     P("esc_and_backspace_edit_the_line", password="secret",
       keys=[DUMP] + chars("xyz") + [DUMP, ESC, DUMP] + chars("secreX") +
@@ -180,7 +185,7 @@ CASES = [
     P("file_of_stubsize_plus_3", password="abcAAA", addend=0xD9, truncate=3,
       keys=typed("abcAAA"), payload="empty", fake_shell=True, outcome="restored"),
     P("comspec_gets_slash_c_and_own_path", password="secret",
-      keys=typed("secret"), fake_shell=True, outcome="restored"),
+      keys=typed("secret"), fake_shell=True, break_at_start="OFF", outcome="restored"),
     P("comspec_absent_restore_stands", password="secret", keys=typed("secret"),
       no_comspec=True, outcome="no_comspec"),
     P("comspec_names_missing_program", password="secret", keys=typed("secret"),
@@ -188,7 +193,7 @@ CASES = [
     P("current_dir_on_other_drive", password="secret", keys=typed("secret"),
       other_drive=True, outcome="not_restored"),
     P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
-      read_only=True, outcome="silent"),
+      read_only=True, break_at_start="OFF", outcome="silent"),
     P("temp_name_taken_by_directory", password="secret", keys=typed("secret"),
       temp_is_dir=True, outcome="not_restored"),
     P("own_file_cannot_be_erased", password="secret", keys=typed("secret"),
@@ -196,7 +201,8 @@ CASES = [
     P("graphics_mode_gives_way_to_text", password="secret", keys=typed("secret"),
       prep="G", outcome="restored"),
     P("start_up_colours_back_after_wrong_password", password="secret",
-      keys=typed("secret!"), prep="C", start_attr=0x1E, colours=(0, 10), outcome="wrong"),
+      keys=typed("secret!"), prep="C", start_attr=0x1E, colours=(0, 10),
+      break_at_start="OFF", outcome="wrong"),
     P("stub_alone_ends_silently", password="secret", keys=typed("secret"),
       truncate=0, outcome="silent"),
     P("locked_twice_asks_twice", password="inner1", keys=typed("outer2") + typed("inner1"),
@@ -292,7 +298,8 @@ def run_case(case, a):
         for d in (cdir, ddir, edir):
             os.makedirs(d)
         # E: holds the tools, the keys and the dumps; C: the locked file.
-        for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM", "PREP.COM"):
+        for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM", "PREP.COM",
+                       "BRK.COM"):
             shutil.copy(os.path.join(a.bin, helper), edir)
         with open(os.path.join(edir, "KEYS.BIN"), "wb") as f:
             f.write(b"".join(struct.pack("<H", k) for k in case["keys"]))
@@ -330,13 +337,15 @@ def run_case(case, a):
             auto.append(r"set COMSPEC=E:\SHELL.COM")
         if case.get("other_drive") or case.get("undeletable"):
             auto.append("d:")
+        brk = case.get("break_at_start", "ON")
+        auto.append(r"E:\BRK.COM " + ("1" if brk == "ON" else "0"))
         run = r"C:\%s%s" % (prog, case.get("args", ""))
         if case.get("launch"):
             run = "E:\\LAUNCH.COM " + run
         auto += [run,
                  r"if errorlevel 1 echo nonzero>E:\RC.TXT",
                  r"if not errorlevel 1 echo zero>E:\RC.TXT",
-                 r"E:\SCRDUMP.COM", "exit"]
+                 r"E:\BRK.COM ?", r"E:\SCRDUMP.COM", "exit"]
         log = run_dosbox(work, auto, user=user)
 
         def cfile(name, d=cdir):
@@ -351,9 +360,13 @@ def run_case(case, a):
         before, during, final = screens[0], screens[1:-1], screens[-1]
         rc = cfile("RC.TXT", edir)
         check(rc is not None and read(rc).strip() == b"zero", "exit code 0")
+        brk_after = cfile("BRK.TXT", edir)
+        brk_after = read(brk_after).decode("latin-1") if brk_after else None
+        check(brk_after == brk, "BREAK %s after the stub, want %s as before it" % (brk_after, brk))
 
         outcome = case["outcome"]
         ran = cfile("RAN.TXT")
+        child_brk = cfile("CHILDBRK.TXT")
         shell = cfile("SHELL.TXT")
         now = read(prog_path) if cfile(prog) else None
 
@@ -396,6 +409,8 @@ def run_case(case, a):
             check_line_screen(final, b"", 0)
             check(now == payload, "program restored byte for byte")
             check(temp_c is None, "temp file renamed away")
+            seen = read(child_brk).decode("latin-1") if child_brk else None
+            check(seen == brk, "started program saw BREAK %s, want %s" % (seen, brk))
             if case.get("fake_shell"):
                 check(shell is not None, "command interpreter started")
                 check(read(shell) == b"RAN:/c C:\\" + prog.encode(),
