@@ -154,8 +154,15 @@ struct StreamWiper {
   ~StreamWiper() { WipeStream(s); }
 };
 
-// Lines end at CR LF, a lone CR or a lone LF; text after the last end is a
-// line too.
+// The checksum does not cover L, so a length moved within the padding still
+// matches. The writer ends every text in CR LF and writes no zero byte:
+// anything else is a damaged length or damaged data.
+bool WellFormedText(const std::uint8_t* d, std::size_t len) {
+  if (len == 0) return true;
+  return len >= 2 && d[len - 2] == '\r' && d[len - 1] == '\n' && std::memchr(d, 0, len) == nullptr;
+}
+
+// Lines end at CR LF, a lone CR or a lone LF.
 void SplitLines(const std::uint8_t* d, std::size_t len, TQJ_EntryList& out) {
   const char* t = reinterpret_cast<const char*>(d);
   std::size_t start = 0, i = 0;
@@ -220,6 +227,7 @@ std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int
   }
   f.Close();
   if (crc != storedCrc) return rcBadPassword;
+  if (!WellFormedText(plain.Data(), static_cast<std::size_t>(plain.Size()))) return rcBadPassword;
 
   TQJ_EntryList loaded;
   SplitLines(plain.Data(), static_cast<std::size_t>(plain.Size()), loaded);
@@ -289,7 +297,9 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
   std::uint8_t crcBytes[4];
   PutU32(crcBytes, crc);
   if (!f.Seek(8) || !f.Write(crcBytes, 4)) return rcWriteFailed;
-  if (!f.Close()) return rcWriteFailed;
+  // On the disk before it replaces the old database: after a power loss a
+  // replaced file that was never flushed can come back empty.
+  if (!f.Flush() || !f.Close()) return rcWriteFailed;
   if (!file::MoveReplace(tmpPath, master.Dir)) return rcWriteFailed;
   tmp.done = true;
   return rcOk;

@@ -1,16 +1,20 @@
 // An independent reading of the "PT98" format: key making, key check and
 // checksum restated from the format's rules, IDEA-CBC from libgcrypt. Our
-// files must decode with it, and files it makes must load.
+// files must decode with it, files it makes must load (or be refused when
+// their text is not one our writer makes), and it made the fixture that the
+// tests of every build load.
 #include "support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "crypto/Tools.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"
+#include "pwdstore/Pt98Fixture.h"
 
 namespace kel {
 namespace {
@@ -127,47 +131,68 @@ TEST(PwdTabGcryptTest, OurFilesDecodeIndependently) {
   }
 }
 
+// A whole database written from the format alone; pad(i) gives padding
+// byte i of the padded text.
+template <class Pad>
+Bytes RefDatabase(const std::string& master, const std::string& text, Pad pad) {
+  const RefKey k = MakeRefKey(master);
+  Bytes plain(text.begin(), text.end());
+  const std::size_t padded = plain.size() + 8 - plain.size() % 8;
+  for (std::size_t i = plain.size(); i < padded; ++i) plain.push_back(pad(i));
+  const std::uint32_t crc = RefCRC(plain.data(), plain.size());
+  const Bytes cipher = GcryIdeaCbc(k, plain, true);
+
+  Bytes file = {'P', 'T', '9', '8'};
+  for (std::uint32_t v : {static_cast<std::uint32_t>(text.size()), crc})
+    for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+  file.push_back(static_cast<std::uint8_t>(k.check));
+  file.push_back(static_cast<std::uint8_t>(k.check >> 8));
+  file.insert(file.end(), cipher.begin(), cipher.end());
+  return file;
+}
+
 TEST(PwdTabGcryptTest, IndependentFilesLoad) {
   struct Case {
     const char* name;
     std::string text;
+    std::int32_t rc;
     Lines loaded;
   } cases[] = {
-      {"empty", "", {}},
-      {"one block of padding", "c:\\a=pw12\r\n", {"c:\\a=pw12"}},
-      {"every line end", "c:\\b=2\rc:\\a=1\nc:\\c=3\r\nC:\\A=1\r\nlast=no end",
-       {"c:\\a=1", "c:\\b=2", "c:\\c=3", "last=no end"}},
-      {"exactly one chunk of text", "c:\\x=" + std::string(10240 - 7, 'z') + "\r\n",
+      {"empty", "", rcOk, {}},
+      {"one block of padding", "c:\\a=pw12\r\n", rcOk, {"c:\\a=pw12"}},
+      {"every line end", "c:\\b=2\rc:\\a=1\nc:\\c=3\r\nC:\\A=1\r\nlast=end\r\n", rcOk,
+       {"c:\\a=1", "c:\\b=2", "c:\\c=3", "last=end"}},
+      {"exactly one chunk of text", "c:\\x=" + std::string(10240 - 7, 'z') + "\r\n", rcOk,
        {"c:\\x=" + std::string(10240 - 7, 'z')}},
+      // Our writer ends every text in CR LF and never writes a zero byte.
+      {"no line end at the end", "c:\\a=1\r\nc:\\b=2", rcBadPassword, {}},
+      {"lone CR at the end", "c:\\a=1\r\nc:\\b=2\r", rcBadPassword, {}},
+      {"lone LF at the end", "c:\\a=1\r\nc:\\b=2\n", rcBadPassword, {}},
+      {"zero byte", std::string("c:\\a=1\0\r\nc:\\b=2\r\n", 17), rcBadPassword, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string master = "Indep-Master";
-    const RefKey k = MakeRefKey(master);
     // Padding of any value: only the checksum covers it.
-    Bytes plain(c.text.begin(), c.text.end());
-    const std::size_t padded = plain.size() + 8 - plain.size() % 8;
-    for (std::size_t i = plain.size(); i < padded; ++i) plain.push_back(static_cast<std::uint8_t>(0xC3 + i));
-    const std::uint32_t crc = RefCRC(plain.data(), plain.size());
-    const Bytes cipher = GcryIdeaCbc(k, plain, true);
-
-    Bytes file = {'P', 'T', '9', '8'};
-    for (std::uint32_t v : {static_cast<std::uint32_t>(c.text.size()), crc})
-      for (int b = 0; b < 4; ++b) file.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
-    file.push_back(static_cast<std::uint8_t>(k.check));
-    file.push_back(static_cast<std::uint8_t>(k.check >> 8));
-    file.insert(file.end(), cipher.begin(), cipher.end());
+    const Bytes file = RefDatabase(master, c.text, [](std::size_t i) { return static_cast<std::uint8_t>(0xC3 + i); });
 
     keltest::TempDir dir;
     TQJ_PwdTable t;
     t.Master.Dir = dir / "xwords.001";
     ASSERT_TRUE(keltest::WriteAll(t.Master.Dir, file));
     t.Master.SetPassword(master.data(), static_cast<std::int32_t>(master.size()));
-    ASSERT_EQ(t.LoadTable(1), rcOk);
+    EXPECT_EQ(t.LoadTable(1), c.rc);
     Lines got;
     for (std::int32_t i = 0; i < t.Entries.Count(); ++i) got.emplace_back(t.Entries[i]);
     EXPECT_EQ(got, c.loaded);
   }
+}
+
+TEST(PwdTabGcryptTest, FixtureIsTheFormatsOwn) {
+  std::string text;
+  for (const auto& l : keltest::kFixtureLines) text += l + "\r\n";
+  const Bytes file = RefDatabase(keltest::kFixtureMaster, text, [](std::size_t) { return std::uint8_t{0}; });
+  EXPECT_EQ(file, Bytes(std::begin(keltest::kFixtureFile), std::end(keltest::kFixtureFile)));
 }
 
 }  // namespace

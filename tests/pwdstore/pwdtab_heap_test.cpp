@@ -134,20 +134,28 @@ TEST_F(PwdTabHeapTest, LoadsLeaveNoPlainText) {
   table.WipeEntries();
   const keltest::Bytes good = keltest::ReadAll(table.Master.Dir);
 
+  enum Damage { none, lastByte, lengthLowered };
   struct Case {
     const char* name;
-    bool damage;  // last byte changed: the checksum fails after decoding
+    Damage damage;
     std::vector<HookRule> rules;
     std::int32_t rc;
   } cases[] = {
-      {"whole load", false, {}, rcOk},
-      {"checksum differs", true, {}, rcBadPassword},
-      {"third chunk unreadable", false, {{Op::read, "xwords.001", 4}}, rcReadFailed},
+      {"whole load", none, {}, rcOk},
+      // The checksum fails after decoding.
+      {"checksum differs", lastByte, {}, rcBadPassword},
+      // The checksum matches, the text is refused after decoding.
+      {"text cut short", lengthLowered, {}, rcBadPassword},
+      {"third chunk unreadable", none, {{Op::read, "xwords.001", 4}}, rcReadFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     keltest::Bytes b = good;
-    if (c.damage) b.back() ^= 0x40;
+    if (c.damage == lastByte) b.back() ^= 0x40;
+    if (c.damage == lengthLowered) {
+      ASSERT_NE(b[4] % 8, 0);  // L - 1 keeps the padded length
+      --b[4];
+    }
     ASSERT_TRUE(keltest::WriteAll(table.Master.Dir, b));
     ScriptedHook hook(c.rules);
     HeapScan scan;
@@ -160,12 +168,15 @@ TEST_F(PwdTabHeapTest, LoadsLeaveNoPlainText) {
 
 TEST_F(PwdTabHeapTest, FailedSaveLeavesNoPlainText) {
   FillSecrets();
-  for (int nth : {2, 3, 5}) {
-    SCOPED_TRACE(nth);
-    ScriptedHook hook({{Op::write, ".tmp", nth}});
+  const std::string temp = "xwords.001.~kd";
+  const HookRule rules[] = {{Op::write, temp, 2}, {Op::write, temp, 3}, {Op::write, temp, 5}, {Op::flush, temp, 1}};
+  for (const auto& rule : rules) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(rule.op)) + " #" + std::to_string(rule.nth));
+    ScriptedHook hook({rule});
     HeapScan scan;
     EXPECT_EQ(table.SaveTable(), rcWriteFailed);
     EXPECT_EQ(scan.Stop(), 0);
+    EXPECT_EQ(hook.failures, 1);
   }
   HeapScan scan;
   table.WipeEntries();

@@ -1,26 +1,32 @@
-// The password database: round trips, the "PT98" layout, every load and
-// save failure, and the entry list's comparison.
+// The password database: round trips, the "PT98" layout and a fixture made
+// from the format alone, every load and save failure, a save cut short at
+// every file call, and the entry list's comparison.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "crypto/Cryptbox_Unit.h"
 #include "crypto/MessageLoop.h"
+#include "platform/CrashHook.h"
 #include "platform/FaultHooks.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"
+#include "pwdstore/Pt98Fixture.h"
 
 namespace kel {
 namespace {
 
 using keltest::Bytes;
+using keltest::CrashHook;
 using keltest::HookRule;
 using keltest::ScriptedHook;
 using keltest::TempDir;
 using kel::file::Op;
 using Lines = std::vector<std::string>;
+using namespace std::string_literals;
 
 void SetMaster(TQJ_PwdTable& t, const std::string& pwd) {
   t.Master.SetPassword(pwd.data(), static_cast<std::int32_t>(pwd.size()));
@@ -223,7 +229,6 @@ TEST_F(PwdTabTest, LengthFieldMustFitTheData) {
     std::int32_t rc;
   } cases[] = {
       {"as written", 34, 0, rcOk},
-      {"shorter, same padding", 33, 0, rcOk},
       {"negative", -1, 0, rcBadPassword},
       {"most negative", INT32_MIN, 0, rcBadPassword},
       {"one block short", 31, 0, rcBadPassword},
@@ -246,6 +251,53 @@ TEST_F(PwdTabTest, LengthFieldMustFitTheData) {
     EXPECT_EQ(other.Entries.Count() > 0, c.rc == rcOk);
     // The master password test reads the header only.
     EXPECT_EQ(LoadWith("Master12", 0, other), rcOk);
+  }
+}
+
+TEST_F(PwdTabTest, TextMustEndInCrLfWithoutZeroBytes) {
+  // The checksum covers the padded text, not L: a length moved within the
+  // same padded length keeps it matching. Our writer ends every text in
+  // CR LF and writes no zero byte, so anything else is damage.
+  const Lines l47 = {"c:\\docs\\letter.doc=secret1", "c:\\tax.xls=pw4567"};   // L mod 8 = 7
+  const Lines l48 = {"c:\\docs\\letter.doc=secret1", "c:\\tax.xls=pw45678"};  // L mod 8 = 0
+  struct Case {
+    const char* name;
+    Lines lines;
+    int from, to;  // changes to the L field, both ends included
+    std::int32_t rc;
+  } cases[] = {
+      {"as written", l47, 0, 0, rcOk},
+      {"as written, L a multiple of 8", l48, 0, 0, rcOk},
+      {"empty list", {}, 0, 0, rcOk},
+      {"lowered within the padded length", l47, -7, -1, rcBadPassword},
+      {"cut to a lone LF", {"c:\\a=secret1\n"}, -2, -2, rcBadPassword},
+      {"raised into the padding", l48, 1, 7, rcBadPassword},
+      {"empty list raised into the padding", {}, 1, 7, rcBadPassword},
+      {"zero byte in a password", {"c:\\a=se\0cret1"s, "c:\\b=secret2"}, 0, 0, rcBadPassword},
+      {"zero byte as a line", {"\0"s, "c:\\b=secret2"}, 0, 0, rcBadPassword},
+      {"zero byte before the last CR LF", {"c:\\b=secret2\0"s}, 0, 0, rcBadPassword},
+  };
+  for (const auto& c : cases) {
+    for (int delta = c.from; delta <= c.to; ++delta) {
+      SCOPED_TRACE(std::string(c.name) + ", L " + std::to_string(delta));
+      const Bytes good = SaveLines(c.lines);
+      const std::int64_t written = U32At(good, 4);
+      const std::int64_t length = written + delta;
+      // Otherwise the data's size alone would give the damage away.
+      ASSERT_GE(length, 0);
+      ASSERT_EQ(Padded(length), Padded(written));
+      Bytes b = good;
+      PutU32At(b, 4, static_cast<std::uint32_t>(length));
+      ASSERT_TRUE(keltest::WriteAll(path, b));
+
+      TQJ_PwdTable other;
+      other.Entries.Add("kept=as before");
+      EXPECT_EQ(LoadWith("Master12", 1, other), c.rc);
+      TQJ_EntryList expected;
+      Fill(expected, c.rc == rcOk ? c.lines : Lines{"kept=as before"});
+      EXPECT_EQ(ListOf(other.Entries), ListOf(expected));
+      EXPECT_EQ(LoadWith("Master12", 0, other), rcOk);
+    }
   }
 }
 
@@ -316,20 +368,25 @@ TEST_F(PwdTabTest, LockedDatabaseIsNeitherReadNorReplaced) {
 
 TEST_F(PwdTabTest, FailedSaveKeepsTheOldDatabase) {
   const std::string big = "c:\\big=" + std::string(25000, 'n');  // header, 3 chunks, checksum
+  // The temporary is named after the database.
+  const std::string temp = "xwords.001.~kd";
   struct Case {
     const char* name;
     HookRule rule;
     std::int32_t rc;
+    int failures;
   } cases[] = {
-      {"create", {Op::create, ".tmp"}, rcCreateFailed},
-      {"header write", {Op::write, ".tmp", 1}, rcWriteFailed},
-      {"first chunk", {Op::write, ".tmp", 2}, rcWriteFailed},
-      {"second chunk", {Op::write, ".tmp", 3}, rcWriteFailed},
-      {"last chunk", {Op::write, ".tmp", 4}, rcWriteFailed},
-      {"checksum seek", {Op::seek, ".tmp", 1}, rcWriteFailed},
-      {"checksum write", {Op::write, ".tmp", 5}, rcWriteFailed},
-      {"close", {Op::close, ".tmp", 1}, rcWriteFailed},
-      {"replace", {Op::moveReplace, "", 1}, rcWriteFailed},
+      // Both names are refused: the one beside the database, then "~kdN.tmp".
+      {"create", {Op::create, ".tmp", 0}, rcCreateFailed, 2},
+      {"header write", {Op::write, temp, 1}, rcWriteFailed, 1},
+      {"first chunk", {Op::write, temp, 2}, rcWriteFailed, 1},
+      {"second chunk", {Op::write, temp, 3}, rcWriteFailed, 1},
+      {"last chunk", {Op::write, temp, 4}, rcWriteFailed, 1},
+      {"checksum seek", {Op::seek, temp, 1}, rcWriteFailed, 1},
+      {"checksum write", {Op::write, temp, 5}, rcWriteFailed, 1},
+      {"flush", {Op::flush, temp, 1}, rcWriteFailed, 1},
+      {"close", {Op::close, temp, 1}, rcWriteFailed, 1},
+      {"replace", {Op::moveReplace, temp, 1}, rcWriteFailed, 1},
   };
   for (bool hadDatabase : {true, false}) {
     for (const auto& c : cases) {
@@ -347,7 +404,7 @@ TEST_F(PwdTabTest, FailedSaveKeepsTheOldDatabase) {
       {
         ScriptedHook hook({c.rule});
         EXPECT_EQ(table.SaveTable(), c.rc);
-        EXPECT_EQ(hook.failures, 1);
+        EXPECT_EQ(hook.failures, c.failures);
       }
       EXPECT_EQ(table.Entries.Count(), 2);
       table.WipeEntries();
@@ -368,6 +425,99 @@ TEST_F(PwdTabTest, SaveReplacesTheDatabase) {
   TQJ_PwdTable other;
   ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
   EXPECT_EQ(ListOf(other.Entries), Lines{"c:\\old=secret2"});
+}
+
+// A leftover of an unfinished save: "xwords.001.~kd<N>.tmp".
+bool IsNamedTemporary(const std::string& name) {
+  const std::string head = "xwords.001.~kd", tail = ".tmp";
+  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string n = name.substr(head.size(), name.size() - head.size() - tail.size());
+  return n.find_first_not_of("0123456789") == std::string::npos;
+}
+
+TEST(PwdTabCrashTest, SaveCutShortLeavesTheOldOrTheNewDatabase) {
+  const std::string big = "c:\\big=" + std::string(12000, 'b');  // two chunks
+  const Lines before = {"c:\\a=secret1", "c:\\b=secret2", "c:\\gone=secret3"};
+  const Lines after = {"c:\\a=secret1", "c:\\b=changed2", big, "c:\\new=secret4"};
+  auto sorted = [](const Lines& lines) {
+    TQJ_EntryList e;
+    Fill(e, lines);
+    return ListOf(e);
+  };
+  for (bool hadDatabase : {true, false}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE((hadDatabase ? "replacing, stop at call " : "first save, stop at call ") + std::to_string(k));
+      ASSERT_LT(k, 100) << "the save never ends";
+      TempDir d;
+      TQJ_PwdTable t;
+      t.Master.Dir = d / "xwords.001";
+      SetMaster(t, "Master12");
+      if (hadDatabase) {
+        Fill(t.Entries, before);
+        ASSERT_EQ(t.SaveTable(), rcOk);
+        t.WipeEntries();
+      }
+      Fill(t.Entries, after);
+
+      CrashHook crash(k);
+      const std::int32_t rc = t.SaveTable();
+      const bool finished = !crash.stopped();
+      if (finished) {
+        EXPECT_EQ(rc, rcOk);
+      }
+      t.WipeEntries();
+      kel::file::SetFaultHook(nullptr);  // the checks read through the file layer
+      for (bool powerLoss : {false, true}) {
+        SCOPED_TRACE(powerLoss ? "after a power loss" : "after the stop");
+        if (powerLoss) crash.PowerLoss();
+        bool database = false;
+        for (const auto& name : d.List()) {
+          if (name == "xwords.001")
+            database = true;
+          else
+            EXPECT_TRUE(IsNamedTemporary(name)) << name;
+        }
+        if (finished) {
+          EXPECT_EQ(d.List(), Lines{"xwords.001"});
+        }
+        if (!database) {
+          EXPECT_FALSE(hadDatabase || finished) << "no database left";
+          continue;
+        }
+        TQJ_PwdTable check;
+        check.Master.Dir = t.Master.Dir;
+        SetMaster(check, "Master12");
+        ASSERT_EQ(check.LoadTable(1), rcOk);
+        const Lines got = ListOf(check.Entries);
+        if (finished) {
+          EXPECT_EQ(got, sorted(after));
+        } else {
+          EXPECT_TRUE(got == sorted(after) || (hadDatabase && got == sorted(before))) << got.size() << " lines";
+        }
+      }
+      if (finished) break;
+    }
+  }
+}
+
+// The fixture comes from the format alone; a key check over all 16 key
+// bytes, a different key rule or a different checksum fails it.
+TEST(PwdTabFixtureTest, LoadsAndSavesBackByteForByte) {
+  const Bytes fixture(std::begin(keltest::kFixtureFile), std::end(keltest::kFixtureFile));
+  TempDir dir;
+  TQJ_PwdTable t;
+  t.Master.Dir = dir / "xwords.001";
+  SetMaster(t, keltest::kFixtureMaster);
+  ASSERT_TRUE(keltest::WriteAll(t.Master.Dir, fixture));
+  EXPECT_EQ(t.LoadTable(0), rcOk);
+  ASSERT_EQ(t.LoadTable(1), rcOk);
+  EXPECT_EQ(ListOf(t.Entries), keltest::kFixtureLines);
+
+  t.Master.Dir = dir / "saved.001";
+  ASSERT_EQ(t.SaveTable(), rcOk);
+  EXPECT_EQ(keltest::ReadAll(t.Master.Dir), fixture);
 }
 
 TEST(PwdTabKeyTest, NoKeyFromAnEmptyMaster) {
