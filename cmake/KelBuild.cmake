@@ -6,6 +6,10 @@ if(KEL_TARGET STREQUAL "win64" OR KEL_TARGET STREQUAL "win32")
 endif()
 
 add_compile_options(-Wall -Wextra)
+# The 32-bit build is never run here: its warnings are all it can tell.
+if(KEL_TARGET STREQUAL "win32")
+  add_compile_options(-Werror)
+endif()
 if(KEL_WINDOWS)
   # Windows programs are linked statically: nothing to ship beside the .exe.
   add_link_options(-static -static-libgcc -static-libstdc++)
