@@ -8,6 +8,7 @@
 #include "crypto/Des.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/SecureMemory.h"
 #include "crypto/TempFile.h"
 #include "crypto/Tools.h"
 #include "crypto/WipeFile.h"
@@ -179,6 +180,8 @@ void WipeOutput(const std::string& path) { WipeFile(path); }
 }  // namespace
 
 std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
+  // Last to go on every return: the cipher routines' dead frames are zeroed.
+  const BurnStackOnExit burn;
   // Only these three are written: a legacy signature would promise the
   // short header, and other numbers name no method at all.
   if (method != emIDEA && method != emDES && method != emTripleDES) return rcCreateFailed;
@@ -259,6 +262,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
 }
 
 std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
+  const BurnStackOnExit burn;
   if (path == nullptr) return rcOpenFailed;
   const std::string inPath = path;
   // The last four characters go, whatever they are.

@@ -25,9 +25,9 @@ std::int32_t KeyLength(std::int32_t method) {
 
 void TQJ_Pwd::SetPassword(const char* text, std::int32_t len) {
   if (text == nullptr || len < 0) len = 0;
-  Pwd.assign(text != nullptr ? text : "", static_cast<std::size_t>(len));
+  Pwd.assign(text, static_cast<std::size_t>(len));
   PwdLen = len;
-  MaskPassword(&Pwd[0], PwdLen);
+  MaskPassword(Pwd.data(), PwdLen);
 }
 
 // PwdLen is left as it is: a later key of a longer method still sees the

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/SecureMemory.h"
+
 // windows.h maps these names to its own A/W functions; the methods below
 // bear the same names. Include windows.h before this header.
 #undef EncryptFile
@@ -45,12 +47,13 @@ class TQJ_Pwd {
   virtual ~TQJ_Pwd() = default;
 
   // The three steps every writer of Pwd follows: store, set PwdLen, mask.
+  // The old password is zeroed before its memory is released.
   void SetPassword(const char* text, std::int32_t len);
 
   std::int32_t EncryptFile(const char* path, std::int32_t method);
   std::int32_t DecryptFile(const char* path);
 
-  std::string Pwd;          // always masked
+  SecureText Pwd;           // always masked; zeroed when replaced or freed
   std::int32_t PwdLen = 0;
   bool Valid = false;
   bool Expires = false;     // master password only

@@ -12,16 +12,6 @@
 
 namespace kel {
 
-void WipeMemory(void* p, std::size_t bytes) noexcept {
-  auto* b = static_cast<std::uint8_t*>(p);
-  while (bytes > 0) {
-    const std::size_t n = std::min<std::size_t>(bytes, 0x40000000);
-    ZeroBytes(b, static_cast<std::int32_t>(n));
-    b += n;
-    bytes -= n;
-  }
-}
-
 void TQJ_MemoryStream::Write(const void* buf, std::size_t count) {
   if (count == 0) return;
   const auto pos = static_cast<std::size_t>(pos_);

@@ -4,14 +4,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "crypto/Cryptbox_Unit.h"
+#include "crypto/SecureMemory.h"
 
 namespace kel {
 
@@ -20,35 +19,6 @@ namespace kel {
 constexpr const char* DefaultDatabasePath = "c:\\xwords.001";
 
 constexpr std::int32_t PwdHeaderSize = 14;
-
-// Zeroes every block it hands back, so copies left behind by growth or
-// reallocation hold no plain text.
-template <class T>
-struct WipingAllocator {
-  using value_type = T;
-  WipingAllocator() = default;
-  template <class U>
-  WipingAllocator(const WipingAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(::operator new(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept;
-  template <class U>
-  bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
-  template <class U>
-  bool operator!=(const WipingAllocator<U>&) const noexcept { return false; }
-};
-
-void WipeMemory(void* p, std::size_t bytes) noexcept;
-
-template <class T>
-void WipingAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-  WipeMemory(p, n * sizeof(T));
-  ::operator delete(p);
-}
-
-using SecureBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 // A growable byte stream in memory; its storage is zeroed when released.
 class TQJ_MemoryStream {

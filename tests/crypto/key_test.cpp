@@ -86,6 +86,40 @@ TEST(TQJ_Pwd, StartsEmptyAndSetPasswordStoresMasked) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(static_cast<std::uint8_t>(p.Pwd[i]), text[i] ^ PasswordMask);
 }
 
+// Each new password replaces the whole old one, whichever is longer; copies
+// are independent of their source.
+TEST(TQJ_Pwd, ReplacingAndCopyingKeepEachTextWhole) {
+  auto masked = [](const std::string& s) {
+    std::string m = s;
+    for (char& c : m) c = static_cast<char>(c ^ PasswordMask);
+    return m;
+  };
+  auto stored = [](const TQJ_Pwd& p) { return std::string(p.Pwd.data(), p.Pwd.size()); };
+
+  TQJ_Pwd p;
+  for (const std::string text :
+       {"twenty characters!!!", "short6", "fourteen chars", "", "forty characters, longer than any before"}) {
+    SCOPED_TRACE(text);
+    p.SetPassword(text.data(), static_cast<std::int32_t>(text.size()));
+    EXPECT_EQ(p.PwdLen, static_cast<std::int32_t>(text.size()));
+    EXPECT_EQ(p.Pwd.empty(), text.empty());
+    EXPECT_EQ(stored(p), masked(text));
+    EXPECT_EQ(p.Pwd.data()[p.Pwd.size()], '\0');
+  }
+  p.SetPassword(nullptr, 4);
+  EXPECT_TRUE(p.Pwd.empty());
+  EXPECT_EQ(p.PwdLen, 0);
+
+  p.SetPassword("original", 8);
+  TQJ_Pwd copy = p;
+  EXPECT_EQ(copy.Pwd, p.Pwd);
+  copy.SetPassword("changed!", 8);
+  EXPECT_NE(copy.Pwd, p.Pwd);
+  EXPECT_EQ(stored(p), masked("original"));
+  copy = p;
+  EXPECT_EQ(stored(copy), masked("original"));
+}
+
 TEST(KeyLength, ByMethod) {
   EXPECT_EQ(KeyLength(emDESLegacyECB), 8);
   EXPECT_EQ(KeyLength(emIDEA), 16);
