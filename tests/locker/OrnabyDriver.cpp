@@ -61,9 +61,14 @@ OrnabyProcess::OrnabyProcess(const std::string& exe, const std::string& dir) {
   static std::atomic<int> counter{0};
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  bin_ = std::string(temp) + "ornaby-bin-" + std::to_string(GetCurrentProcessId()) + "-" +
-         std::to_string(counter++);
-  CreateDirectoryA(bin_.c_str(), nullptr);
+  // A folder of its own that did not exist: Wine reuses process ids, and an
+  // earlier copy whose program was still ending could not be overwritten.
+  for (int tries = 0;; ++tries) {
+    bin_ = std::string(temp) + "ornaby-bin-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
+    if (CreateDirectoryA(bin_.c_str(), nullptr)) break;
+    if (tries == 100) return;
+  }
   exe_ = bin_ + "\\" + kRunName;
   if (!CopyFileA(exe.c_str(), exe_.c_str(), FALSE)) return;
   HKEY key;
