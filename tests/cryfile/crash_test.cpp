@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,13 +89,21 @@ struct SweepCase {
   bool wipeNames;  // the wipe's throw-away names may be left
 };
 
+// target + ".~kdN.tmp", the temporary of either file.
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+  const std::string head = target + ".~kd";
+  if (name.compare(0, head.size(), head) != 0 || name.size() < head.size() + 5) return false;
+  const std::string digits = name.substr(head.size(), name.size() - head.size() - 4);
+  return name.compare(name.size() - 4, 4, ".tmp") == 0 &&
+         digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Names that may remain besides the user's own files.
 std::string Leftovers(const TempDir& d, bool wipeNames) {
-  static const std::regex temp(R"(plain\.bin(\.cry)?\.~kd[0-9]+\.tmp)");
   std::string bad;
   for (const auto& n : d.List()) {
     if (n == "plain.bin" || n == "plain.bin.cry") continue;
-    if (std::regex_match(n, temp)) continue;
+    if (IsTemporaryOf(n, "plain.bin") || IsTemporaryOf(n, "plain.bin.cry")) continue;
     if (wipeNames && (n == WipeName1 || n == WipeName2)) continue;
     bad += " unexpected file " + n;
   }

@@ -2,8 +2,8 @@
 // memory it gives back: not when a password replaces a longer or shorter
 // one, not in the object's own bytes, not through the file operations, not
 // when it is destroyed. Masking is a one-byte xor: a masked run is as good
-// as the password. This program replaces the global operator new and
-// delete to scan every block as it is freed.
+// as the password. Every block is scanned as it is freed
+// (support/ScanningHeap).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "crypto/Tools.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"
+#include "support/ScanningHeap.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ struct Watched {
 };
 // Static storage: the scan must not find its own copy on the heap.
 Watched g_watched[kWatched];
-std::atomic<bool> g_scan{false};
 std::atomic<int> g_freedHolding[kWatched];
-
-constexpr std::size_t kHdr = 16;  // keeps the blocks' alignment
 
 // Bit w set when the n bytes at p hold a kRun-byte run of watched text w.
 unsigned Holds(const unsigned char* p, std::size_t n) {
@@ -50,47 +48,13 @@ unsigned Holds(const unsigned char* p, std::size_t n) {
   return found;
 }
 
-void* Alloc(std::size_t n) {
-  auto* p = static_cast<unsigned char*>(std::malloc(n + kHdr));
-  if (!p) throw std::bad_alloc();
-  std::memcpy(p, &n, sizeof n);
-  return p + kHdr;
-}
-
-std::size_t BlockSize(const void* q) {
-  std::size_t n;
-  std::memcpy(&n, static_cast<const unsigned char*>(q) - kHdr, sizeof n);
-  return n;
-}
-
-void Release(void* q) noexcept {
-  if (!q) return;
-  if (g_scan.load()) {
-    const unsigned found = Holds(static_cast<unsigned char*>(q), BlockSize(q));
-    for (int w = 0; w < kWatched; ++w)
-      if (found & (1u << w)) ++g_freedHolding[w];
-  }
-  std::free(static_cast<unsigned char*>(q) - kHdr);
+void CountHolders(const unsigned char* block, std::size_t n) {
+  const unsigned found = Holds(block, n);
+  for (int w = 0; w < kWatched; ++w)
+    if (found & (1u << w)) ++g_freedHolding[w];
 }
 
 }  // namespace
-
-void* operator new(std::size_t n) { return Alloc(n); }
-void* operator new[](std::size_t n) { return Alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Alloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace kel {
 namespace {
@@ -126,13 +90,12 @@ std::string FreedSinceLast() {
 }
 
 // The object's own bytes and the heap block its text is in, if any: what
-// it owns while it lives. Every block of this program starts behind the
-// size header Alloc writes.
+// it owns while it lives.
 std::string HeldBy(const TQJ_Pwd* p, std::size_t objectSize) {
   const auto* obj = reinterpret_cast<const unsigned char*>(p);
   unsigned found = Holds(obj, objectSize);
   const auto* text = reinterpret_cast<const unsigned char*>(p->Pwd.data());
-  if (!p->Pwd.empty() && (text < obj || text >= obj + objectSize)) found |= Holds(text, BlockSize(text));
+  if (!p->Pwd.empty() && (text < obj || text >= obj + objectSize)) found |= Holds(text, keltest::BlockSize(text));
   return Named(found);
 }
 
@@ -155,7 +118,7 @@ class SecretHeapTest : public ::testing::Test {
     }
     ASSERT_TRUE(keltest::WriteAll(dir / "note.txt", keltest::Pattern(3000)));
   }
-  void TearDown() override { g_scan = false; }
+  void TearDown() override { keltest::SetFreedBlockScanner(nullptr); }
 
   keltest::TempDir dir;
 };
@@ -184,7 +147,7 @@ TEST_F(SecretHeapTest, ReplacedAndDestroyedPasswordsLeaveNoMaskedBytes) {
   for (const auto& kind : kinds) {
     for (const auto& seq : sequences) {
       SCOPED_TRACE(std::string(kind.name) + ", " + seq.name);
-      g_scan = true;
+      keltest::SetFreedBlockScanner(&CountHolders);
       // On the heap, so the scan sees the object's own bytes when it goes.
       TQJ_Pwd* p = kind.make();
       for (const char* text : {seq.first, seq.second}) {
@@ -201,7 +164,7 @@ TEST_F(SecretHeapTest, ReplacedAndDestroyedPasswordsLeaveNoMaskedBytes) {
       EXPECT_EQ(FreedSinceLast(), "");
 
       delete p;
-      g_scan = false;
+      keltest::SetFreedBlockScanner(nullptr);
       EXPECT_EQ(FreedSinceLast(), "");
     }
   }

@@ -1,7 +1,7 @@
 // No stored password may be left in heap memory that the database code
 // releases, on success or failure paths; a chunk buffer that cannot be had
-// fails the operation cleanly. This program replaces the global operator new
-// and delete to scan every block as it is freed and to refuse one size.
+// fails the operation cleanly. Every block is scanned as it is freed
+// (support/ScanningHeap), and one size can be refused.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "platform/FaultHooks.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"
+#include "support/ScanningHeap.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ const char kSecretTail[] = "-me-Zk4";
 char g_secret[sizeof kSecretHead + sizeof kSecretTail];
 std::size_t g_secretLen = 0;
 
-std::atomic<bool> g_scan{false};
 std::atomic<int> g_leaks{0};
-std::atomic<std::size_t> g_refuseSize{0};  // 0: refuse none
-
-constexpr std::size_t kHdr = 16;  // keeps the blocks' alignment
 
 bool Holds(const unsigned char* p, std::size_t n) {
   if (g_secretLen == 0 || n < g_secretLen) return false;
@@ -36,41 +33,11 @@ bool Holds(const unsigned char* p, std::size_t n) {
   return false;
 }
 
-void* Alloc(std::size_t n) {
-  if (n != 0 && n == g_refuseSize.load()) throw std::bad_alloc();
-  auto* p = static_cast<unsigned char*>(std::malloc(n + kHdr));
-  if (!p) throw std::bad_alloc();
-  std::memcpy(p, &n, sizeof n);
-  return p + kHdr;
-}
-
-void Release(void* q) noexcept {
-  if (!q) return;
-  auto* p = static_cast<unsigned char*>(q) - kHdr;
-  std::size_t n;
-  std::memcpy(&n, p, sizeof n);
-  if (g_scan.load() && Holds(static_cast<unsigned char*>(q), n)) ++g_leaks;
-  std::free(p);
+void CountLeak(const unsigned char* block, std::size_t n) {
+  if (Holds(block, n)) ++g_leaks;
 }
 
 }  // namespace
-
-void* operator new(std::size_t n) { return Alloc(n); }
-void* operator new[](std::size_t n) { return Alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Alloc(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
 
 namespace kel {
 namespace {
@@ -83,11 +50,11 @@ class HeapScan {
  public:
   HeapScan() {
     g_leaks = 0;
-    g_scan = true;
+    keltest::SetFreedBlockScanner(&CountLeak);
   }
-  ~HeapScan() { g_scan = false; }
+  ~HeapScan() { keltest::SetFreedBlockScanner(nullptr); }
   int Stop() {
-    g_scan = false;
+    keltest::SetFreedBlockScanner(nullptr);
     return g_leaks.load();
   }
 };
@@ -189,14 +156,14 @@ TEST_F(PwdTabHeapTest, NoChunkBufferNoChange) {
   table.WipeEntries();
   const keltest::Bytes before = keltest::ReadAll(table.Master.Dir);
 
-  g_refuseSize = ChunkSize;
+  keltest::RefuseAllocationsOf(ChunkSize);
   FillSecrets();
   HeapScan scan;
   EXPECT_EQ(table.SaveTable(), rcNoMemory);
   table.WipeEntries();
   table.Entries.Add("kept=as before");
   EXPECT_EQ(table.LoadTable(1), rcNoMemory);
-  g_refuseSize = 0;
+  keltest::RefuseAllocationsOf(0);
   EXPECT_EQ(scan.Stop(), 0);
   ASSERT_EQ(table.Entries.Count(), 1);
   EXPECT_EQ(table.Entries[0], "kept=as before");
