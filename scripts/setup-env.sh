@@ -58,6 +58,12 @@ kel_start_wine() {
   wineserver -p >/dev/null 2>&1
   # The first program in a prefix is slow; take that cost here, not in a test.
   timeout 120 "$KEL_ROOT/scripts/wine-run" cmd /c exit >/dev/null 2>&1
+  # A crash starts Wine's debugger, which may hang or end the program with
+  # exit code 0: a debugger that ends at once lets the crash end the program
+  # with its own code, and scripts/wine-run fails the run on the crash.
+  timeout 60 "$KEL_ROOT/scripts/wine-run" reg add \
+    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /t REG_SZ /d 'Z:\bin\true %ld %ld' /f >/dev/null 2>&1
   return 0
 }
 
