@@ -20,6 +20,13 @@ bool Control::Notify(WORD code) {
   return true;
 }
 
+bool Control::HandleNotify(NMHDR& n, LRESULT* result) {
+  auto it = wmNotify_.find(n.code);
+  if (it == wmNotify_.end() || !it->second) return false;
+  *result = it->second(n);
+  return true;
+}
+
 void Control::SetColor(COLORREF c) {
   color_ = c;
   brush_ = MakeBrush(c);

@@ -24,6 +24,14 @@ class Control : public Window {
   void on_notify(WORD code, std::function<void()> fn) { notify_[code] = std::move(fn); }
   // Runs the handler bound to code; false when there is none.
   bool Notify(WORD code);
+  // A WM_COMMAND from this control; id is the command (a tool button's).
+  virtual bool Command(WORD code, WORD id) { (void)id; return Notify(code); }
+
+  // Binds a handler to one WM_NOTIFY code (LVN_COLUMNCLICK, NM_DBLCLK ...);
+  // its result is the message's result.
+  using NotifyHandler = std::function<LRESULT(NMHDR&)>;
+  void on_wm_notify(UINT code, NotifyHandler fn) { wmNotify_[code] = std::move(fn); }
+  bool HandleNotify(NMHDR& n, LRESULT* result);
 
   // Background colour of the control; without one it takes its parent's.
   void SetColor(COLORREF c);
@@ -42,6 +50,7 @@ class Control : public Window {
  private:
   Form* parent_ = nullptr;
   std::map<WORD, std::function<void()>> notify_;
+  std::map<UINT, NotifyHandler> wmNotify_;
   std::optional<COLORREF> color_;
   Brush brush_;
 };

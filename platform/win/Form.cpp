@@ -45,8 +45,7 @@ Form* Form::FromHandle(HWND h) {
   return reinterpret_cast<Form*>(GetWindowLongPtrA(h, GWLP_USERDATA));
 }
 
-bool Form::Create(const std::string& caption, Border border, int clientW, int clientH,
-                  bool minimizeBox, bool maximizeBox) {
+bool Form::RegisterClassOnce() {
   HINSTANCE inst = GetModuleHandleA(nullptr);
   if (!g_atom) {
     WNDCLASSEXA wc{};
@@ -57,8 +56,24 @@ bool Form::Create(const std::string& caption, Border border, int clientW, int cl
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kClassName;
     g_atom = RegisterClassExA(&wc);
-    if (!g_atom) return false;
   }
+  return g_atom != 0;
+}
+
+bool Form::CreateInside(Form& parent, int x, int y, int w, int h) {
+  if (!RegisterClassOnce()) return false;
+  if (!brush_) brush_ = MakeBrush(color_);
+  HWND hw = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, x, y, w, h,
+                            parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent.NextControlId())),
+                            GetModuleHandleA(nullptr), this);
+  return hw != nullptr;
+}
+
+bool Form::Create(const std::string& caption, Border border, int clientW, int clientH,
+                  bool minimizeBox, bool maximizeBox) {
+  HINSTANCE inst = GetModuleHandleA(nullptr);
+  if (!RegisterClassOnce()) return false;
   if (!font_) font_ = MakeFont("MS Sans Serif", 8);
   if (!brush_) brush_ = MakeBrush(color_);
   DWORD exStyle = border == Border::dialog ? WS_EX_DLGMODALFRAME : 0;
@@ -197,12 +212,18 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       HWND ctl = reinterpret_cast<HWND>(l);
       if (ctl) {
         Control* c = GetParent(ctl) == h_ ? Control::FromHandle(ctl) : nullptr;
-        return c && c->Notify(HIWORD(w));
+        return c && c->Command(HIWORD(w), LOWORD(w));
       }
       auto it = commands_.find(LOWORD(w));
       if (it == commands_.end() || !it->second) return false;
       it->second();
       return true;
+    }
+    case WM_NOTIFY: {
+      // Bars that hold controls (a rebar) pass their children's notes on.
+      auto* n = reinterpret_cast<NMHDR*>(l);
+      Control* c = n ? Control::FromHandle(n->hwndFrom) : nullptr;
+      return c && c->Parent() == this && c->HandleNotify(*n, result);
     }
     case WM_TIMER: {
       auto it = timers_.find(static_cast<UINT_PTR>(w));

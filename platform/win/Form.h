@@ -79,7 +79,12 @@ class Form : public Window {
   void UnbindTimer(UINT_PTR id) { timers_.erase(id); }
   UINT_PTR NextTimerId() { return nextTimerId_++; }
 
+ protected:
+  // Makes the window as a child of parent: a container of controls inside it.
+  bool CreateInside(Form& parent, int x, int y, int w, int h);
+
  private:
+  static bool RegisterClassOnce();
   static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l);
   LRESULT Dispatch(UINT msg, WPARAM w, LPARAM l);
   bool Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result);

@@ -1,0 +1,143 @@
+// Keldara's settings in the registry: read once at start-up, written once at
+// exit. The window's values travel as a plain struct that the main window
+// fills before writing and applies after reading.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "platform/win/RegistryKey.h"
+#include "pwdstore/PwdTab.h"
+
+namespace kel {
+
+constexpr int ListColumns = 5;
+constexpr int CoolBands = 4;
+constexpr int BandControls = 4;
+constexpr std::int32_t NoControl = -1;
+// Widths and sizes above this are taken as damage, not as a layout.
+constexpr std::int32_t MaxExtent = 32767;
+// The preferences offer 0 to 600 minutes.
+constexpr std::int32_t MaxExpireMinutes = 600;
+
+// The main window's controls that a band of the status cool bar can hold.
+extern const char* const BandControlNames[BandControls];
+// Index into BandControlNames (case ignored); NoControl for any other name.
+std::int32_t BandControlIndex(const std::string& name);
+
+struct TBandSettings {
+  bool Break;  // the band begins a new row
+  std::int32_t Width;
+  std::int32_t Control;  // index into BandControlNames, or NoControl
+};
+
+struct TInterfaceSettings {
+  // Outer size; 0 until the main window puts its design size in.
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t SourceColumns[ListColumns] = {100, 80, 50, 50, 50};
+  std::int32_t CryptedColumns[ListColumns] = {100, 80, 50, 50, 50};
+  TBandSettings Bands[CoolBands] = {
+      {true, 405, 0}, {true, 185, 1}, {true, 185, 2}, {false, 392, 3}};
+
+  // Gives the control to the band, taking it from the band that held it.
+  void PlaceControl(int band, std::int32_t control);
+  // Every control that no band holds goes into the first empty band, so
+  // that each control ends in exactly one band.
+  void RepairBands();
+};
+
+// The program-wide options the settings carry.
+struct TProgramOptions {
+  std::int32_t DefaultMethod = emDES;
+  bool OnePerListDefault = false;
+  bool ShowCry = false;
+  bool ShowTIP = false;
+};
+
+// Where the settings live: the program's file-type key.
+struct TSettingsLocation {
+  HKEY Root = HKEY_CLASSES_ROOT;
+  std::string Base = "crypt file";
+};
+
+extern const char* const NotInstalledText;  // "The program has not been installed correctly!"
+
+// How failures reach the user; either may be left empty.
+struct TSettingsReport {
+  std::function<void()> NotInstalled;                   // first failed read
+  std::function<void(const std::string&)> WriteFailed;  // the registry's message
+};
+
+// A method number the program can encrypt with: 1, 3 or 4, else emDES.
+std::int32_t UsableMethod(std::int32_t method);
+// Minutes of an expiry brought to 0..MaxExpireMinutes.
+std::int32_t UsableMinutes(std::int32_t minutes);
+
+// One reading pass. Keys are opened for reading only; the first failure
+// stops the pass and every later call does nothing.
+class TSettingsReader {
+ public:
+  explicit TSettingsReader(const TSettingsLocation& where) : where_(where) {}
+  // sub is relative to the base key ("" for the base itself).
+  bool Open(const std::string& sub);
+  bool Number(const char* name, std::int32_t& value);
+  bool Bool(const char* name, bool& value);
+  // A missing string reads as empty and is no failure.
+  bool String(const char* name, std::string& value);
+  bool Failed() const { return failed_; }
+
+ private:
+  bool Fail();
+  TSettingsLocation where_;
+  win::RegistryKey key_;
+  bool failed_ = false;
+};
+
+// One writing pass. A key that cannot be opened is skipped with its values;
+// the first failed write stops the pass.
+class TSettingsWriter {
+ public:
+  explicit TSettingsWriter(const TSettingsLocation& where) : where_(where) {}
+  void Open(const std::string& sub);
+  void Number(const char* name, std::int32_t value);
+  void Bool(const char* name, bool value) { Number(name, value ? 1 : 0); }
+  void String(const char* name, const std::string& value);
+  bool Failed() const { return error_ != ERROR_SUCCESS; }
+  LONG Error() const { return error_; }
+
+ private:
+  bool Skip() const { return Failed() || !key_.IsOpen(); }
+  TSettingsLocation where_;
+  win::RegistryKey key_;
+  LONG error_ = ERROR_SUCCESS;
+};
+
+// Window size, columns and bands. Values out of range keep what ui held;
+// the bands are repaired whether or not the reading got through.
+bool ReadInterfaceSettings(TSettingsReader& reg, TInterfaceSettings& ui);
+void WriteInterfaceSettings(TSettingsWriter& reg, const TInterfaceSettings& ui);
+
+// The help file beside the program whose path the installer wrote.
+std::string HelpFileFromProgramPath(const std::string& programPath);
+
+// The whole reading: interface, help file, options, master password
+// settings. On the first failed read the rest keeps its values and
+// report.NotInstalled is called; false then. helpFile is set only when the
+// reading gets that far. DefaultMethod always ends usable.
+bool ReadSettings(const TSettingsLocation& where, TInterfaceSettings& ui, TQJ_Pwd& curPwd,
+                  TQJ_MasterPass& master, TProgramOptions& options, std::string& helpFile,
+                  const TSettingsReport& report);
+// The whole writing; a failed write is passed to report.WriteFailed.
+bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
+                   const TQJ_Pwd& curPwd, const TQJ_MasterPass& master,
+                   const TProgramOptions& options, const TSettingsReport& report);
+
+// The outer size of the window as it is when neither minimised nor
+// maximised, which is the size to keep at exit.
+bool RestoredSize(HWND window, std::int32_t& width, std::int32_t& height);
+
+}  // namespace kel
