@@ -1,0 +1,119 @@
+// Keldara's main window: its component tree with the design settings, the
+// start-up and shut-down handlers and the commands bound so far.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/win/DirectoryListBox.h"
+#include "platform/win/DriveComboBox.h"
+#include "platform/win/FileListBox.h"
+#include "platform/win/Form.h"
+#include "platform/win/Hint.h"
+#include "platform/win/Image.h"
+#include "platform/win/ImageList.h"
+#include "platform/win/Label.h"
+#include "platform/win/ListView.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Panel.h"
+#include "platform/win/PopupMenu.h"
+#include "platform/win/ProgressBar.h"
+#include "platform/win/ReBar.h"
+#include "platform/win/SpeedButton.h"
+#include "platform/win/Splitter.h"
+#include "platform/win/StatusBar.h"
+#include "platform/win/Timer.h"
+#include "platform/win/ToolBar.h"
+#include "shell/Settings.h"
+
+namespace kel::keldara {
+
+// Command ids of the tool buttons.
+enum ToolButtonId : int {
+  idEncrypt_Button = 1,
+  idDecrypt_Button,
+  idMasterPwdExpire_Button,
+  idPwdExpire_Button,
+  idStopProcess_Button,
+  idHelp_Button,
+};
+
+extern const char* const MainCaption;  // "Keldara 95 ( IDEA )"
+extern const char* const BusyText;     // the status line while work runs
+extern const char* const OpenFilesText;
+
+class TMainWin : public kel::win::Form {
+ public:
+  kel::win::Hint Hint1;
+  kel::win::ImageList ImageList1;
+  kel::win::ToolBar ToolBar1;
+  kel::win::Panel Dir_Panel;
+  kel::win::DriveComboBox DriveComboBox1;
+  kel::win::DirectoryListBox User_DirectoryListBox;
+  kel::win::Splitter Splitter1;
+  kel::win::Panel Grid_Panel;
+  // The images have no visibility of their own: the hidden ones are kept
+  // out of the paint list until the file lists switch them.
+  kel::win::Image Open_Image;
+  kel::win::Image Open_Image_Hl;
+  kel::win::Label Avail_Label;
+  kel::win::ListView Source_ListView;
+  kel::win::ProgressBar ProgressBar1;
+  kel::win::Image Closed_Image;
+  kel::win::Image Closed_Image_Hl;
+  kel::win::Label Crypted_Label;
+  kel::win::ListView Crypted_ListView;
+  kel::win::ProgressBar ProgressBar2;
+  kel::win::DirectoryListBox Process_DirectoryListBox;
+  kel::win::FileListBox DirShow_FileListBox;
+  kel::win::ReBar Status_CoolBar;
+  kel::win::StatusBar StatusBar2;
+  kel::win::StatusBar StatusBar1;
+  kel::win::Panel Method_Panel;
+  kel::win::SpeedButton DES_Button;
+  kel::win::SpeedButton TDES_Button;
+  kel::win::SpeedButton IDEA_Button;
+  kel::win::StatusBar StatusBar3;
+  kel::win::FileListBox FileShow_FileListBox;
+
+  kel::win::MainMenu MainMenu1;
+  kel::win::MenuItem File1, Encrypt_MenuItem, Decrypt_MenuItem, Options2, Exit1;
+  kel::win::MenuItem View1, Filelists1, Large_MenuItem, Small_MenuItem, List_MenuItem, Details_MenuItem,
+      StatusBars_MenuItem, ToolBar_MenuItem;
+  kel::win::MenuItem Help1, Contents1, Tips1, About1;
+  kel::win::PopupMenu PopupMenu1, PopupMenu2, PopupMenu3;
+  kel::win::MenuItem EncriptAll1, Decriptall1;
+  kel::win::MenuItem Encrypt1, Open1, Print1, Delete1;
+  kel::win::MenuItem Decrypt1, Open2, Print2, Delete2;
+
+  kel::win::ImageList Small_ImageList;
+  kel::win::ImageList Large_ImageList;
+
+  kel::win::Timer Process_Timer;
+  kel::win::Timer PwdTimer;
+  kel::win::Timer MasterPwd_Timer;
+  kel::win::Timer NotifyOpenFiles_Timer;
+
+  TInterfaceSettings Interface;  // geometry read at start, written at exit
+  std::string HelpFile;
+
+  void FormCreate();
+  void FormDestroy();
+  bool FormCloseQuery();
+  void Exit1Click();
+
+  // True, with the busy notice in the status line, while work is running.
+  bool Busy();
+  void UpdateStatus(const std::string& text);
+
+  // A command whose work comes later: for now only the busy rule.
+  std::function<void()> WorkCommand();
+
+ private:
+  bool created_ = false;
+};
+
+extern TMainWin MainWin;
+
+void BuildMainWin(TMainWin& f);
+
+}  // namespace kel::keldara
