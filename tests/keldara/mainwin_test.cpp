@@ -11,29 +11,14 @@
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
 #include "shell/Unit1.h"
+#include "support/WineWindows.h"
 
 namespace kel::keldara {
 namespace {
 
 using kel::win::Form;
 
-// Without a window manager Wine waits for every hidden window to be
-// withdrawn; the test's windows are left to Wine itself.
-struct UnmanagedWindows {
-  UnmanagedWindows() {
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string name(exe, n);
-    name = name.substr(name.find_last_of("\\/") + 1);
-    HKEY key;
-    std::string path = "Software\\Wine\\AppDefaults\\" + name + "\\X11 Driver";
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-      RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-      RegCloseKey(key);
-    }
-  }
-} g_unmanaged;
+const bool g_unmanaged = keltest::LeaveOwnWindowsToWine();
 
 struct Box {
   std::string text, caption;

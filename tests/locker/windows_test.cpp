@@ -14,6 +14,7 @@
 #include "locker/Ornaby.h"
 #include "locker/PasswordDialog.h"
 #include "platform/win/Application.h"
+#include "support/WineWindows.h"
 
 namespace kel::ornaby::test {
 namespace {
@@ -30,25 +31,7 @@ std::string ClassText(HWND h) {
   return buf;
 }
 
-// Without a window manager, Wine waits two seconds for every hidden window
-// to be withdrawn by one. This program's windows are left to Wine itself
-// (which then also draws their frames); the X driver reads the setting
-// when it is loaded, with the first window.
-struct UnmanagedWindows {
-  UnmanagedWindows() {
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string name(exe, n);
-    name = name.substr(name.find_last_of("\\/") + 1);
-    HKEY key;
-    std::string path = "Software\\Wine\\AppDefaults\\" + name + "\\X11 Driver";
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-      RegSetValueExA(key, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
-      RegCloseKey(key);
-    }
-  }
-} g_unmanaged;
+const bool g_unmanaged = keltest::LeaveOwnWindowsToWine();
 
 class OrnabyWindows : public ::testing::Test {
  protected:
