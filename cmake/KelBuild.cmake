@@ -69,17 +69,24 @@ include(GoogleTest)
 # the cases run through CMAKE_CROSSCOMPILING_EMULATOR (Wine). The win32
 # build is compiled and linked but never run.
 # kel_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
+# DESKTOP: the tests show windows on the shared X display. Windows of tests
+# running side by side take the focus from each other (a pop-up menu closes
+# when its owner loses it), so such tests run one at a time.
 function(kel_add_gtest name)
-  cmake_parse_arguments(K "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(K "DESKTOP" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${K_SOURCES})
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   kel_sanitize(${name})
+  set(lock)
+  if(K_DESKTOP)
+    set(lock RESOURCE_LOCK desktop)
+  endif()
   if(NOT KEL_TARGET STREQUAL "win32")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}"
+      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}" ${lock}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()
