@@ -193,14 +193,17 @@ void BuildMenus(TMainWin& f, const std::function<void()>& later) {
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
   // Commands that start work on files: only the busy rule for now.
-  for (kel::win::MenuItem* m : {&f.Encrypt_MenuItem, &f.Decrypt_MenuItem, &f.EncriptAll1, &f.Decriptall1,
-                                &f.Encrypt1, &f.Open1, &f.Print1, &f.Delete1, &f.Decrypt1, &f.Open2,
+  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1, &f.Open1, &f.Print1, &f.Delete1, &f.Open2,
                                 &f.Print2, &f.Delete2})
     m->on_click(later);
-  f.ToolBar1.on_click(idEncrypt_Button, later);
-  f.ToolBar1.on_click(idDecrypt_Button, later);
-  f.Source_ListView.on_dblclick(later);
-  f.Crypted_ListView.on_dblclick(later);
+  f.Encrypt_MenuItem.on_click([&f] { f.Source_ListViewDblClick(); });
+  f.Decrypt_MenuItem.on_click([&f] { f.Crypted_ListViewDblClick(); });
+  f.Encrypt1.on_click([&f] { f.Encrypt1Click(); });
+  f.Decrypt1.on_click([&f] { f.Decrypt1Click(); });
+  f.StatusBars_MenuItem.on_click([&f] { f.StatusBars_MenuItemClick(); });
+  f.ToolBar_MenuItem.on_click([&f] { f.ToolBar_MenuItemClick(); });
+  f.ToolBar1.on_click(idEncrypt_Button, [&f] { f.Encrypt_ButtonClick(); });
+  f.ToolBar1.on_click(idDecrypt_Button, [&f] { f.Decrypt_ButtonClick(); });
 }
 
 void BuildTimers(TMainWin& f) {
@@ -224,6 +227,7 @@ void BuildMainWin(TMainWin& f) {
   f.FileShow_FileListBox.Hide();
   BuildMenus(f, f.WorkCommand());
   BuildTimers(f);
+  BindFileLists(f);
   f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
@@ -252,8 +256,8 @@ void TMainWin::FormCreate() {
   OnePerListDefault = options.OnePerListDefault;
   ShowCry = options.ShowCry;
   ShowTIP = options.ShowTIP;
-  Small_ImageList.BindSystem(false);
-  Large_ImageList.BindSystem(true);
+  SetupImageList(Small_ImageList);
+  SetupImageList(Large_ImageList);
 }
 
 void TMainWin::FormDestroy() {
@@ -294,4 +298,17 @@ std::function<void()> TMainWin::WorkCommand() {
   return [this] { Busy(); };
 }
 
+}  // namespace kel::keldara
+
+namespace kel::keldara {
+void TMainWin::FormActivate() {}
+void TMainWin::Reresize() {}
+void TMainWin::UpdateWidths() {}
+void TMainWin::RenderGrid2Images() {}
+void TMainWin::StatusBars_MenuItemClick() {}
+void TMainWin::ToolBar_MenuItemClick() {}
+void TMainWin::RaiseLists() {}
+void TMainWin::DropLists() {}
+void TMainWin::SetStatusBars() {}
+void TMainWin::Process_TimerTimer() {}
 }  // namespace kel::keldara

@@ -1,6 +1,7 @@
 // Keldara's main window: its component tree with the design settings, the
 // start-up and shut-down handlers and the commands bound so far.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -97,20 +98,74 @@ class TMainWin : public kel::win::Form {
   std::string HelpFile;
 
   void FormCreate();
+  // The steps after start-up; they run once per program run, however often
+  // Windows activates the window.
+  void FormActivate();
   void FormDestroy();
   bool FormCloseQuery();
   void Exit1Click();
 
   // True, with the busy notice in the status line, while work is running.
   bool Busy();
-  void UpdateStatus(const std::string& text);
 
   // A command whose work comes later: for now only the busy rule.
   std::function<void()> WorkCommand();
 
+  // Layout.
+  void Reresize();
+  void UpdateWidths();
+  void RenderGrid2Images();
+  void FormResize() { Reresize(); }
+  void Status_CoolBarResize() { Reresize(); }
+  void Splitter1Moved() { UpdateWidths(); }
+  void StatusBars_MenuItemClick();
+  void ToolBar_MenuItemClick();
+
+  // Progress and status line.
+  void UpdateStatus(const std::string& text);
+  void RaiseLists();
+  void DropLists();
+  void SetStatusBars();
+  void Process_TimerTimer();
+  std::int32_t ProcessTicks = 0;  // Process_Timer's tick counter (its tag)
+
+  // Commands of the tool bar and the lists' pop-up menus.
+  void Encrypt1Click() { EncrFileList(); }
+  void Decrypt1Click() { DecrFileList(); }
+  void Encrypt_ButtonClick() { EncrFileList(); }
+  void Decrypt_ButtonClick() { DecrFileList(); }
+  // Process the selection of the plain or the encrypted list.
+  void EncrFileList();
+  void DecrFileList();
+
+  // File lists.
+  void ReadFLists();
+  void GetFileInfo(kel::win::ListView& list, int index);
+  int GetImageIndex(const std::string& path);
+  void UpdateFLists(const std::string& caption, int direction, bool keep);
+  void SetupImageList(kel::win::ImageList& list);
+  // 0 large icons, 1 small icons, 2 list, 3 report.
+  void SetListViewStyle(int style);
+  void User_DirectoryListBoxChange();
+  void User_DirectoryListBoxEnter();
+  void Source_ListViewEnter();
+  void Crypted_ListViewEnter();
+  void Source_ListViewColumnClick(kel::win::ListView& list, int column);
+  int Source_ListViewCompare(kel::win::ListView& list, LPARAM item1, LPARAM item2);
+  void Source_ListViewDblClick() { EncrFileList(); }
+  void Crypted_ListViewDblClick() { DecrFileList(); }
+  void ChangeView(kel::win::MenuItem& item);
+
+  // -- File lists: the raw values kept with the items (begin) --
+  // -- File lists (end) --
+
  private:
   bool created_ = false;
+  bool activated_ = false;
 };
+
+// Binds the file lists' events; part of building the main window.
+void BindFileLists(TMainWin& f);
 
 extern TMainWin MainWin;
 

@@ -33,6 +33,11 @@ void Control::SetColor(COLORREF c) {
   if (h_) Invalidate();
 }
 
+void Control::SetTextColor(COLORREF c) {
+  textColor_ = c;
+  if (h_) Invalidate();
+}
+
 bool Control::CreateChild(Form& parent, const char* className, const std::string& text,
                           DWORD style, DWORD exStyle, int x, int y, int w, int h) {
   parent_ = &parent;

@@ -38,6 +38,10 @@ class Control : public Window {
   bool HasColor() const { return color_.has_value(); }
   COLORREF GetColor() const { return color_.value_or(0); }
   HBRUSH ColorBrush() const { return brush_.Get(); }
+  // Colour of the control's text (static, edit, list box, button).
+  void SetTextColor(COLORREF c);
+  bool HasTextColor() const { return textColor_.has_value(); }
+  COLORREF GetTextColor() const { return textColor_.value_or(0); }
 
   Form* Parent() const { return parent_; }
 
@@ -52,6 +56,7 @@ class Control : public Window {
   std::map<WORD, std::function<void()>> notify_;
   std::map<UINT, NotifyHandler> wmNotify_;
   std::optional<COLORREF> color_;
+  std::optional<COLORREF> textColor_;
   Brush brush_;
 };
 

@@ -238,6 +238,20 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       HDC dc = reinterpret_cast<HDC>(w);
       HWND ctl = reinterpret_cast<HWND>(l);
       Control* c = GetParent(ctl) == h_ ? Control::FromHandle(ctl) : nullptr;
+      if (c && c->HasTextColor()) {
+        ::SetTextColor(dc, c->GetTextColor());
+        if (!c->HasColor()) {
+          // The text colour alone: the background stays the system's or the form's.
+          if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX) {
+            *result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+          } else {
+            SetBkColor(dc, color_);
+            *result = reinterpret_cast<LRESULT>(brush_.Get());
+          }
+          return true;
+        }
+      }
       if (c && c->HasColor()) {
         SetBkColor(dc, c->GetColor());
         *result = reinterpret_cast<LRESULT>(c->ColorBrush());

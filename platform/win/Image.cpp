@@ -11,16 +11,31 @@ void Image::Create(Form& parent, int x, int y, int w, int h) {
 Canvas& Image::GetCanvas() {
   if (!canvas_) {
     canvas_ = std::make_unique<Canvas>(w_, h_);
-    canvas_->on_change([this] {
-      RECT r = Bounds();
-      if (parent_ && parent_->Handle()) InvalidateRect(parent_->Handle(), &r, FALSE);
-    });
+    canvas_->on_change([this] { Repaint(Bounds()); });
   }
   return *canvas_;
 }
 
+void Image::Repaint(const RECT& r) {
+  if (parent_ && parent_->Handle()) InvalidateRect(parent_->Handle(), &r, TRUE);
+}
+
+void Image::SetVisible(bool on) {
+  if (on == visible_) return;
+  visible_ = on;
+  Repaint(Bounds());
+}
+
+void Image::SetTop(int y) {
+  if (y == y_) return;
+  RECT old = Bounds();
+  y_ = y;
+  Repaint(old);
+  Repaint(Bounds());
+}
+
 void Image::Paint(HDC dc) {
-  if (canvas_) BitBlt(dc, x_, y_, w_, h_, canvas_->Handle(), 0, 0, SRCCOPY);
+  if (visible_ && canvas_) BitBlt(dc, x_, y_, w_, h_, canvas_->Handle(), 0, 0, SRCCOPY);
 }
 
 }  // namespace kel::win

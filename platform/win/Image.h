@@ -15,10 +15,18 @@ class Image : public GraphicControl {
   Canvas& GetCanvas();
   void Paint(HDC dc) override;
   RECT Bounds() const { return RECT{x_, y_, x_ + w_, y_ + h_}; }
+  // A hidden image is not painted; it keeps its place and picture.
+  void SetVisible(bool on);
+  bool IsVisible() const { return visible_; }
+  void SetTop(int y);
+  int Top() const { return y_; }
 
  private:
   Form* parent_ = nullptr;
+  void Repaint(const RECT& r);
+
   int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+  bool visible_ = true;
   std::unique_ptr<Canvas> canvas_;
 };
 

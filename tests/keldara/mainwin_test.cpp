@@ -11,25 +11,12 @@
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
 #include "shell/Unit1.h"
-#include "support/WineWindows.h"
+#include "keldara/MainWinFixture.h"
 
 namespace kel::keldara {
 namespace {
 
 using kel::win::Form;
-
-const bool g_unmanaged = keltest::LeaveOwnWindowsToWine();
-
-struct Box {
-  std::string text, caption;
-  UINT type;
-};
-
-std::string TextOf(HWND h) {
-  char buf[256] = {0};
-  GetWindowTextA(h, buf, sizeof buf);
-  return buf;
-}
 
 // One line of a menu: its text ("-" for a separator), checked, and the
 // lines of its submenu.
@@ -69,38 +56,6 @@ void PrintTo(const MenuLine& l, std::ostream* os) {
     *os << "}";
   }
 }
-
-class KeldaraMainWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ShowBox = [this](const std::string& text, const std::string& caption, UINT type) {
-      boxes.push_back({text, caption, type});
-      return answer;
-    };
-    // A key that does not exist: the settings read fails at its first value.
-    SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, "Software\\KeldaraTest\\absent"};
-    CreateKeldaraForms(app);
-    MainWin.ShowNormal();
-    Pump();
-  }
-  void TearDown() override {
-    for (Form* f : Dialogs()) f->Destroy();
-    if (IsWindow(MainWin.Handle())) MainWin.Destroy();
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    ShowBox = DefaultShowBox;
-    SettingsLocation = TSettingsLocation{};
-  }
-  void Pump() { app.ProcessMessages(); }
-  static std::vector<Form*> Dialogs() {
-    return {&Encrypt, &Decrypt, &About, &Preferences, &DelDialog, &ComboChange, &MasterPwd_Form, &TIP_Form};
-  }
-
-  kel::win::Application app;
-  std::vector<Box> boxes;
-  int answer = IDOK;
-};
 
 TEST_F(KeldaraMainWindow, StartUpMakesTheSharedStateAndTheHiddenDialogs) {
   EXPECT_EQ(app.MainForm(), &MainWin);

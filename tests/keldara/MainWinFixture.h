@@ -1,0 +1,63 @@
+// Keldara's nine forms created in this process under Wine, with message
+// boxes answered by a recorder and the settings read from a key that does
+// not exist.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win/Application.h"
+#include "shell/Dialogs.h"
+#include "shell/Keldara.h"
+#include "shell/Unit1.h"
+#include "support/WineWindows.h"
+
+namespace kel::keldara {
+
+inline const bool g_unmanagedWindows = keltest::LeaveOwnWindowsToWine();
+
+struct Box {
+  std::string text, caption;
+  UINT type;
+};
+
+inline std::string TextOf(HWND h) {
+  char buf[256] = {0};
+  GetWindowTextA(h, buf, sizeof buf);
+  return buf;
+}
+
+class KeldaraMainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShowBox = [this](const std::string& text, const std::string& caption, UINT type) {
+      boxes.push_back({text, caption, type});
+      return answer;
+    };
+    // A key that does not exist: the settings read fails at its first value.
+    SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, "Software\\KeldaraTest\\absent"};
+    CreateKeldaraForms(app);
+    MainWin.ShowNormal();
+    Pump();
+  }
+  void TearDown() override {
+    for (kel::win::Form* f : Dialogs()) f->Destroy();
+    if (IsWindow(MainWin.Handle())) MainWin.Destroy();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    ShowBox = DefaultShowBox;
+    SettingsLocation = TSettingsLocation{};
+  }
+  void Pump() { app.ProcessMessages(); }
+  static std::vector<kel::win::Form*> Dialogs() {
+    return {&Encrypt, &Decrypt, &About, &Preferences, &DelDialog, &ComboChange, &MasterPwd_Form, &TIP_Form};
+  }
+
+  kel::win::Application app;
+  std::vector<Box> boxes;
+  int answer = IDOK;
+};
+
+}  // namespace kel::keldara
