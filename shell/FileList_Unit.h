@@ -58,6 +58,7 @@ struct TFileItem {
   std::uint64_t Time = 0;   // file time, as for DateText
   std::string Attributes;   // column 3
   std::string Kind;         // column 4: type name or method
+  std::int32_t Order = 0;   // place in the list before a sort, for equal items
 };
 
 // Column 0 text order: "a" to "z" as upper case, other bytes by value; the

@@ -1,9 +1,11 @@
 #include "shell/Unit1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "shell/Keldara.h"
+#include "shell/StatusLine_Unit.h"
 #include "shell/ToolbarImages.h"
 
 namespace kel::keldara {
@@ -46,6 +48,39 @@ bool LoadToolbarImages(kel::win::ImageList& list) {
   int first = list.AddMasked(bmp, ToolbarClearColor);
   DeleteObject(bmp);
   return first == 0 && list.GetImageCount() == ToolbarImageCount;
+}
+
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+
+// The pictures beside the list titles: a padlock, open over the plain
+// list and shut over the encrypted one, golden while its list is active.
+// The background is the form's, so the picture looks transparent.
+void DrawLock(kel::win::Canvas& c, bool open, bool active) {
+  HDC dc = c.Handle();
+  RECT all{0, 0, c.Width(), c.Height()};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  const COLORREF edge = RGB(64, 64, 64);
+  kel::win::Brush body = kel::win::MakeBrush(active ? RGB(255, 200, 0) : RGB(170, 170, 170));
+  kel::win::Pen pen = kel::win::MakePen(edge, 2);
+  kel::win::SelectObjectScope usePen(dc, pen.Get());
+  // The shackle: two legs and an arch; an open one has its right leg lifted.
+  const int lift = open ? 5 : 0;
+  MoveToEx(dc, 5, 12, nullptr);
+  LineTo(dc, 5, 6);
+  Arc(dc, 5, 1, 15, 11, 15, 6, 5, 6);
+  MoveToEx(dc, 14, 6, nullptr);
+  LineTo(dc, 14, 12 - lift);
+  RECT box{2, 11, 18, 23};
+  FillRect(dc, &box, body.Get());
+  kel::win::Pen thin = kel::win::MakePen(edge, 1);
+  kel::win::SelectObjectScope useThin(dc, thin.Get());
+  kel::win::SelectObjectScope noFill(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, box.left, box.top, box.right, box.bottom);
+  // The keyhole.
+  Ellipse(dc, 8, 14, 12, 18);
+  MoveToEx(dc, 10, 18, nullptr);
+  LineTo(dc, 10, 21);
 }
 
 struct StatusPanel {
@@ -98,6 +133,10 @@ void BuildDirPanel(TMainWin& f, int top, int height) {
   f.Dir_Panel.Create(f, 0, top, kDirPanelW, height);
   f.User_DirectoryListBox.Create(f.Dir_Panel, 4, 30, 185, 283);
   f.DriveComboBox1.Create(f.Dir_Panel, 4, 4, 185, 19);
+  f.DriveComboBox1.SetTextColor(kNavy);
+  f.User_DirectoryListBox.SetTextColor(kNavy);
+  f.DirBoxFont = kel::win::MakeFontPixels("Arial", 12, true);
+  f.User_DirectoryListBox.SetFont(f.DirBoxFont.Get());
   f.DriveComboBox1.SetDirList(&f.User_DirectoryListBox);
   f.User_DirectoryListBox.SetDriveBox(&f.DriveComboBox1);
   f.Splitter1.Create(f, kDirPanelW, top, kSplitterW, height);
@@ -107,14 +146,29 @@ void BuildDirPanel(TMainWin& f, int top, int height) {
 void BuildGridPanel(TMainWin& f, int top, int height) {
   Form& g = f.Grid_Panel;
   f.Grid_Panel.Create(f, kDirPanelW + kSplitterW, top, kClientW - kDirPanelW - kSplitterW, height);
+  f.Open_Image.Create(g, 4, 4, 19, 24);
+  f.Open_Image.SetVisible(false);
   f.Open_Image_Hl.Create(g, 4, 4, 19, 24);
+  f.Closed_Image.Create(g, 4, 160, 19, 24);
+  f.Closed_Image_Hl.Create(g, 4, 160, 19, 24);
+  f.Closed_Image_Hl.SetVisible(false);
+  DrawLock(f.Open_Image.GetCanvas(), true, false);
+  DrawLock(f.Open_Image_Hl.GetCanvas(), true, true);
+  DrawLock(f.Closed_Image.GetCanvas(), false, false);
+  DrawLock(f.Closed_Image_Hl.GetCanvas(), false, true);
+  f.LabelFont = kel::win::MakeFontPixels("MS Sans Serif", 12);
   f.Avail_Label.Create(g, "Available for encryption", 32, 6, 200, 12);
+  f.Avail_Label.SetFont(f.LabelFont.Get());
+  f.Avail_Label.SetCaption(f.Avail_Label.GetText());  // measured again in its own font
+  f.Avail_Label.SetTextColor(kBlue);
   f.Source_ListView.Create(g, 4, 28, 280, 112);
   f.ProgressBar1.Create(g, 4, 144, 280, 10);
   f.ProgressBar1.SetRange(0, 100);
   f.ProgressBar1.Hide();
-  f.Closed_Image.Create(g, 4, 160, 19, 24);
   f.Crypted_Label.Create(g, "Crypted files", 32, 162, 200, 12);
+  f.Crypted_Label.SetFont(f.LabelFont.Get());
+  f.Crypted_Label.SetCaption(f.Crypted_Label.GetText());
+  f.Crypted_Label.SetTextColor(kNavy);
   f.Crypted_ListView.Create(g, 4, 184, 280, 112);
   f.ProgressBar2.Create(g, 4, 300, 280, 10);
   f.ProgressBar2.SetRange(0, 100);
@@ -135,6 +189,10 @@ void BuildCoolBar(TMainWin& f) {
   f.TDES_Button.Create(f.Method_Panel, "3xDES", 56, 0, 50, 20, false);
   f.IDEA_Button.Create(f.Method_Panel, "IDEA", 112, 0, 50, 20, false);
   f.DES_Button.SetDown(true);
+  // The current method's caption is blue, the others black.
+  f.DES_Button.SetCaptionColor(kBlue);
+  f.TDES_Button.SetCaptionColor(RGB(0, 0, 0));
+  f.IDEA_Button.SetCaptionColor(RGB(0, 0, 0));
   MakeStatusBar(f.StatusBar3, f, 392, {{"Idle", 240}});
   f.Hint1.AddTool(f.Method_Panel, "Select encryption method by default");
   f.Hint1.AddTool(f.DES_Button, "DES (56 bit/ CBC)");
@@ -217,6 +275,7 @@ void BuildTimers(TMainWin& f) {
 
 void BuildMainWin(TMainWin& f) {
   f.Create(MainCaption, Form::Border::sizeable, kClientW, kClientH, true, true);
+  f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
   f.Hint1.Create(f);
   BuildToolBar(f);
   const int top = kToolBarH, height = kClientH - kToolBarH - kCoolBarH;
@@ -228,12 +287,21 @@ void BuildMainWin(TMainWin& f) {
   BuildMenus(f, f.WorkCommand());
   BuildTimers(f);
   BindFileLists(f);
+  BindMethods(f);
   f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
     if (f.FormCloseQuery()) DestroyWindow(f.Handle());
     return 0;
   });
+  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
+    if (p.wParam != SIZE_MINIMIZED) f.FormResize();
+    return 0;
+  });
+  f.on_activate([&f] { f.FormActivate(); });
+  f.Status_CoolBar.on_height_change([&f] { f.Status_CoolBarResize(); });
+  f.Splitter1.on_moved([&f] { f.Splitter1Moved(); });
+  f.Process_Timer.on_timer([&f] { f.Process_TimerTimer(); });
   f.on_message(WM_DESTROY, [&f](kel::win::Params) -> LRESULT {
     f.FormDestroy();
     if (f.IsMainForm()) PostQuitMessage(0);
@@ -251,7 +319,10 @@ void TMainWin::FormCreate() {
   TProgramOptions options;
   TSettingsReport report;
   report.NotInstalled = [] { ShowBox(NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
+  // What is not read keeps the design values.
+  CaptureInterface();
   ReadSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, HelpFile, report);
+  ApplyInterface();
   DefaultMethod = options.DefaultMethod;
   OnePerListDefault = options.OnePerListDefault;
   ShowCry = options.ShowCry;
@@ -268,6 +339,7 @@ void TMainWin::FormDestroy() {
   options.OnePerListDefault = OnePerListDefault;
   options.ShowCry = ShowCry;
   options.ShowTIP = ShowTIP;
+  CaptureInterface();
   TSettingsReport report;
   report.WriteFailed = [](const std::string& why) { ShowBox(why, ProgramTitle, MB_OK | MB_ICONERROR); };
   WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
@@ -275,6 +347,42 @@ void TMainWin::FormDestroy() {
   CurPwd.reset();
   PwdTable.reset();
   PrgState.reset();
+}
+
+void TMainWin::ApplyInterface() {
+  RECT r = GetWindowRect();
+  if (Interface.Width > 0 && Interface.Height > 0 &&
+      (Interface.Width != r.right - r.left || Interface.Height != r.bottom - r.top)) {
+    SetWindowPos(h_, nullptr, 0, 0, Interface.Width, Interface.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterOnScreen();
+  }
+  for (int i = 0; i < ListColumns; ++i) {
+    Source_ListView.SetColumnWidth(i, Interface.SourceColumns[i]);
+    Crypted_ListView.SetColumnWidth(i, Interface.CryptedColumns[i]);
+  }
+  // Band ids are the controls' numbers plus one: put each band in its
+  // stored place, then give it its width and row.
+  for (int n = 0; n < CoolBands; ++n) {
+    const TBandSettings& b = Interface.Bands[n];
+    if (b.Control == NoControl) continue;
+    const int from = Status_CoolBar.IdToIndex(static_cast<UINT>(b.Control + 1));
+    if (from >= 0 && from != n) Status_CoolBar.MoveBand(from, n);
+  }
+  for (int n = 0; n < CoolBands; ++n) Status_CoolBar.SetBand(n, Interface.Bands[n].Width, Interface.Bands[n].Break);
+}
+
+void TMainWin::CaptureInterface() {
+  RestoredSize(h_, Interface.Width, Interface.Height);
+  for (int i = 0; i < ListColumns; ++i) {
+    Interface.SourceColumns[i] = Source_ListView.GetColumnWidth(i);
+    Interface.CryptedColumns[i] = Crypted_ListView.GetColumnWidth(i);
+  }
+  for (int n = 0; n < CoolBands; ++n) {
+    kel::win::ReBar::Band band;
+    if (!Status_CoolBar.GetBand(n, &band)) continue;
+    const bool known = band.id >= 1 && band.id <= static_cast<UINT>(BandControls);
+    Interface.Bands[n] = {band.breakLine, band.width, known ? static_cast<std::int32_t>(band.id) - 1 : NoControl};
+  }
 }
 
 bool TMainWin::FormCloseQuery() {
@@ -292,7 +400,6 @@ bool TMainWin::Busy() {
   return true;
 }
 
-void TMainWin::UpdateStatus(const std::string& text) { StatusBar3.SetPartText(0, text); }
 
 std::function<void()> TMainWin::WorkCommand() {
   return [this] { Busy(); };
@@ -301,14 +408,188 @@ std::function<void()> TMainWin::WorkCommand() {
 }  // namespace kel::keldara
 
 namespace kel::keldara {
-void TMainWin::FormActivate() {}
-void TMainWin::Reresize() {}
-void TMainWin::UpdateWidths() {}
-void TMainWin::RenderGrid2Images() {}
-void TMainWin::StatusBars_MenuItemClick() {}
-void TMainWin::ToolBar_MenuItemClick() {}
-void TMainWin::RaiseLists() {}
-void TMainWin::DropLists() {}
-void TMainWin::SetStatusBars() {}
-void TMainWin::Process_TimerTimer() {}
+
+void TMainWin::FormActivate() {
+  // Windows activates the window again after every modal dialog and every
+  // switch between programs; the start-up steps belong to the first time.
+  if (activated_ || !created_) return;
+  activated_ = true;
+  SetButtonsInStatus();
+  SetStatusBars();
+  Reresize();
+  // Its entry handler reads the file lists for the first time.
+  User_DirectoryListBox.Focus();
+}
+
+void TMainWin::AlignPanels() {
+  RECT client = GetClientRect();
+  int top = 0, bottom = client.bottom;
+  if (ToolBar1.IsVisible()) {
+    ToolBar1.AutoSize();
+    RECT r = ToolBar1.GetWindowRect();
+    top = r.bottom - r.top;
+  }
+  if (Status_CoolBar.IsVisible()) {
+    // A bottom-aligned rebar places itself along the parent's lower edge.
+    Status_CoolBar.Send(WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+    RECT r = Status_CoolBar.GetWindowRect();
+    bottom -= r.bottom - r.top;
+  }
+  const int height = std::max(0, bottom - top);
+  RECT dir = Dir_Panel.GetWindowRect();
+  const int dirW = std::min<int>(dir.right - dir.left, std::max<int>(0, client.right - kSplitterW));
+  Dir_Panel.Move(0, top, dirW, height);
+  Splitter1.Move(dirW, top, kSplitterW, height);
+  Grid_Panel.Move(dirW + kSplitterW, top, std::max<int>(0, client.right - dirW - kSplitterW), height);
+}
+
+namespace {
+
+int WidthOf(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  return r.right - r.left;
+}
+int HeightOf(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  return r.bottom - r.top;
+}
+// The place of a control in its parent's client area.
+RECT PlaceOf(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+void SetWidth(kel::win::Window& w, int width) {
+  SetWindowPos(w.Handle(), nullptr, 0, 0, std::max(0, width), HeightOf(w), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void SetHeight(kel::win::Window& w, int height) {
+  SetWindowPos(w.Handle(), nullptr, 0, 0, WidthOf(w), std::max(0, height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void SetTop(kel::win::Window& w, int top) {
+  RECT r = PlaceOf(w);
+  SetWindowPos(w.Handle(), nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void TMainWin::UpdateWidths() {
+  SetWidth(User_DirectoryListBox, WidthOf(Dir_Panel) - 8);
+  SetWidth(DriveComboBox1, WidthOf(User_DirectoryListBox));
+  SetWidth(Source_ListView, WidthOf(Grid_Panel) - 12);
+  const int w = WidthOf(Source_ListView);
+  for (kel::win::Window* c : std::initializer_list<kel::win::Window*>{&Crypted_ListView, &ProgressBar1, &ProgressBar2})
+    SetWidth(*c, w);
+}
+
+void TMainWin::RenderGrid2Images() {
+  const int d = PlaceOf(Source_ListView).top - Open_Image.Top();
+  const int top = PlaceOf(Crypted_ListView).top - d;
+  Closed_Image.SetTop(top);
+  Closed_Image_Hl.SetTop(top);
+  SetTop(Crypted_Label, top + 4);
+}
+
+void TMainWin::Reresize() {
+  // Placing the cool bar may change its height, which asks for this again.
+  if (inLayout_) return;
+  inLayout_ = true;
+  AlignPanels();
+  UpdateWidths();
+  const int H = std::max(0, HeightOf(Dir_Panel) - 40);
+  SetHeight(User_DirectoryListBox, H);
+  const bool ciphering = PrgState && (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting));
+  const int g = ciphering ? 58 : 30;
+  // A window too low for the gap leaves both lists at no height at all.
+  const int C = std::max(0, (H - g) / 2);
+  SetHeight(Crypted_ListView, C);
+  SetTop(Crypted_ListView, PlaceOf(User_DirectoryListBox).top + H - C - (ciphering ? 14 : 0));
+  RenderGrid2Images();
+  SetHeight(Source_ListView, std::max(0, H - g - C));
+  const RECT src = PlaceOf(Source_ListView), enc = PlaceOf(Crypted_ListView);
+  if (ciphering) {
+    SetTop(ProgressBar1, src.bottom + 4);
+    SetTop(ProgressBar2, enc.bottom + 4);
+  } else {
+    SetTop(ProgressBar1, src.bottom - HeightOf(ProgressBar1));
+    SetTop(ProgressBar2, enc.bottom - HeightOf(ProgressBar2));
+  }
+  // Raised lists laid out anew keep their new heights; dropping them lays
+  // them out again rather than adding back what the raise took.
+  if (PrgState && PrgState->ListsRaised) {
+    raisedBy_[0] = raisedBy_[1] = 0;
+    relaidWhileRaised_ = true;
+  }
+  inLayout_ = false;
+}
+
+void TMainWin::StatusBars_MenuItemClick() {
+  const bool on = !StatusBars_MenuItem.IsChecked();
+  StatusBars_MenuItem.SetChecked(on);
+  if (on) Status_CoolBar.Show(); else Status_CoolBar.Hide();
+  Reresize();
+}
+
+void TMainWin::ToolBar_MenuItemClick() {
+  const bool on = !ToolBar_MenuItem.IsChecked();
+  ToolBar_MenuItem.SetChecked(on);
+  if (on) ToolBar1.Show(); else ToolBar1.Hide();
+  Reresize();
+}
+
+void TMainWin::RaiseLists() {
+  if (!PrgState || PrgState->ListsRaised) return;
+  kel::win::ListView* lists[] = {&Source_ListView, &Crypted_ListView};
+  for (int i = 0; i < 2; ++i) {
+    const int h = HeightOf(*lists[i]);
+    raisedBy_[i] = std::min(16, h);  // never below no height
+    SetHeight(*lists[i], h - raisedBy_[i]);
+  }
+  for (kel::win::ProgressBar* bar : {&ProgressBar1, &ProgressBar2}) {
+    bar->SetPos(0);
+    bar->Show();
+  }
+  PrgState->ListsRaised = true;
+}
+
+void TMainWin::DropLists() {
+  if (!PrgState || !PrgState->ListsRaised) return;
+  kel::win::ListView* lists[] = {&Source_ListView, &Crypted_ListView};
+  for (int i = 0; i < 2; ++i) {
+    SetHeight(*lists[i], HeightOf(*lists[i]) + raisedBy_[i]);
+    raisedBy_[i] = 0;
+  }
+  ProgressBar1.Hide();
+  ProgressBar2.Hide();
+  PrgState->ListsRaised = false;
+  if (relaidWhileRaised_) {
+    relaidWhileRaised_ = false;
+    Reresize();
+  }
+}
+
+void TMainWin::UpdateStatus(const std::string& text) {
+  for (const std::string& t : StatusBounce(text)) StatusBar3.SetPartText(0, t);
+}
+
+void TMainWin::SetStatusBars() {
+  const int w = WidthOf(Status_CoolBar) / 3;
+  StatusBar1.SetParts({w, w, w});
+  StatusBar2.SetParts({w, w, w});
+}
+
+void TMainWin::Process_TimerTimer() {
+  const bool encrypting = PrgState && PrgState->ProcState.Has(psEncrypting);
+  const TProgressTick t = ProgressTick(ProcessTicks, static_cast<std::int32_t>(Process_Timer.Interval()), BlocksDone,
+                                       BlocksTotal, encrypting);
+  ProgressBar1.SetPos(t.Bar1);
+  ProgressBar2.SetPos(t.Bar2);
+  if (!t.StatsDue) return;
+  StatusBar2.SetPartText(0, t.Stats.Elapsed);
+  StatusBar2.SetPartText(1, t.Stats.Remaining);
+  StatusBar1.SetPartText(0, t.Stats.Estimated);
+  StatusBar2.SetPartText(2, t.Stats.Throughout);
+  StatusBar1.SetPartText(1, t.Stats.Done);
+  StatusBar1.SetPartText(2, t.Stats.Size);
+}
+
 }  // namespace kel::keldara

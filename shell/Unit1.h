@@ -94,6 +94,8 @@ class TMainWin : public kel::win::Form {
   kel::win::Timer MasterPwd_Timer;
   kel::win::Timer NotifyOpenFiles_Timer;
 
+  kel::win::Font DirBoxFont;     // the directory box's own font
+  kel::win::Font LabelFont;      // the list titles'
   TInterfaceSettings Interface;  // geometry read at start, written at exit
   std::string HelpFile;
 
@@ -115,7 +117,9 @@ class TMainWin : public kel::win::Form {
   void Reresize();
   void UpdateWidths();
   void RenderGrid2Images();
-  void FormResize() { Reresize(); }
+  void FormResize() {
+    if (created_) Reresize();
+  }
   void Status_CoolBarResize() { Reresize(); }
   void Splitter1Moved() { UpdateWidths(); }
   void StatusBars_MenuItemClick();
@@ -128,6 +132,22 @@ class TMainWin : public kel::win::Form {
   void SetStatusBars();
   void Process_TimerTimer();
   std::int32_t ProcessTicks = 0;  // Process_Timer's tick counter (its tag)
+
+  // Password expiry and the default method.
+  void SetPwdExpired();
+  void PwdTimerTimer();
+  void PwdExpire_ButtonClick() { SetPwdExpired(); }
+  void SetMasterPwdExpired();
+  void MasterPwd_TimerTimer();
+  void MasterPwdExpire_ButtonClick() { SetMasterPwdExpired(); }
+  void SetDES();
+  void SetIDEA();
+  void SetTripleDES();
+  void NotifyOfMethodChange();
+  void SpeedButton1Click() { SetDES(); }
+  void SpeedButton2Click() { SetTripleDES(); }
+  void SpeedButton3Click() { SetIDEA(); }
+  void SetButtonsInStatus();
 
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }
@@ -157,15 +177,30 @@ class TMainWin : public kel::win::Form {
   void ChangeView(kel::win::MenuItem& item);
 
   // -- File lists: the raw values kept with the items (begin) --
+  // Each item's lParam owns the values its columns sort on (a TFileItem),
+  // freed when the item is deleted. The sort state is shared by both lists.
+  std::int32_t SortColumn = 0;
+  bool SortDescending = false;
   // -- File lists (end) --
 
  private:
+  // Tool bar at the top, cool bar at the bottom, the two panels between.
+  void AlignPanels();
+  // The window's size, column widths and bands from Interface, and back.
+  void ApplyInterface();
+  void CaptureInterface();
+
   bool created_ = false;
   bool activated_ = false;
+  int raisedBy_[2] = {0, 0};  // what RaiseLists took from each list
+  bool relaidWhileRaised_ = false;
+  bool inLayout_ = false;
 };
 
 // Binds the file lists' events; part of building the main window.
 void BindFileLists(TMainWin& f);
+// Binds the expiry timers, the expire-now buttons and the method buttons.
+void BindMethods(TMainWin& f);
 
 extern TMainWin MainWin;
 

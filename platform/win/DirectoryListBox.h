@@ -18,6 +18,8 @@ class DirectoryListBox : public ListBox {
   void SetFileList(FileListBox* list);
   void SetDriveBox(DriveComboBox* box) { drives_ = box; }
   void on_change(std::function<void()> fn) { onChange_ = std::move(fn); }
+  // The box receives the keyboard focus.
+  void on_enter(std::function<void()> fn) { on_notify(LBN_SETFOCUS, std::move(fn)); }
 
   // Makes dir the current directory and shows it; false (nothing changes)
   // when it cannot be made current.

@@ -13,6 +13,11 @@ void FileListBox::SetMask(const std::string& mask) {
   Reload();
 }
 
+void FileListBox::SetFileType(DWORD attributes) {
+  types_ = attributes;
+  Reload();
+}
+
 void FileListBox::SetDirectory(const std::string& dir) {
   dir_ = dir;
   Reload();
@@ -33,7 +38,7 @@ void FileListBox::Reload() {
       HANDLE f = FindFirstFileA(AppendPath(dir_, one).c_str(), &fd);
       if (f == INVALID_HANDLE_VALUE) continue;
       do {
-        const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        const DWORD skip = (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~types_;
         if ((fd.dwFileAttributes & skip) == 0 && FindStringExact(fd.cFileName) == LB_ERR)
           AddString(fd.cFileName);
       } while (FindNextFileA(f, &fd));

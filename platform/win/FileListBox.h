@@ -13,6 +13,11 @@ class FileListBox : public ListBox {
 
   void SetMask(const std::string& mask);
   const std::string& GetMask() const { return mask_; }
+  // The attributes of the entries listed (FILE_ATTRIBUTE_...): an entry that
+  // is hidden, a system file or a directory is listed only when the set
+  // holds that attribute. Read-only, archive and normal files by default.
+  void SetFileType(DWORD attributes);
+  DWORD GetFileType() const { return types_; }
   void SetDirectory(const std::string& dir);
   const std::string& GetDirectory() const { return dir_; }
   // Lists the directory again; no entry stays selected.
@@ -23,6 +28,7 @@ class FileListBox : public ListBox {
  private:
   std::string mask_ = "*.*";
   std::string dir_;
+  DWORD types_ = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 };
 
 }  // namespace kel::win

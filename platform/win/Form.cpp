@@ -179,6 +179,7 @@ LRESULT CALLBACK Form::Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     f->graphics_.clear();
     f->commands_.clear();
     f->timers_.clear();
+    f->onActivate_ = nullptr;
     f->lastFocus_ = nullptr;
     f->defaultId_ = 0;
   }
@@ -284,8 +285,14 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
         HWND f = GetFocus();
         if (f && IsChild(h_, f)) lastFocus_ = f;
       } else {
-        HWND f = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : GetNextDlgTabItem(h_, nullptr, FALSE);
-        if (f) ::SetFocus(f);
+        // The handler may choose the focus itself; otherwise it goes back to
+        // the control that last had it.
+        if (onActivate_) onActivate_();
+        HWND now = GetFocus();
+        if (!now || !IsChild(h_, now)) {
+          HWND f = lastFocus_ && IsWindow(lastFocus_) ? lastFocus_ : GetNextDlgTabItem(h_, nullptr, FALSE);
+          if (f) ::SetFocus(f);
+        }
       }
       return true;
     case DM_GETDEFID:

@@ -42,6 +42,10 @@ class Form : public Window {
               bool minimizeBox = true, bool maximizeBox = false);
 
   void on_message(UINT msg, Handler fn) { handlers_[msg] = std::move(fn); }
+  // The form became the active window (WM_ACTIVATE). Unless the handler
+  // puts the focus into the form, it then goes back to the control that
+  // last had it.
+  void on_activate(std::function<void()> fn) { onActivate_ = std::move(fn); }
   // A command without a control window: a menu item or an accelerator.
   void on_command(UINT id, std::function<void()> fn) { commands_[id] = std::move(fn); }
 
@@ -93,6 +97,7 @@ class Form : public Window {
   std::map<UINT, Handler> handlers_;
   std::map<UINT, std::function<void()>> commands_;
   std::map<UINT_PTR, std::function<void()>> timers_;
+  std::function<void()> onActivate_;
   std::vector<GraphicControl*> graphics_;
   Font font_;
   Brush brush_;

@@ -41,6 +41,8 @@ inline Pen MakePen(COLORREF c, int width = 1) { return Pen(CreatePen(PS_SOLID, w
 inline Brush MakeBrush(COLORREF c) { return Brush(CreateSolidBrush(c)); }
 // The usual dialog font at a point size, e.g. MakeFont("MS Sans Serif", 8).
 Font MakeFont(const char* face, int points);
+// A font whose characters are pixels high (a form's "height 11" font).
+Font MakeFontPixels(const char* face, int pixels, bool italic = false);
 
 // Selects an object into a DC for one scope and puts the old one back.
 class SelectObjectScope {

@@ -113,6 +113,13 @@ void ListView::on_enter(std::function<void()> fn) {
   });
 }
 
+void ListView::on_delete_item(std::function<void(LPARAM)> fn) {
+  on_wm_notify(LVN_DELETEITEM, [fn = std::move(fn)](NMHDR& n) -> LRESULT {
+    fn(reinterpret_cast<NMLISTVIEW&>(n).lParam);
+    return 0;
+  });
+}
+
 void ListView::SetView(View v) {
   SetStyle((GetStyle() & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | static_cast<LONG_PTR>(v));
   Invalidate();

@@ -26,6 +26,8 @@ class ListView : public Control {
   void on_dblclick(std::function<void()> fn);
   void on_begin_drag(std::function<void(int)> fn);
   void on_enter(std::function<void()> fn);
+  // An item is being deleted (one by one, also when all go): its lParam.
+  void on_delete_item(std::function<void(LPARAM)> fn);
   // A drag from source let go over this list: over says whether this list
   // takes it; drop runs when it does.
   void on_drag_over(std::function<bool(ListView& source)> fn) { dragOver_ = std::move(fn); }

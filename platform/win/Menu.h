@@ -22,6 +22,8 @@ class MenuItem {
   void Click() { if (form_) form_->Send(WM_COMMAND, MAKEWPARAM(id_, 0), 0); }
   void SetChecked(bool on) { CheckMenuItem(parent_, id_, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
   void SetEnabled(bool on) { EnableMenuItem(parent_, id_, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); }
+  bool IsChecked() const { return (GetMenuState(parent_, id_, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+  bool IsEnabled() const { return (GetMenuState(parent_, id_, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0; }
   UINT Id() const { return id_; }
   HMENU SubMenu() const { return sub_; }
 

@@ -18,6 +18,18 @@ class SpeedButton : public Control {
   void Click() { Send(BM_CLICK); }
   void SetDown(bool on) { Send(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED); }
   bool IsDown() const { return Send(BM_GETCHECK) == BST_CHECKED; }
+
+  // A push-like button draws its text in the system's colour; a caption of
+  // another colour is shown as a picture of the text (BS_BITMAP), while the
+  // window text stays the caption for readers and automation.
+  void SetCaptionColor(COLORREF c);
+  COLORREF GetCaptionColor() const { return captionColor_; }
+  // The picture the button shows, or nullptr.
+  HBITMAP GetCaptionBitmap() const { return reinterpret_cast<HBITMAP>(Send(BM_GETIMAGE, IMAGE_BITMAP)); }
+
+ private:
+  COLORREF captionColor_ = GetSysColor(COLOR_BTNTEXT);
+  Bitmap picture_;
 };
 
 }  // namespace kel::win

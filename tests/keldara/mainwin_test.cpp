@@ -2,6 +2,8 @@
 // Wine; message boxes are answered by a recorder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "shell/Keldara.h"
 #include "shell/Unit1.h"
 #include "keldara/MainWinFixture.h"
+#include "platform/win/Timer.h"
 
 namespace kel::keldara {
 namespace {
@@ -122,10 +125,21 @@ TEST_F(KeldaraMainWindow, ShowsTheDesignedComponents) {
     EXPECT_EQ(t.control->GetText(), t.text);
   }
   EXPECT_TRUE(w.DES_Button.IsDown());
+  EXPECT_EQ(w.DES_Button.GetCaptionColor(), RGB(0, 0, 255));
+  EXPECT_EQ(w.TDES_Button.GetCaptionColor(), RGB(0, 0, 0));
+  EXPECT_EQ(w.IDEA_Button.GetCaptionColor(), RGB(0, 0, 0));
+  // The list titles and the directory box in their colours.
+  EXPECT_EQ(w.Avail_Label.GetTextColor(), RGB(0, 0, 255));
+  EXPECT_EQ(w.User_DirectoryListBox.GetTextColor(), RGB(0, 0, 128));
+  EXPECT_EQ(w.DriveComboBox1.GetTextColor(), RGB(0, 0, 128));
   EXPECT_FALSE(w.TDES_Button.IsDown());
   EXPECT_FALSE(w.IDEA_Button.IsDown());
 
-  // The status bands: texts and right edges of their parts.
+  // The status bands: texts and right edges of their parts. The activation
+  // gave each statistics panel a third of the cool bar.
+  RECT coolBar = w.Status_CoolBar.GetWindowRect();
+  const int third = (coolBar.right - coolBar.left) / 3;
+  ASSERT_GT(third, 100);
   struct Status {
     const char* name;
     const kel::win::StatusBar* bar;
@@ -133,9 +147,10 @@ TEST_F(KeldaraMainWindow, ShowsTheDesignedComponents) {
     std::vector<int> rights;
   };
   const Status status[] = {
-      {"StatusBar2", &w.StatusBar2, {"Elapsed: ", "Remaining: ", "Throughout: "}, {180, 360, 410}},
-      {"StatusBar1", &w.StatusBar1, {"Estimated: ", "Done: ", "Size: "}, {180, 360, 540}},
-      {"StatusBar3", &w.StatusBar3, {"Idle"}, {240}}};
+      {"StatusBar2", &w.StatusBar2, {"Elapsed: ", "Remaining: ", "Throughout: "}, {third, 2 * third, 3 * third}},
+      {"StatusBar1", &w.StatusBar1, {"Estimated: ", "Done: ", "Size: "}, {third, 2 * third, 3 * third}},
+      // The first reading of the lists ended with its own text.
+      {"StatusBar3", &w.StatusBar3, {"Idle."}, {240}}};
   for (const Status& s : status) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(s.bar->GetParts(), s.rights);
@@ -239,6 +254,7 @@ TEST_F(KeldaraMainWindow, ShowsTheDesignedComponents) {
 
 TEST_F(KeldaraMainWindow, ExitWaitsWhileBusyAndClosesWhenIdle) {
   // Idle: a work command leaves the status line alone.
+  MainWin.StatusBar3.SetPartText(0, "Idle");
   MainWin.Encrypt1.Click();
   EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle");
 
@@ -288,6 +304,455 @@ TEST_F(KeldaraMainWindow, OpenFilesAskBeforeClosing) {
   MainWin.Exit1.Click();
   Pump();
   EXPECT_FALSE(IsWindow(MainWin.Handle()));
+}
+
+// Geometry of a control in its parent's client area.
+RECT Place(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+int Height(const kel::win::Window& w) { return Place(w).bottom - Place(w).top; }
+int Width(const kel::win::Window& w) { return Place(w).right - Place(w).left; }
+LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
+
+// Checks the layout rules against the panels' present sizes.
+void ExpectLaidOut(TMainWin& w, bool ciphering) {
+  const int H = Height(w.User_DirectoryListBox);
+  EXPECT_EQ(H, std::max(0, Height(w.Dir_Panel) - 40));
+  EXPECT_EQ(Width(w.User_DirectoryListBox), Width(w.Dir_Panel) - 8);
+  EXPECT_EQ(Width(w.DriveComboBox1), Width(w.User_DirectoryListBox));
+  EXPECT_EQ(Width(w.Source_ListView), Width(w.Grid_Panel) - 12);
+  for (const kel::win::Window* c : {static_cast<const kel::win::Window*>(&w.Crypted_ListView),
+                                    static_cast<const kel::win::Window*>(&w.ProgressBar1),
+                                    static_cast<const kel::win::Window*>(&w.ProgressBar2)})
+    EXPECT_EQ(Width(*c), Width(w.Source_ListView));
+  const int g = ciphering ? 58 : 30;
+  const int C = std::max(0, (H - g) / 2);
+  const RECT src = Place(w.Source_ListView), enc = Place(w.Crypted_ListView);
+  EXPECT_EQ(src.top, 28);
+  EXPECT_EQ(enc.bottom - enc.top, C);
+  EXPECT_EQ(enc.top, Place(w.User_DirectoryListBox).top + H - C - (ciphering ? 14 : 0));
+  EXPECT_EQ(src.bottom - src.top, std::max(0, H - g - C));
+  // The encrypted list's picture and title keep the plain list's distances.
+  EXPECT_EQ(w.Closed_Image.Top(), enc.top - 24);
+  EXPECT_EQ(w.Closed_Image_Hl.Top(), enc.top - 24);
+  EXPECT_EQ(Place(w.Crypted_Label).top, enc.top - 20);
+  if (ciphering) {
+    EXPECT_EQ(Place(w.ProgressBar1).top, src.bottom + 4);
+    EXPECT_EQ(Place(w.ProgressBar2).top, enc.bottom + 4);
+  } else {
+    EXPECT_EQ(Place(w.ProgressBar1).bottom, src.bottom);
+    EXPECT_EQ(Place(w.ProgressBar2).bottom, enc.bottom);
+  }
+}
+
+TEST_F(KeldaraMainWindow, ReresizeLaysOutTheListsForEveryActivity) {
+  TMainWin& w = MainWin;
+  // Idle at the design size: the plain list ends 32 pixels above the
+  // encrypted one and the encrypted list ends level with the directory box.
+  ExpectLaidOut(w, false);
+  EXPECT_EQ(Place(w.Crypted_ListView).top - Place(w.Source_ListView).bottom, 32);
+  EXPECT_EQ(Place(w.Crypted_ListView).bottom, Place(w.User_DirectoryListBox).bottom);
+
+  struct Case {
+    const char* name;
+    std::uint8_t flags;
+    bool ciphering;  // the gap for a progress bar
+  };
+  const Case cases[] = {{"idle", 0, false},
+                        {"encrypting", psEncrypting, true},
+                        {"decrypting", psDecrypting, true},
+                        {"folder run between files", psDirRun, false},
+                        {"deleting", psDeleting, false},
+                        {"folder run, encrypting", psDirRun | psEncrypting, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrgState->ProcState.Bits = c.flags;
+    // A resize of the window lays the lists out.
+    SetWindowPos(w.Handle(), nullptr, 0, 0, 700, 560, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    ExpectLaidOut(w, c.ciphering);
+    EXPECT_EQ(Width(w.Grid_Panel) + Width(w.Dir_Panel) + 6, static_cast<int>(w.GetClientRect().right));
+    SetWindowPos(w.Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    ExpectLaidOut(w, c.ciphering);
+  }
+  PrgState->ProcState.Clear();
+
+  // A window lower than the gap: no list gets a negative height.
+  SetWindowPos(w.Handle(), nullptr, 0, 0, 400, 160, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  ExpectLaidOut(w, false);
+  EXPECT_EQ(Height(w.Crypted_ListView), 0);
+  EXPECT_EQ(Height(w.Source_ListView), 0);
+}
+
+TEST_F(KeldaraMainWindow, HidingTheBarsLetsThePanelsGrow) {
+  TMainWin& w = MainWin;
+  const RECT before = Place(w.Dir_Panel);
+  const int toolH = Height(w.ToolBar1), coolH = Height(w.Status_CoolBar);
+  EXPECT_EQ(before.top, toolH);
+  EXPECT_EQ(before.bottom, Place(w.Status_CoolBar).top);
+
+  struct Case {
+    kel::win::MenuItem* item;
+    kel::win::Window* bar;
+    int top, bottom;  // the panels' edges with the bar hidden
+  };
+  const Case cases[] = {{&w.ToolBar_MenuItem, &w.ToolBar1, 0, before.bottom},
+                        {&w.StatusBars_MenuItem, &w.Status_CoolBar, toolH, before.bottom + coolH}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item->Id());
+    c.item->Click();
+    EXPECT_FALSE(c.item->IsChecked());
+    EXPECT_FALSE(c.bar->IsVisible());
+    for (const kel::win::Window* p : {static_cast<kel::win::Window*>(&w.Dir_Panel),
+                                      static_cast<kel::win::Window*>(&w.Grid_Panel),
+                                      static_cast<kel::win::Window*>(&w.Splitter1)}) {
+      EXPECT_EQ(Place(*p).top, c.top);
+      EXPECT_EQ(Place(*p).bottom, c.bottom);
+    }
+    ExpectLaidOut(w, false);
+    c.item->Click();
+    EXPECT_TRUE(c.item->IsChecked());
+    EXPECT_TRUE(c.bar->IsVisible());
+    EXPECT_EQ(Place(w.Dir_Panel).top, before.top);
+    EXPECT_EQ(Place(w.Dir_Panel).bottom, before.bottom);
+    ExpectLaidOut(w, false);
+  }
+}
+
+TEST_F(KeldaraMainWindow, MovingTheSplitterChangesWidthsOnly) {
+  TMainWin& w = MainWin;
+  const int dirW = Width(w.Dir_Panel), listW = Width(w.Source_ListView);
+  const int heights[] = {Height(w.User_DirectoryListBox), Height(w.Source_ListView), Height(w.Crypted_ListView)};
+  w.Splitter1.Send(WM_LBUTTONDOWN, MK_LBUTTON, Point(3, 100));
+  w.Splitter1.Send(WM_MOUSEMOVE, MK_LBUTTON, Point(3 + 40, 100));
+  w.Splitter1.Send(WM_LBUTTONUP, 0, Point(3 + 40, 100));
+  Pump();
+  EXPECT_EQ(Width(w.Dir_Panel), dirW + 40);
+  EXPECT_EQ(Width(w.User_DirectoryListBox), dirW + 40 - 8);
+  EXPECT_EQ(Width(w.DriveComboBox1), dirW + 40 - 8);
+  EXPECT_EQ(Width(w.Source_ListView), listW - 40);
+  EXPECT_EQ(Width(w.Crypted_ListView), listW - 40);
+  EXPECT_EQ(Width(w.ProgressBar1), listW - 40);
+  EXPECT_EQ(Width(w.ProgressBar2), listW - 40);
+  EXPECT_EQ(Height(w.User_DirectoryListBox), heights[0]);
+  EXPECT_EQ(Height(w.Source_ListView), heights[1]);
+  EXPECT_EQ(Height(w.Crypted_ListView), heights[2]);
+}
+
+TEST_F(KeldaraMainWindow, RaisingAndDroppingTheListsAreIdempotent) {
+  TMainWin& w = MainWin;
+  const int src = Height(w.Source_ListView), enc = Height(w.Crypted_ListView);
+  const int srcTop = Place(w.Source_ListView).top, encTop = Place(w.Crypted_ListView).top;
+  w.ProgressBar1.SetPos(70);
+  for (int i = 0; i < 2; ++i) {
+    w.RaiseLists();
+    EXPECT_TRUE(PrgState->ListsRaised);
+    EXPECT_EQ(Height(w.Source_ListView), src - 16);
+    EXPECT_EQ(Height(w.Crypted_ListView), enc - 16);
+    EXPECT_EQ(Place(w.Source_ListView).top, srcTop);
+    EXPECT_EQ(Place(w.Crypted_ListView).top, encTop);
+    EXPECT_TRUE(w.ProgressBar1.IsVisible() && w.ProgressBar2.IsVisible());
+    EXPECT_EQ(w.ProgressBar1.GetPos(), 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    w.DropLists();
+    EXPECT_FALSE(PrgState->ListsRaised);
+    EXPECT_EQ(Height(w.Source_ListView), src);
+    EXPECT_EQ(Height(w.Crypted_ListView), enc);
+    EXPECT_FALSE(w.ProgressBar1.IsVisible() || w.ProgressBar2.IsVisible());
+  }
+
+  // A list lower than 16 pixels is raised to no height, and dropped back
+  // to what it was.
+  SetWindowPos(w.Handle(), nullptr, 0, 0, 400, 215, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  const int low = Height(w.Source_ListView);
+  ASSERT_LT(low, 16);
+  w.RaiseLists();
+  EXPECT_EQ(Height(w.Source_ListView), 0);
+  w.DropLists();
+  EXPECT_EQ(Height(w.Source_ListView), low);
+
+  // A resize between the two lays the raised lists out anew; the drop then
+  // gives the idle layout, not sixteen pixels more.
+  PrgState->ProcState.Include(psEncrypting);
+  w.RaiseLists();
+  SetWindowPos(w.Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  ExpectLaidOut(w, true);
+  PrgState->ProcState.Clear();
+  w.DropLists();
+  ExpectLaidOut(w, false);
+}
+
+TEST_F(KeldaraMainWindow, StatusLineKeepsTheLastText) {
+  const char* texts[] = {"Retrieving directory contents...", "Idle.", ""};
+  for (const char* t : texts) {
+    MainWin.UpdateStatus(t);
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), t);
+  }
+}
+
+TEST_F(KeldaraMainWindow, ProgressTimerFillsTheBarsAndPanels) {
+  TMainWin& w = MainWin;
+  struct Case {
+    const char* name;
+    bool encrypting;
+    std::int32_t tickBefore, done, total;
+    int bar1, bar2;
+    // Panel texts after the tick; empty where the panel keeps its text.
+    const char* elapsed;
+    const char* remaining;
+    const char* throughout;
+    const char* estimated;
+    const char* doneText;
+    const char* size;
+  };
+  const Case cases[] = {
+      // 80 000 bytes encrypted: 10 001 blocks, all done at E = 100.
+      {"encrypted, all done", true, 1999, 10001, 10001, 0, 100, "Elapsed: 01m:40s", "Remaining: 00m:00s",
+       "Throughout: 800 bytes per second", "Estimated: 01m:40s", "Done: 78 KBytes", "Size: 78 Kbytes"},
+      {"decrypting, a quarter", false, 3724 * 20 - 1, 2500, 10000, 25, 75, "Elapsed: 62m:04s",
+       "Remaining: 186m:12s", "Throughout: 5 bytes per second", "Estimated: 248m:16s", "Done: 19 KBytes",
+       "Size: 78 Kbytes"},
+      // Between counted seconds only the bars move.
+      {"encrypting, between seconds", true, 5, 500, 1000, 50, 50, "", "", "", "", "", ""},
+      // A file with no whole block: nothing to divide by.
+      {"nothing to count", false, 19, 0, 0, 0, 100, "", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* before[] = {"Elapsed: ", "Remaining: ", "Throughout: ", "Estimated: ", "Done: ", "Size: "};
+    w.StatusBar2.SetPartText(0, before[0]);
+    w.StatusBar2.SetPartText(1, before[1]);
+    w.StatusBar2.SetPartText(2, before[2]);
+    w.StatusBar1.SetPartText(0, before[3]);
+    w.StatusBar1.SetPartText(1, before[4]);
+    w.StatusBar1.SetPartText(2, before[5]);
+    PrgState->ProcState.SetOnly(c.encrypting ? psEncrypting : psDecrypting);
+    BlocksDone = c.done;
+    BlocksTotal = c.total;
+    w.ProcessTicks = c.tickBefore;
+    w.Process_TimerTimer();
+    EXPECT_EQ(w.ProcessTicks, c.tickBefore + 1);
+    EXPECT_EQ(w.ProgressBar1.GetPos(), c.bar1);
+    EXPECT_EQ(w.ProgressBar2.GetPos(), c.bar2);
+    const char* want[] = {c.elapsed, c.remaining, c.throughout, c.estimated, c.doneText, c.size};
+    const std::string got[] = {w.StatusBar2.GetPartText(0), w.StatusBar2.GetPartText(1),
+                               w.StatusBar2.GetPartText(2), w.StatusBar1.GetPartText(0),
+                               w.StatusBar1.GetPartText(1), w.StatusBar1.GetPartText(2)};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], *want[i] ? want[i] : before[i]) << i;
+  }
+  PrgState->ProcState.Clear();
+  BlocksDone = BlocksTotal = 0;
+}
+
+TEST_F(KeldaraMainWindow, ClosingADialogDoesNotRepeatTheStartUpSteps) {
+  TMainWin& w = MainWin;
+  // The activation put the focus into the directory box.
+  EXPECT_EQ(GetFocus(), w.User_DirectoryListBox.Handle());
+  w.Source_ListView.Focus();
+  w.StatusBar2.SetPartText(0, "x");
+  w.StatusBar2.SetParts({10, 20, 30});
+  kel::win::Timer close;
+  close.Create(About, 50);
+  close.on_timer([&] {
+    close.SetEnabled(false);
+    About.SetModalResult(IDOK);
+  });
+  About.ShowModal();
+  Pump();
+  // Back in the list that had the focus, with the panels as they were.
+  EXPECT_EQ(GetFocus(), w.Source_ListView.Handle());
+  EXPECT_EQ(w.StatusBar2.GetParts(), (std::vector<int>{10, 30, 60}));
+}
+
+// Removes a key with everything under it.
+void DeleteKeyTree(HKEY root, const std::string& path) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+    std::vector<std::string> subs;
+    char name[256];
+    DWORD len = sizeof name;
+    for (DWORD i = 0; RegEnumKeyExA(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, len = sizeof name)
+      subs.emplace_back(name, len);
+    RegCloseKey(k);
+    for (const std::string& sub : subs) DeleteKeyTree(root, path + "\\" + sub);
+  }
+  RegDeleteKeyA(root, path.c_str());
+}
+
+TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
+  const std::string base = "Software\\KeldaraTest\\restart-" + std::to_string(GetCurrentProcessId());
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  // The keys as installed, without values: the first run's reading stops
+  // at once, its writing fills them.
+  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
+                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
+                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  auto restart = [&] {
+    for (kel::win::Form* f : Dialogs()) f->Destroy();
+    if (IsWindow(MainWin.Handle())) MainWin.Exit1.Click();
+    Pump();
+    ASSERT_FALSE(IsWindow(MainWin.Handle()));
+    SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, base};
+    boxes.clear();
+    CreateKeldaraForms(app);
+    MainWin.ShowNormal();
+    Pump();
+  };
+  restart();
+  TMainWin& w = MainWin;
+  ASSERT_EQ(boxes.size(), 1u);
+  // The user sizes the window, drags two column borders, moves the method
+  // panel's band to the first row and changes options.
+  SetWindowPos(w.Handle(), nullptr, 0, 0, 700, 520, SWP_NOMOVE | SWP_NOZORDER);
+  w.Source_ListView.SetColumnWidth(0, 150);
+  w.Crypted_ListView.SetColumnWidth(4, 90);
+  ASSERT_TRUE(w.Status_CoolBar.MoveBand(2, 0));
+  ASSERT_TRUE(w.Status_CoolBar.SetBand(0, 170, true));
+  ShowCry = true;
+  DefaultMethod = emTripleDES;
+  Pump();
+
+  restart();
+  EXPECT_TRUE(boxes.empty());
+  RECT r = w.GetWindowRect();
+  EXPECT_EQ(r.right - r.left, 700);
+  EXPECT_EQ(r.bottom - r.top, 520);
+  EXPECT_EQ(w.Source_ListView.GetColumnWidth(0), 150);
+  EXPECT_EQ(w.Source_ListView.GetColumnWidth(1), 80);
+  EXPECT_EQ(w.Crypted_ListView.GetColumnWidth(4), 90);
+  const HWND order[] = {w.Method_Panel.Handle(), w.StatusBar2.Handle(), w.StatusBar1.Handle(), w.StatusBar3.Handle()};
+  for (int n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    REBARBANDINFOA band{};
+    band.cbSize = sizeof band;
+    band.fMask = RBBIM_CHILD | RBBIM_SIZE;
+    ASSERT_TRUE(w.Status_CoolBar.Send(RB_GETBANDINFOA, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(&band)));
+    EXPECT_EQ(band.hwndChild, order[n]);
+    if (n == 0) {
+      EXPECT_EQ(band.cx, 170u);
+    }
+  }
+  EXPECT_TRUE(ShowCry);
+  EXPECT_EQ(DefaultMethod, emTripleDES);
+  ShowCry = false;
+  DefaultMethod = emDES;
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+}
+
+void ClickTool(TMainWin& w, int id) {
+  w.Send(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(w.ToolBar1.Handle()));
+}
+
+TEST_F(KeldaraMainWindow, PasswordsExpireOnTheirTick) {
+  TMainWin& w = MainWin;
+  // The start-up method choice left the file password expired.
+  EXPECT_TRUE(CurPwd->Expired);
+  struct Case {
+    const char* name;
+    bool master;
+    std::int32_t expTime, secondsBefore;
+    int ticks;  // the tick on which the password expires
+  };
+  const Case cases[] = {{"file, one minute", false, 1, 0, 61},
+                        {"master, one minute", true, 1, 0, 60},
+                        {"file, no time limit counts to the next tick", false, 0, 0, 1},
+                        {"master, no time limit", true, 0, 0, 1},
+                        {"file, minutes lowered below the count", false, 1, 100, 1},
+                        {"master, two minutes", true, 2, 0, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQJ_Pwd& p = c.master ? static_cast<TQJ_Pwd&>(PwdTable->Master) : *CurPwd;
+    kel::win::Timer& timer = c.master ? w.MasterPwd_Timer : w.PwdTimer;
+    const int button = c.master ? idMasterPwdExpire_Button : idPwdExpire_Button;
+    p.Expired = false;
+    p.ExpTime = c.expTime;
+    p.Seconds = c.secondsBefore;
+    timer.SetEnabled(true);
+    w.ToolBar1.EnableButton(button, true);
+    for (int t = 1; t < c.ticks; ++t) c.master ? w.MasterPwd_TimerTimer() : w.PwdTimerTimer();
+    EXPECT_FALSE(p.Expired);
+    EXPECT_TRUE(timer.IsEnabled());
+    EXPECT_TRUE(w.ToolBar1.IsButtonEnabled(button));
+    c.master ? w.MasterPwd_TimerTimer() : w.PwdTimerTimer();
+    EXPECT_TRUE(p.Expired);
+    EXPECT_EQ(p.Seconds, c.secondsBefore + c.ticks);
+    EXPECT_FALSE(timer.IsEnabled());
+    EXPECT_FALSE(w.ToolBar1.IsButtonEnabled(button));
+  }
+
+  // The buttons expire at once and keep the count where it was.
+  for (bool master : {false, true}) {
+    SCOPED_TRACE(master ? "master now" : "file now");
+    TQJ_Pwd& p = master ? static_cast<TQJ_Pwd&>(PwdTable->Master) : *CurPwd;
+    kel::win::Timer& timer = master ? w.MasterPwd_Timer : w.PwdTimer;
+    const int button = master ? idMasterPwdExpire_Button : idPwdExpire_Button;
+    p.Expired = false;
+    p.Valid = true;
+    p.Seconds = 5;
+    timer.SetEnabled(true);
+    w.ToolBar1.EnableButton(button, true);
+    ClickTool(w, button);
+    EXPECT_TRUE(p.Expired);
+    EXPECT_TRUE(p.Valid);  // usable until the next run's validity rule
+    EXPECT_EQ(p.Seconds, 5);
+    EXPECT_FALSE(timer.IsEnabled());
+    EXPECT_FALSE(w.ToolBar1.IsButtonEnabled(button));
+  }
+}
+
+TEST_F(KeldaraMainWindow, MethodButtonsChooseTheMethodAndExpireThePassword) {
+  TMainWin& w = MainWin;
+  const char* notice = "Since your default encryption method has changed, you will be prompted to assign a new password.";
+  kel::win::SpeedButton* buttons[] = {&w.DES_Button, &w.TDES_Button, &w.IDEA_Button};
+  struct Case {
+    int press;
+    std::int32_t method;
+  };
+  // The button already down still expires the password and tells so.
+  for (Case c : {Case{2, emIDEA}, Case{1, emTripleDES}, Case{1, emTripleDES}, Case{0, emDES}}) {
+    SCOPED_TRACE(c.method);
+    CurPwd->Expired = false;
+    w.PwdTimer.SetEnabled(true);
+    w.ToolBar1.EnableButton(idPwdExpire_Button, true);
+    w.StatusBar3.SetPartText(0, "Idle.");
+    buttons[c.press]->Click();
+    Pump();
+    EXPECT_EQ(DefaultMethod, c.method);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(buttons[i]->IsDown(), i == c.press) << i;
+      EXPECT_EQ(buttons[i]->GetCaptionColor(), i == c.press ? RGB(0, 0, 255) : RGB(0, 0, 0)) << i;
+    }
+    EXPECT_TRUE(CurPwd->Expired);
+    EXPECT_FALSE(w.PwdTimer.IsEnabled());
+    EXPECT_FALSE(w.ToolBar1.IsButtonEnabled(idPwdExpire_Button));
+    EXPECT_EQ(w.StatusBar3.GetPartText(0), notice);
+  }
+  // The stored method is shown at start-up, with the buttons as high as
+  // their panel.
+  for (std::int32_t method : {emIDEA, emTripleDES, emDES}) {
+    SCOPED_TRACE(method);
+    DefaultMethod = method;
+    w.SetButtonsInStatus();
+    const int down = method == emDES ? 0 : method == emTripleDES ? 1 : 2;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(buttons[i]->IsDown(), i == down) << i;
+      EXPECT_EQ(Height(*buttons[i]), Height(w.Method_Panel)) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -133,6 +133,29 @@ TEST_F(ControlsTest, ListViewSortsByTheComparator) {
   }
 }
 
+TEST_F(ControlsTest, ListViewReportsEveryDeletedItemsParam) {
+  std::vector<LPARAM> deleted;
+  {
+    ListView lv;
+    ASSERT_TRUE(lv.Create(form, 4, 28, 280, 112));
+    lv.InsertColumn(0, "Name", 100);
+    lv.on_delete_item([&](LPARAM p) { deleted.push_back(p); });
+    for (LPARAM v : {10, 20, 30, 40, 50}) lv.InsertItem(lv.GetItemCount(), std::to_string(v), 0, v);
+    ASSERT_TRUE(lv.DeleteItem(1));
+    EXPECT_EQ(deleted, (std::vector<LPARAM>{20}));
+    // Deleting all reports each one, not only the whole.
+    deleted.clear();
+    ASSERT_TRUE(lv.DeleteAllItems());
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, (std::vector<LPARAM>{10, 30, 40, 50}));
+    // So does destroying the list.
+    deleted.clear();
+    lv.InsertItem(0, "60", 0, 60);
+    lv.Destroy();
+  }
+  EXPECT_EQ(deleted, (std::vector<LPARAM>{60}));
+}
+
 TEST_F(ControlsTest, ListViewSelectionFocusAndViews) {
   ListView lv;
   ASSERT_TRUE(lv.Create(form, 4, 28, 280, 112));
@@ -519,6 +542,25 @@ TEST_F(ControlsTest, SpeedButtonsKeepOneOfTheirGroupDown) {
   idea.on_click([&] { clicked.push_back("IDEA"); });
   des.SetDown(true);
   other.SetDown(true);
+  // A coloured caption is a picture of the text; the button stays a radio
+  // button of its group and keeps its text.
+  const COLORREF blue = RGB(0, 0, 255);
+  des.SetCaptionColor(blue);
+  tdes.SetCaptionColor(RGB(0, 0, 0));
+  EXPECT_EQ(des.GetText(), "DES");
+  EXPECT_EQ(des.GetCaptionColor(), blue);
+  HBITMAP picture = des.GetCaptionBitmap();
+  ASSERT_NE(picture, nullptr);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectA(picture, sizeof info, &info), static_cast<int>(sizeof info));
+  {
+    MemoryDC dc;
+    SelectObjectScope use(dc.Get(), picture);
+    int bluePixels = 0;
+    for (int y = 0; y < info.bmHeight; ++y)
+      for (int x = 0; x < info.bmWidth; ++x) bluePixels += ::GetPixel(dc.Get(), x, y) == blue;
+    EXPECT_GT(bluePixels, 5);
+  }
   SpeedButton* group[] = {&des, &tdes, &idea};
   struct Case { int press; const char* name; };
   for (Case c : {Case{1, "3xDES"}, Case{2, "IDEA"}, Case{0, "DES"}, Case{0, "DES"}}) {
