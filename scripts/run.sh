@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the win64 programs and starts one under
-# Wine: ./scripts/run.sh [keldara|ornaby] (Keldara when it exists).
+# Sets up what is missing, builds the win64 programs with their setup
+# program, installs them silently for all users into a Wine prefix of their
+# own (WINEPREFIX, by default ~/.wine-keldara; again whenever the setup
+# program changed) and starts the installed program in the directory this was
+# run from: ./scripts/run.sh [keldara|ornaby]
 set -eu
+start_dir=$PWD
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 . scripts/setup-env.sh
-kel_install_packages
-cmake --preset win64 >/dev/null
 
-which=${1:-}
-target=""
-case "$which" in
-  ornaby) target=Ornaby ;;
-  keldara) target=Keldara ;;
-  "") target=Keldara
-      cmake --build --preset win64 --target help | grep -q '^Keldara:' || target=Ornaby ;;
+case "${1:-keldara}" in
+  keldara) program=Keldara ;;
+  ornaby) program=Ornaby ;;
   *) echo "usage: $0 [keldara|ornaby]"; exit 2 ;;
 esac
-cmake --build --preset win64 -j "$(nproc)" --target "$target"
-exe=$(find build/win64 -name "$target.exe" -print -quit)
-[ -n "$exe" ] || { echo "$target.exe was not built"; exit 1; }
+
+kel_install_packages
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$(nproc)" --target KeldaraSetup
+setup="$root/build/win64/installer/KeldaraSetup.exe"
+[ -f "$setup" ] || { echo "$setup was not built"; exit 1; }
 
 # The user's display, or a private X server when there is none.
-[ -n "${DISPLAY:-}" ] || kel_start_display
+kel_start_display
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-keldara}"
-kel_start_wine "$WINEPREFIX"
-exec "$root/scripts/wine-run" "$exe"
+# Called as a condition: a step that fails, such as "wineserver -p" when a
+# server for the prefix runs already, must not end this script.
+kel_start_wine "$WINEPREFIX" || true
+
+# Wine shows the per-user file types of HKEY_CURRENT_USER\Software\Classes
+# nowhere under HKEY_CLASSES_ROOT, where Keldara reads its settings: so the
+# installation is for all users.
+installed="$WINEPREFIX/drive_c/Program Files/Keldara"
+stamp="$WINEPREFIX/keldara-setup.sha256"
+sum=$(sha256sum <"$setup")
+if [ ! -f "$installed/$program.exe" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
+  echo "== installing into $WINEPREFIX"
+  timeout 300 "$root/scripts/wine-run" "$setup" /S /ALLUSERS
+  echo "$sum" >"$stamp"
+fi
+
+cd "$start_dir"
+rc=0
+"$root/scripts/wine-run" "C:\\Program Files\\Keldara\\$program.exe" || rc=$?
+kel_stop_display
+exit "$rc"

@@ -1,0 +1,24 @@
+// The small routines the shell shares around single files: paths from a
+// directory and a caption, and the method names the dialogs show.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kel {
+
+// dir, then "\" only when dir is longer than 3 characters (a drive root
+// such as "C:\" has its own), then name.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// s := s + t; out := the new s.
+void AppendText(std::string& s, const std::string& t, std::string& out);
+
+// "DES", "IDEA", "3xDES" from a file's signature; "-" when it cannot be told.
+// The file's attributes are archive only while it is read, and put back.
+std::string ReadFileMethod(const std::string& path);
+
+// "DES" for the DES methods (old ones included), "IDEA", "3xDES"; empty
+// for any other number.
+std::string MethodName(std::int32_t method);
+
+}  // namespace kel

@@ -1,0 +1,293 @@
+#!/usr/bin/env python3
+"""The setup program in a Wine prefix of its own, made fresh for the run:
+installed for all users (/ALLUSERS) and for the current user, silently (/S),
+each time checked in the registry and on disk, read through Keldara's own
+settings reader, and uninstalled again.
+
+  setup_test.py --wine-run W --setup KeldaraSetup.exe --check settings_check.exe
+                --keldara Keldara.exe --ornaby Ornaby.exe
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CLASS = "crypt file"
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Keldara"
+# Present in every prefix: an export that lacks it did not run at all.
+CONTROL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def first_values(data_dir):
+    """(key below the class, value name, kind, first value) of a fresh installation."""
+    rows = [("Settings\\MainWin", "Width", "dword", 591), ("Settings\\MainWin", "Height", "dword", 479)]
+    for lst, last in (("Source", "FileType"), ("Crypted", "EncryptedBy")):
+        for name, width in zip(("Name", "Size", "Date", "Attributes", last), (100, 80, 50, 50, 50)):
+            rows.append(("Settings\\ListView\\" + lst, name, "dword", width))
+    bands = ((1, 405, "StatusBar2"), (1, 185, "StatusBar1"), (1, 185, "Method_Panel"), (0, 392, "StatusBar3"))
+    for n, (brk, width, control) in enumerate(bands, 1):
+        key = "Settings\\CoolBands\\%d" % n
+        rows += [(key, "Break", "dword", brk), (key, "Width", "dword", width), (key, "Control", "sz", control)]
+    for name, value in (("OnePassword", 0), ("Expire", 0), ("OnePerList", 0), ("ShowCry", 0),
+                        ("ShowTIP", 1), ("Method", 3)):
+        rows.append(("Settings\\Options", name, "dword", value))
+    for name, kind, value in (("Store", "dword", 0), ("Dir", "sz", data_dir + "\\xwords.001"),
+                              ("Expires", "dword", 0), ("ExpTime", "dword", 0)):
+        rows.append(("Settings\\MasterPass", name, kind, value))
+    return rows
+
+
+def parse_reg(text):
+    """{key path, lower case: {value name, lower case ("" the default): (kind, value)}}"""
+    keys, cur = {}, None
+    for line in text.splitlines():
+        if line.startswith("[") and line.endswith("]"):
+            cur = keys.setdefault(line[1:-1].lower(), {})
+            continue
+        if cur is None or "=" not in line or not (line.startswith('"') or line.startswith("@")):
+            continue
+        if line.startswith("@"):
+            name, rest = "", line[2:]
+        else:
+            end = 1
+            while line[end] != '"':
+                end += 2 if line[end] == "\\" else 1
+            name, rest = unescape(line[1:end]), line[end + 2:]
+        if rest.startswith('"'):
+            cur[name.lower()] = ("sz", unescape(rest[1:-1]))
+        elif rest.startswith("dword:"):
+            cur[name.lower()] = ("dword", int(rest[6:], 16))
+        else:
+            cur[name.lower()] = ("other", rest)
+    return keys
+
+
+def unescape(s):
+    out, i = [], 0
+    while i < len(s):
+        if s[i] == "\\" and i + 1 < len(s):
+            i += 1
+        out.append(s[i])
+        i += 1
+    return "".join(out)
+
+
+class Prefix:
+    def __init__(self, wine_run):
+        self.wine_run = wine_run
+        self.dir = tempfile.mkdtemp(prefix="keldara-setup-")
+        self.env = dict(os.environ, WINEPREFIX=self.dir, WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.server = False
+
+    def tool(self, args, timeout):
+        """Runs args; its output goes to a file, never a pipe: a Wine service the
+        program starts keeps its handles open long after it ended."""
+        with tempfile.TemporaryFile() as out:
+            try:
+                rc = subprocess.run(args, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=timeout).returncode
+            except subprocess.TimeoutExpired:
+                raise Failure("%s did not end within %d s" % (" ".join(args), timeout))
+            out.seek(0)
+            return rc, out.read().decode("latin-1", "replace")
+
+    def start(self):
+        # The locale the programs run with (scripts/wine-run) from the start.
+        rc, out = self.tool(["env", "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8", "wineboot", "-i"], 180)
+        check(rc == 0, "wineboot -i failed:\n" + out[-2000:])
+        self.tool(["wineserver", "-w"], 60)
+        self.tool(["wineserver", "-p"], 30)
+        self.server = True
+        # A crash must end the program with its own code, not wait in a debugger.
+        self.run(["reg", "add", CONTROL_KEY, "/v", "Debugger", "/t", "REG_SZ",
+                  "/d", r"Z:\bin\true %ld %ld", "/f"], "the debugger setting")
+        users = [u for u in os.listdir(self.c("users")) if u.lower() != "public"]
+        check(len(users) == 1, "one user in the new prefix: %s" % users)
+        self.user = users[0]
+
+    def stop(self):
+        if self.server:
+            try:
+                self.tool(["wineserver", "-k"], 30)
+            except Failure:
+                pass
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def c(self, *parts):
+        return os.path.join(self.dir, "drive_c", *parts)
+
+    def run(self, args, what, timeout=120):
+        rc, out = self.tool([self.wine_run] + args, timeout)
+        check(rc == 0, "%s: exit code %d\n%s" % (what, rc, out[-2000:]))
+        return out
+
+    def export(self, keys):
+        """The registry keys (full paths) with their subkeys, as parse_reg gives them."""
+        work = tempfile.mkdtemp(dir=self.dir)
+        lines = ["@echo off"]
+        for i, key in enumerate([CONTROL_KEY] + keys):
+            lines.append('reg export "%s" "Z:%s" /y >nul 2>nul' % (key, os.path.join(work, "%d.reg" % i).replace("/", "\\")))
+        bat = os.path.join(work, "export.bat")
+        with open(bat, "w", newline="\r\n") as f:
+            f.write("\n".join(lines) + "\n")
+        self.tool(["wine", "cmd", "/c", "Z:" + bat.replace("/", "\\")], 120)
+        found = {}
+        for name in os.listdir(work):
+            if name.endswith(".reg"):
+                with open(os.path.join(work, name), "rb") as f:
+                    found.update(parse_reg(f.read().decode("utf-16")))
+        shutil.rmtree(work, ignore_errors=True)
+        check(CONTROL_KEY.lower() in found, "reg export did not run")
+        return found
+
+
+def win(path):
+    return path.replace("/", "\\")
+
+
+class Installation:
+    """Where one mode puts things: root key of the file types, program folder."""
+
+    def __init__(self, prefix, all_users):
+        self.prefix = prefix
+        user = prefix.user
+        if all_users:
+            self.root, self.other = "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+            self.instdir = r"C:\Program Files\Keldara"
+        else:
+            self.root, self.other = "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"
+            self.instdir = "C:\\users\\%s\\AppData\\Local\\Programs\\Keldara" % user
+        self.mode = "for all users" if all_users else "for the current user"
+        self.data_dir = "C:\\users\\%s\\AppData\\Roaming\\Keldara" % user
+        self.sendto = prefix.c("users", user, "AppData", "Roaming", "Microsoft", "Windows", "SendTo",
+                               "Keldara.lnk")
+
+    def unix(self, winpath):
+        return self.prefix.c(*winpath[3:].split("\\"))
+
+    def keys(self, root):
+        return [root + "\\Software\\Classes\\.cry", root + "\\Software\\Classes\\" + CLASS,
+                root + "\\" + UNINSTALL]
+
+    def export(self):
+        return self.prefix.export(self.keys(self.root) + self.keys(self.other))
+
+    def check_installed(self, built):
+        reg = self.export()
+        classes = (self.root + "\\Software\\Classes\\").lower()
+        cls = classes + CLASS
+
+        def value(key, name):
+            return reg.get(key, {}).get(name.lower())
+
+        exe = self.instdir + "\\Keldara.exe"
+        for key, name, want, what in (
+                (classes + ".cry", "", ("sz", CLASS), "the file type of .cry"),
+                (cls + "\\defaulticon", "", ("sz", exe), "DefaultIcon: the program's path"),
+                (cls + "\\shell\\open\\command", "", ("sz", '"%s" "%%1"' % exe), "the open command")):
+            check(value(key, name) == want, "%s: %s: %s, expected %s" % (self.mode, what, value(key, name), want))
+        description = value(cls, "")
+        check(description is not None and description[0] == "sz" and description[1],
+              "%s: the file type has a name" % self.mode)
+        for key, name, kind, first in first_values(self.data_dir):
+            got = value(cls + "\\" + key.lower(), name)
+            check(got == (kind, first),
+                  "%s: %s\\%s is %s, expected %s" % (self.mode, key, name, got, (kind, first)))
+
+        entry = reg.get((self.root + "\\" + UNINSTALL).lower(), {})
+        check(entry.get("displayname") == ("sz", "Keldara"), "%s: an Add/Remove Programs entry" % self.mode)
+        check(entry.get("installlocation") == ("sz", self.instdir), "%s: its install location" % self.mode)
+        uninstall = entry.get("uninstallstring", ("", ""))[1]
+        check(uninstall.startswith('"%s\\Uninstall.exe"' % self.instdir),
+              "%s: the uninstall command %r" % (self.mode, uninstall))
+        for key in self.keys(self.other):
+            check(key.lower() not in reg, "%s: nothing under %s" % (self.mode, key))
+
+        for name, path in built.items():
+            installed = self.unix(self.instdir + "\\" + name)
+            check(os.path.isfile(installed), "%s: %s installed" % (self.mode, name))
+            with open(installed, "rb") as f, open(path, "rb") as g:
+                check(f.read() == g.read(), "%s: %s installed as built" % (self.mode, name))
+        check(os.path.isfile(self.unix(self.instdir + "\\Uninstall.exe")), "%s: the uninstaller" % self.mode)
+        check(os.path.isdir(self.unix(self.data_dir)), "%s: the folder of the password database" % self.mode)
+        check(os.path.isfile(self.sendto), "%s: the Send To shortcut" % self.mode)
+        with open(self.sendto, "rb") as f:
+            link = f.read()
+        check(link[:4] == b"L\0\0\0" and exe.encode("latin-1") in link,
+              "%s: the Send To shortcut points at %s" % (self.mode, exe))
+        return uninstall
+
+    def uninstall(self, command):
+        exe, args = command[1:].split('"', 1)
+        self.prefix.run([exe] + args.split() + ["/S"], "%s: the uninstaller" % self.mode)
+        # The uninstaller runs on from a copy of itself; its folder goes last.
+        end = time.time() + 30
+        while os.path.exists(self.unix(self.instdir)) and time.time() < end:
+            time.sleep(0.2)
+        check(not os.path.exists(self.unix(self.instdir)), "%s: the program folder removed" % self.mode)
+        reg = self.export()
+        for key in self.keys(self.root):
+            check(key.lower() not in reg, "%s: %s removed" % (self.mode, key))
+        check(not os.path.exists(self.sendto), "%s: the Send To shortcut removed" % self.mode)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("wine-run", "setup", "check", "keldara", "ornaby"):
+        ap.add_argument("--" + opt, required=True)
+    a = ap.parse_args()
+    for tool in ("wine", "wineboot", "wineserver"):
+        if shutil.which(tool) is None:
+            sys.stderr.write("FAIL: %s is missing (Debian packages wine, wine64)\n" % tool)
+            return 1
+    built = {"Keldara.exe": a.keldara, "Ornaby.exe": a.ornaby}
+    setup = "Z:" + win(os.path.abspath(a.setup))
+    checker = "Z:" + win(os.path.abspath(a.check))
+    prefix = Prefix(a.wine_run)
+    try:
+        prefix.start()
+
+        machine = Installation(prefix, True)
+        prefix.run([setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
+        command = machine.check_installed(built)
+        print(prefix.run([checker, "roundtrip", "classes", machine.instdir], "the settings round trip").strip())
+        # Installing again replaces the programs but keeps the user's settings.
+        prefix.run([setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS, a second time")
+        print(prefix.run([checker, "changed", "classes", machine.instdir], "the settings kept").strip())
+        machine.uninstall(command)
+        check(not os.path.exists(machine.unix(machine.data_dir)), "all users: the empty data folder removed")
+
+        user = Installation(prefix, False)
+        prefix.run([setup, "/S"], "setup /S")
+        command = user.check_installed(built)
+        print(prefix.run([checker, "first", "user", user.instdir], "the per-user settings").strip())
+        # A password database the user made stays, and with it its folder.
+        database = user.unix(user.data_dir + "\\xwords.001")
+        with open(database, "wb") as f:
+            f.write(b"PT98")
+        user.uninstall(command)
+        check(os.path.isfile(database), "current user: the password database kept")
+    except Failure as e:
+        sys.stderr.write("FAIL: %s\n" % e)
+        return 1
+    finally:
+        prefix.stop()
+    print("ok: installed, read, changed and uninstalled for all users and for the current user")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,82 @@
+// The shell's single-file routines: paths from a directory and a caption,
+// and the method names taken from a file's signature or a method number.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "platform/TempDir.h"
+#include "platform/file/File.h"
+#include "shell/CryptFile_Unit.h"
+#include "shell/FileList_Unit.h"
+
+namespace kel {
+namespace {
+
+TEST(JoinPathTest, AddsABackslashOnlyAfterLongerDirectories) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
+                        {"C:\\data", "a.txt", "C:\\data\\a.txt"},
+                        {"", "a.txt", "a.txt"},
+                        {"C:", "x", "C:x"},
+                        {"C:\\data\\", "x", "C:\\data\\\\x"},
+                        {"D:\\a", "", "D:\\a\\"}};
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
+}
+
+TEST(AppendTextTest, ChangesTheStringAndGivesIt) {
+  std::string s = "a.txt", out;
+  AppendText(s, ".cry", out);
+  EXPECT_EQ(s, "a.txt.cry");
+  EXPECT_EQ(out, "a.txt.cry");
+}
+
+TEST(MethodNameTest, NamesEveryMethodNumber) {
+  struct Case {
+    std::int32_t method;
+    const char* name;
+  };
+  const Case cases[] = {{emDESLegacyECB, "DES"}, {emIDEA, "IDEA"}, {emDESLegacyCBC, "DES"}, {emDES, "DES"},
+                        {emTripleDES, "3xDES"},  {5, ""},           {-1, ""}};
+  for (const Case& c : cases) EXPECT_EQ(MethodName(c.method), c.name) << c.method;
+}
+
+TEST(ReadFileMethodTest, TheFourthByteDecidesAndAttributesComeBack) {
+  keltest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string head;  // "" with missing: no file at all
+    bool missing;
+    const char* method;
+  };
+  const Case cases[] = {{"des.cry", "QJ17rest", false, "DES"},
+                        {"old-ecb.cry", "xyzA", false, "DES"},
+                        {"old-cbc.cry", "xyzB", false, "DES"},
+                        {"idea.cry", "XY98....", false, "IDEA"},
+                        {"tdes.cry", "XY9C", false, "3xDES"},
+                        {"odd.cry", "XY9Z", false, "-"},
+                        {"three.cry", "XY7", false, "-"},
+                        {"empty.cry", "", false, "-"},
+                        {"absent.cry", "", true, "-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    if (!c.missing) {
+      ASSERT_TRUE(keltest::WriteAll(path, c.head));
+      ASSERT_TRUE(file::SetAttributes(path, faReadOnly | faArchive));
+    }
+    EXPECT_EQ(ReadFileMethod(path), c.method);
+    if (c.missing) continue;
+    std::uint32_t attrs = 0;
+    ASSERT_TRUE(file::GetAttributes(path, &attrs));
+    EXPECT_TRUE(attrs & faReadOnly);
+    file::SetAttributes(path, faArchive);
+  }
+}
+
+}  // namespace
+}  // namespace kel
