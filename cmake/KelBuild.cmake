@@ -121,3 +121,17 @@ function(kel_require_programs what)
     endif()
   endforeach()
 endfunction()
+
+# The native libgcrypt reader of ".cry" files, called by Windows tests under
+# Wine. The native build may come after this one in the same run, so a
+# missing reader is no configure error: the tests using it fail instead.
+if(KEL_WINDOWS)
+  cmake_path(SET kel_default_reader NORMALIZE "${CMAKE_BINARY_DIR}/../native/tests/cryfile/cry_gcrypt_read")
+  set(KEL_GCRYPT_READER "${kel_default_reader}" CACHE FILEPATH
+      "Unix path of the native cry_gcrypt_read the Wine tests call")
+endif()
+
+# kel_use_gcrypt_reader(target): the target may use tests/support/CryCrossCheck.h.
+function(kel_use_gcrypt_reader target)
+  target_compile_definitions(${target} PRIVATE KEL_GCRYPT_READER="${KEL_GCRYPT_READER}")
+endfunction()

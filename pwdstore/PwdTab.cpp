@@ -313,4 +313,153 @@ std::int32_t TQJ_PwdTable::SaveTable() {
   }
 }
 
+// Marks the table busy for one operation; a second one started meanwhile
+// (from a handler the load or the prompt lets run) finds it taken.
+class TQJ_PwdTable::Guard {
+ public:
+  explicit Guard(TQJ_PwdTable& t) : t_(t), entered_(!t.busy_) { t_.busy_ = true; }
+  ~Guard() {
+    if (entered_) t_.busy_ = false;
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  explicit operator bool() const { return entered_; }
+
+ private:
+  TQJ_PwdTable& t_;
+  bool entered_;
+};
+
+namespace {
+
+// A line break would split the entry into lines of its own, and a zero byte
+// makes the whole database text malformed on the next load.
+bool FitsOneLine(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+bool Loaded(std::int32_t rc) { return rc == rcOk || rc == rcOpenFailed; }
+
+}  // namespace
+
+void TQJ_PwdTable::Report() {
+  if (ReportError) ReportError(PwdDatabaseError);
+}
+
+bool TQJ_PwdTable::AskMaster() {
+  if (!Master.Valid && PromptMaster) PromptMaster(Master);
+  return Master.Valid;
+}
+
+void TQJ_PwdTable::StorePassword(const std::string& path, const TQJ_Pwd& cur) {
+  Guard g(*this);
+  if (!g || !Master.Store) return;
+  if (AskMaster()) DoAdd(path, cur);
+}
+
+bool TQJ_PwdTable::LookupPassword(const std::string& path, TQJ_Pwd& cur, Take how) {
+  Guard g(*this);
+  if (!g || !Master.Store) return false;
+  return AskMaster() && DoTake(path, cur, how);
+}
+
+bool TQJ_PwdTable::RemoveEntry(const std::string& path) {
+  Guard g(*this);
+  if (!g || !Master.Store || !Master.Valid) return false;
+  return DoRemove(path);
+}
+
+void TQJ_PwdTable::AddEntry(const std::string& path, const TQJ_Pwd& cur) {
+  Guard g(*this);
+  if (g) DoAdd(path, cur);
+}
+
+bool TQJ_PwdTable::TakeEntry(const std::string& path, TQJ_Pwd& cur, Take how) {
+  Guard g(*this);
+  return g && DoTake(path, cur, how);
+}
+
+void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
+  const std::int32_t n = cur.PwdLen;
+  if (n < MinStoredPwdLen || static_cast<std::size_t>(n) > cur.Pwd.size() || !FitsOneLine(path)) return;
+  try {
+    // The line is made first: a password that would break the file is
+    // refused before the database is touched.
+    SecureBytes line(path.begin(), path.end());
+    line.push_back('=');
+    const std::size_t at = line.size();
+    line.insert(line.end(), cur.Pwd.data(), cur.Pwd.data() + n);
+    MaskPassword(line.data() + at, n);
+    const std::string_view text(reinterpret_cast<const char*>(line.data()), line.size());
+    if (!FitsOneLine(text.substr(at))) return;
+
+    WipeEntries();
+    if (!Loaded(LoadTable(1))) {
+      WipeEntries();
+      Report();
+      return;
+    }
+    const std::int32_t old = Entries.IndexOfName(path);
+    if (old >= 0) Entries.Delete(old);
+    Entries.Add(text);
+    const std::int32_t rc = SaveTable();
+    WipeEntries();
+    if (rc != rcOk) Report();
+  } catch (const std::bad_alloc&) {
+    WipeEntries();
+    Report();
+  }
+}
+
+bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
+  try {
+    WipeEntries();
+    if (!Loaded(LoadTable(1))) {
+      WipeEntries();
+      Report();
+      return false;
+    }
+    const std::int32_t i = Entries.IndexOfName(path);
+    const std::string_view value = i >= 0 ? Entries.Value(i) : std::string_view();
+    // No key can be made from a short value: it counts as no entry, and the
+    // file stays as it is.
+    if (i < 0 || value.size() < static_cast<std::size_t>(MinStoredPwdLen) || value.size() > INT32_MAX) {
+      WipeEntries();
+      return false;
+    }
+    cur.SetPassword(value.data(), static_cast<std::int32_t>(value.size()));
+    if (how == Take::keep) {
+      WipeEntries();
+      return true;
+    }
+    Entries.Delete(i);
+    const std::int32_t rc = SaveTable();
+    WipeEntries();
+    if (rc != rcOk) Report();
+    return true;
+  } catch (const std::bad_alloc&) {
+    WipeEntries();
+    Report();
+    return false;
+  }
+}
+
+bool TQJ_PwdTable::DoRemove(const std::string& path) {
+  WipeEntries();
+  const std::int32_t rc = LoadTable(1);
+  if (!Loaded(rc)) {
+    WipeEntries();
+    Report();
+    return false;
+  }
+  const std::int32_t i = Entries.IndexOfName(path);
+  if (i < 0) {
+    WipeEntries();
+    return false;
+  }
+  Entries.Delete(i);
+  const std::int32_t saved = SaveTable();
+  WipeEntries();
+  if (saved != rcOk) Report();
+  return saved == rcOk;
+}
+
 }  // namespace kel

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@ namespace kel {
 constexpr const char* DefaultDatabasePath = "c:\\xwords.001";
 
 constexpr std::int32_t PwdHeaderSize = 14;
+
+// The one message of the store operations; it never names a file or a
+// password.
+constexpr const char* PwdDatabaseError = "Error occured while accessing database of passwords.";
+
+// A stored password shorter than this makes no key: such an entry is taken
+// as absent.
+constexpr std::int32_t MinStoredPwdLen = 6;
 
 // A growable byte stream in memory; its storage is zeroed when released.
 class TQJ_MemoryStream {
@@ -81,6 +90,9 @@ class TQJ_MasterPass : public TQJ_Pwd {
 
 class TQJ_PwdTable {
  public:
+  // What a look-up does with the entry it found.
+  enum class Take { remove, keep };
+
   TQJ_PwdTable() = default;
   ~TQJ_PwdTable() = default;
   TQJ_PwdTable(const TQJ_PwdTable&) = delete;
@@ -94,8 +106,45 @@ class TQJ_PwdTable {
   std::int32_t SaveTable();
   void WipeEntries() { Entries.Clear(); }
 
+  // Records cur's password for path, asking for the master password first
+  // when it is not valid. Does nothing while "Store passwords on disk" is
+  // off.
+  void StorePassword(const std::string& path, const TQJ_Pwd& cur);
+  // Puts the password stored for path into cur; true when there was one.
+  // Take::remove also deletes the entry; Take::keep leaves it until
+  // RemoveEntry, so a decryption that fails does not lose it.
+  bool LookupPassword(const std::string& path, TQJ_Pwd& cur, Take how = Take::remove);
+  // Deletes the entry of path (after its file was decrypted with it); no
+  // prompt: false unless the store is on, the master password valid and an
+  // entry was removed.
+  bool RemoveEntry(const std::string& path);
+  // The database work under the two above.
+  void AddEntry(const std::string& path, const TQJ_Pwd& cur);
+  bool TakeEntry(const std::string& path, TQJ_Pwd& cur, Take how = Take::remove);
+
+  // True while one of the operations above runs: the load serves the
+  // message loop and the prompt is a modal dialog, and an operation
+  // started from there returns having done nothing.
+  bool Busy() const { return busy_; }
+
+  // Asks for the master password (the shell's dialog); it sets Master's
+  // Pwd, PwdLen and Valid. Unset: no master password is ever given.
+  std::function<void(TQJ_MasterPass&)> PromptMaster;
+  // Shows an error text to the user. Unset: errors are silent.
+  std::function<void(const char* text)> ReportError;
+
   TQJ_EntryList Entries;
   TQJ_MasterPass Master;
+
+ private:
+  class Guard;
+  void Report();
+  bool AskMaster();
+  void DoAdd(const std::string& path, const TQJ_Pwd& cur);
+  bool DoTake(const std::string& path, TQJ_Pwd& cur, Take how);
+  bool DoRemove(const std::string& path);
+
+  bool busy_ = false;
 };
 
 }  // namespace kel

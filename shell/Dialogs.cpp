@@ -24,13 +24,10 @@ void MakeDialog(Form& f, const char* caption, int w, int h, bool systemMenu = fa
 
 }  // namespace
 
-void BuildEncrypt(TEncrypt& f) { MakeDialog(f, "Encryption procedure", 400, 250); }
-void BuildDecrypt(TDecrypt& f) { MakeDialog(f, "Decryption procedure", 400, 250); }
 void BuildAbout(TAbout& f) { MakeDialog(f, "About Keldara 95", 330, 230, true); }
 void BuildPreferences(TPreferences& f) { MakeDialog(f, "Preferences", 420, 300); }
 void BuildDelDialog(TDelDialog& f) { MakeDialog(f, "Please confirm this action", 326, 133); }
 void BuildComboChange(TComboChange& f) { MakeDialog(f, "Error!", 300, 120); }
-void BuildMasterPwd_Form(TMasterPwd_Form& f) { MakeDialog(f, "The Master password", 393, 233); }
 void BuildTIP_Form(TTIP_Form& f) { MakeDialog(f, "Tip of the day", 400, 250); }
 
 }  // namespace kel::keldara

@@ -2,16 +2,15 @@
 // only shown and hidden. For now each is an empty form of its class.
 #pragma once
 #include "platform/win/Form.h"
+#include "shell/MPwdForm_Unit.h"
+#include "shell/PwdPrompt_Unit.h"
 
 namespace kel::keldara {
 
-class TEncrypt : public kel::win::Form {};
-class TDecrypt : public kel::win::Form {};
 class TAbout : public kel::win::Form {};
 class TPreferences : public kel::win::Form {};
 class TDelDialog : public kel::win::Form {};
 class TComboChange : public kel::win::Form {};
-class TMasterPwd_Form : public kel::win::Form {};
 class TTIP_Form : public kel::win::Form {};
 
 extern TEncrypt Encrypt;
@@ -23,13 +22,10 @@ extern TComboChange ComboChange;
 extern TMasterPwd_Form MasterPwd_Form;
 extern TTIP_Form TIP_Form;
 
-void BuildEncrypt(TEncrypt& f);
-void BuildDecrypt(TDecrypt& f);
 void BuildAbout(TAbout& f);
 void BuildPreferences(TPreferences& f);
 void BuildDelDialog(TDelDialog& f);
 void BuildComboChange(TComboChange& f);
-void BuildMasterPwd_Form(TMasterPwd_Form& f);
 void BuildTIP_Form(TTIP_Form& f);
 
 }  // namespace kel::keldara

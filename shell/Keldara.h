@@ -40,6 +40,12 @@ using MessageBoxFn = std::function<int(const std::string& text, const std::strin
 extern MessageBoxFn ShowBox;
 int DefaultShowBox(const std::string& text, const std::string& caption, UINT type);
 
+// The error box with the buttons OK and All (which the system's message
+// box does not offer); true when All was pressed. Tests replace it.
+using AllBoxFn = std::function<bool(const std::string& text, const std::string& caption)>;
+extern AllBoxFn ShowAllBox;
+bool DefaultShowAllBox(const std::string& text, const std::string& caption);
+
 // Caption of the program's message boxes.
 extern const char* const ProgramTitle;
 

@@ -85,9 +85,6 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-void TMainWin::EncrFileList() { Busy(); }
-void TMainWin::DecrFileList() { Busy(); }
-
 const TFileItem* FileItemOf(const ListView& list, int index) { return ItemOf(list.GetItemParam(index)); }
 
 void AddFileItem(ListView& list, const std::string& caption) {

@@ -99,6 +99,7 @@ void BindMethods(TMainWin& f) {
   f.MasterPwd_Timer.on_timer([&f] { f.MasterPwd_TimerTimer(); });
   f.ToolBar1.on_click(idPwdExpire_Button, [&f] { f.PwdExpire_ButtonClick(); });
   f.ToolBar1.on_click(idMasterPwdExpire_Button, [&f] { f.MasterPwdExpire_ButtonClick(); });
+  f.ToolBar1.on_click(idStopProcess_Button, [&f] { f.Button1Click(); });
   f.DES_Button.on_click([&f] { f.SpeedButton1Click(); });
   f.TDES_Button.on_click([&f] { f.SpeedButton2Click(); });
   f.IDEA_Button.on_click([&f] { f.SpeedButton3Click(); });

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "crypto/MessageLoop.h"
+#include "platform/win/Application.h"
 #include "shell/Keldara.h"
+#include "shell/MPwdForm_Unit.h"
 #include "shell/StatusLine_Unit.h"
 #include "shell/ToolbarImages.h"
 
@@ -49,6 +52,9 @@ bool LoadToolbarImages(kel::win::ImageList& list) {
   DeleteObject(bmp);
   return first == 0 && list.GetImageCount() == ToolbarImageCount;
 }
+
+// The cipher core's turn of the message loop.
+void ServeMessages() { kel::win::Application().ProcessMessages(); }
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
@@ -314,8 +320,14 @@ void TMainWin::FormCreate() {
   DirCryptor = std::make_unique<TQJ_DirCryptor>();
   CurPwd = std::make_unique<TQJ_Pwd>();
   PwdTable = std::make_unique<TQJ_PwdTable>();
+  ConnectPwdTable();
   PrgState = std::make_unique<TQJ_PrgState>();
+  // The cipher core reads the stop request through its own pointer and
+  // gives the message loop a turn after every chunk.
+  kel::PrgState = PrgState.get();
+  SetMessageLoopTurn(&ServeMessages);
   created_ = true;
+  activated_ = false;
   TProgramOptions options;
   TSettingsReport report;
   report.NotInstalled = [] { ShowBox(NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
@@ -343,6 +355,8 @@ void TMainWin::FormDestroy() {
   TSettingsReport report;
   report.WriteFailed = [](const std::string& why) { ShowBox(why, ProgramTitle, MB_OK | MB_ICONERROR); };
   WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
+  SetMessageLoopTurn(nullptr);
+  kel::PrgState = nullptr;
   DirCryptor.reset();
   CurPwd.reset();
   PwdTable.reset();
@@ -386,7 +400,7 @@ void TMainWin::CaptureInterface() {
 }
 
 bool TMainWin::FormCloseQuery() {
-  if (!PrgState || !PrgState->ProcState.Empty()) return false;
+  if (!PrgState || !PrgState->ProcState.Empty() || selectionRun_) return false;
   if (PrgState->OpFiles.Count > 0)
     return ShowBox(OpenFilesText, ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   return true;
@@ -395,7 +409,7 @@ bool TMainWin::FormCloseQuery() {
 void TMainWin::Exit1Click() { Send(WM_CLOSE); }
 
 bool TMainWin::Busy() {
-  if (!PrgState || PrgState->ProcState.Empty()) return false;
+  if (!PrgState || (PrgState->ProcState.Empty() && !selectionRun_)) return false;
   UpdateStatus(BusyText);
   return true;
 }
@@ -419,6 +433,7 @@ void TMainWin::FormActivate() {
   Reresize();
   // Its entry handler reads the file lists for the first time.
   User_DirectoryListBox.Focus();
+  if (PwdTable->Master.Store) PromptMasterPassword(PwdTable->Master);
 }
 
 void TMainWin::AlignPanels() {

@@ -149,6 +149,11 @@ class TMainWin : public kel::win::Form {
   void SpeedButton3Click() { SetIDEA(); }
   void SetButtonsInStatus();
 
+  // One file of DirCryptor->Dir by its caption in the plain or the
+  // encrypted list; true when the output was written.
+  bool EncrFile(const std::string& caption);
+  bool DecrFile(const std::string& caption);
+
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }
   void Decrypt1Click() { DecrFileList(); }
@@ -157,6 +162,11 @@ class TMainWin : public kel::win::Form {
   // Process the selection of the plain or the encrypted list.
   void EncrFileList();
   void DecrFileList();
+  // mode 0 encrypts the plain list's selection, 1 decrypts the encrypted
+  // list's.
+  void ProcessFileList(std::int32_t mode);
+  // The Stop button.
+  void Button1Click();
 
   // File lists.
   void ReadFLists();
@@ -186,6 +196,7 @@ class TMainWin : public kel::win::Form {
  private:
   // Tool bar at the top, cool bar at the bottom, the two panels between.
   void AlignPanels();
+  bool CryptOneFile(const std::string& caption, bool encrypt);
   // The window's size, column widths and bands from Interface, and back.
   void ApplyInterface();
   void CaptureInterface();
@@ -195,11 +206,13 @@ class TMainWin : public kel::win::Form {
   int raisedBy_[2] = {0, 0};  // what RaiseLists took from each list
   bool relaidWhileRaised_ = false;
   bool inLayout_ = false;
+  bool selectionRun_ = false;  // a selection run is between its start and end
 };
 
 // Binds the file lists' events; part of building the main window.
 void BindFileLists(TMainWin& f);
-// Binds the expiry timers, the expire-now buttons and the method buttons.
+// Binds the expiry timers, the expire-now buttons, Stop and the method
+// buttons.
 void BindMethods(TMainWin& f);
 
 extern TMainWin MainWin;

@@ -4,6 +4,7 @@
 
 #include "platform/win/DriveComboBox.h"
 #include "platform/win/FileListBox.h"
+#include "platform/win/Label.h"
 #include "platform/win/Path.h"
 
 namespace kel::win {
@@ -27,8 +28,56 @@ bool DirectoryListBox::SetDirectory(const std::string& dir) {
   Fill();
   if (files_) files_->SetDirectory(dir_);
   if (drives_) drives_->ShowDriveOf(dir_);
+  WriteDirLabel();
   if (onChange_) onChange_();
   return true;
+}
+
+void DirectoryListBox::SetDirLabel(Label* label) {
+  dirLabel_ = label;
+  WriteDirLabel();
+}
+
+void DirectoryListBox::WriteDirLabel() {
+  if (!dirLabel_ || !dirLabel_->Handle()) return;
+  const auto font = reinterpret_cast<HFONT>(dirLabel_->Send(WM_GETFONT));
+  const RECT r = GetWindowRect();
+  dirLabel_->SetCaption(ShortenPath(dir_, font, r.right - r.left));
+}
+
+std::string ShortenPath(const std::string& path, HFONT font, int width) {
+  ClientDC dc(nullptr);
+  SelectObjectScope keep(dc.Get(), font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+  auto fits = [&dc, width](const std::string& s) {
+    SIZE sz{0, 0};
+    GetTextExtentPoint32A(dc.Get(), s.c_str(), static_cast<int>(s.size()), &sz);
+    return sz.cx <= width;
+  };
+  if (fits(path)) return path;
+  // The drive: "C:", or "\\server\share" of a network path.
+  std::size_t rootEnd = 0;
+  if (path.compare(0, 2, "\\\\") == 0) {
+    const std::size_t server = path.find('\\', 2);
+    rootEnd = server == std::string::npos ? path.size() : path.find('\\', server + 1);
+    if (rootEnd == std::string::npos) rootEnd = path.size();
+  } else if (path.size() >= 2 && path[1] == ':') {
+    rootEnd = 2;
+  }
+  std::vector<std::string> folders;
+  for (std::size_t pos = rootEnd; pos < path.size();) {
+    std::size_t end = path.find('\\', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) folders.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (folders.size() < 2) return path;
+  std::string shortened;
+  for (std::size_t first = 1; first < folders.size(); ++first) {
+    shortened = path.substr(0, rootEnd) + "\\...";
+    for (std::size_t i = first; i < folders.size(); ++i) shortened += "\\" + folders[i];
+    if (fits(shortened)) break;
+  }
+  return shortened;
 }
 
 bool DirectoryListBox::OpenCurrent() {

@@ -11,12 +11,20 @@ namespace kel::win {
 
 class DriveComboBox;
 class FileListBox;
+class Label;
+
+// path with the folders after the drive replaced by "...", first to last,
+// until it fits width pixels in font; the last folder always stays.
+std::string ShortenPath(const std::string& path, HFONT font, int width);
 
 class DirectoryListBox : public ListBox {
  public:
   bool Create(Form& parent, int x, int y, int w, int h);
   void SetFileList(FileListBox* list);
   void SetDriveBox(DriveComboBox* box) { drives_ = box; }
+  // The label shows the directory, shortened to the box's width in the
+  // label's font, now and whenever it changes.
+  void SetDirLabel(Label* label);
   void on_change(std::function<void()> fn) { onChange_ = std::move(fn); }
   // The box receives the keyboard focus.
   void on_enter(std::function<void()> fn) { on_notify(LBN_SETFOCUS, std::move(fn)); }
@@ -30,11 +38,13 @@ class DirectoryListBox : public ListBox {
 
  private:
   void Fill();
+  void WriteDirLabel();
 
   std::string dir_;
   std::vector<std::string> paths_;  // full path of every line
   FileListBox* files_ = nullptr;
   DriveComboBox* drives_ = nullptr;
+  Label* dirLabel_ = nullptr;
   std::function<void()> onChange_;
 };
 

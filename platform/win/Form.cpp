@@ -62,6 +62,7 @@ bool Form::RegisterClassOnce() {
 
 bool Form::CreateInside(Form& parent, int x, int y, int w, int h) {
   if (!RegisterClassOnce()) return false;
+  idOwner_ = parent.idOwner_ ? parent.idOwner_ : &parent;
   if (!brush_) brush_ = MakeBrush(color_);
   HWND hw = CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "",
                             WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, x, y, w, h,

@@ -76,7 +76,9 @@ class Form : public Window {
   int ShowModal();
   void SetModalResult(int r) { modalResult_ = r; }
 
-  int NextControlId() { return nextId_++; }
+  // Ids are unique across a top-level window and the panels inside it:
+  // the dialog keys look a default button up by id in the whole window.
+  int NextControlId() { return idOwner_ ? idOwner_->NextControlId() : nextId_++; }
   void AddGraphic(GraphicControl* g);
   // Timers of the form, by id; the Timer class registers itself here.
   void BindTimer(UINT_PTR id, std::function<void()> fn) { timers_[id] = std::move(fn); }
@@ -106,6 +108,7 @@ class Form : public Window {
   HICON icon_ = nullptr;
   int defaultId_ = 0;
   int nextId_ = 100;
+  Form* idOwner_ = nullptr;  // the top-level form a panel takes its ids from
   UINT_PTR nextTimerId_ = 1;
   int modalResult_ = 0;
   bool inModal_ = false;

@@ -17,6 +17,11 @@ class Label : public Control {
     SetText(caption);
     FitToText();
   }
+  // A new font is measured again.
+  void SetFont(HFONT f) {
+    Window::SetFont(f);
+    FitToText();
+  }
   // Width and height of the text in the label's font.
   SIZE TextExtent() const {
     ClientDC dc(h_);
@@ -24,6 +29,9 @@ class Label : public Control {
     std::string text = GetText();
     SIZE s{0, 0};
     GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
+    // The last glyph may reach past its advance (italics most of all).
+    TEXTMETRICA tm{};
+    if (GetTextMetricsA(dc.Get(), &tm)) s.cx += tm.tmOverhang + (tm.tmItalic ? tm.tmAveCharWidth / 2 : 1);
     return s;
   }
 

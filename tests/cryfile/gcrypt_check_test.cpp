@@ -1,11 +1,11 @@
-// An independent reading and writing of ".cry" files: header layout, key
-// making and checksum restated here from the format rules, the ciphers taken
-// from libgcrypt (CBC, zero start vector). Our files must read back through
-// it, and files it writes must read back through DecryptFile.
+// Our ".cry" files must read back through the independent reading, and
+// files it writes must read back through DecryptFile.
 #include "support/Gcrypt.h"
+#include "support/GcryptCry.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "cryfile/CryFixture.h"
 #include "crypto/Tools.h"
@@ -16,86 +16,12 @@ using keltest::WriteAll;
 
 namespace {
 
-struct Method {
-  std::int32_t number;
-  const char* signature;
-  int keyLength;
-  int algo;
-};
-const Method kMethods[] = {
-    {kel::emIDEA, "QJ98", 16, GCRY_CIPHER_IDEA},
-    {kel::emDES, "QJ9B", 8, GCRY_CIPHER_DES},
-    {kel::emTripleDES, "QJ9C", 24, GCRY_CIPHER_3DES},
-};
-
-// The checksum: the reflected CRC-32 table as a little-endian byte image,
-// read as a 32-bit word at the BYTE offset (h xor b) and 0xFF.
-std::uint32_t Checksum(const std::uint8_t* p, std::size_t n) {
-  static std::uint8_t image[1024 + 3];
-  static bool made = false;
-  if (!made) {
-    for (std::uint32_t e = 0; e < 256; ++e) {
-      std::uint32_t r = e;
-      for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-      for (int k = 0; k < 4; ++k) image[4 * e + k] = static_cast<std::uint8_t>(r >> (8 * k));
-    }
-    made = true;
-  }
-  std::uint32_t h = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* t = image + ((h ^ p[i]) & 0xFF);
-    h = (h >> 8) ^ (t[0] | t[1] << 8 | t[2] << 16 | static_cast<std::uint32_t>(t[3]) << 24);
-  }
-  return h;
-}
-
-// The key: the password masked byte by byte; 8-byte keys are the masked
-// bytes and zeros, longer keys repeat the masked password and xor in the
-// position values 4i + SpreadAddend.
-Bytes Key(const std::string& password, int n) {
-  const int a = static_cast<int>(password.size() < static_cast<std::size_t>(n) ? password.size() : n);
-  Bytes masked(password.begin(), password.end());
-  for (auto& b : masked) b ^= kel::PasswordMask;
-  Bytes key(n, 0);
-  if (n == 8) {
-    std::copy(masked.begin(), masked.begin() + a, key.begin());
-  } else {
-    for (int j = 0; j < n; ++j)
-      key[j] = static_cast<std::uint8_t>(masked[j % a] ^ ((4 * j + kel::SpreadAddend) & 0xFF));
-  }
-  return key;
-}
-
-// IDEA here takes its 16-bit words least significant byte first; libgcrypt
-// takes them most significant first.
-void SwapWords(Bytes& b) {
-  for (std::size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-}
-
-Bytes Cbc(const Method& m, Bytes key, Bytes data, bool encrypt) {
-  const bool idea = m.algo == GCRY_CIPHER_IDEA;
-  if (idea) {
-    SwapWords(key);
-    SwapWords(data);
-  }
-  gcry_cipher_hd_t h;
-  EXPECT_EQ(gcry_cipher_open(&h, m.algo, GCRY_CIPHER_MODE_CBC, 0), 0u);
-  EXPECT_EQ(gcry_cipher_setkey(h, key.data(), key.size()), 0u);
-  const std::uint8_t iv[8] = {};
-  EXPECT_EQ(gcry_cipher_setiv(h, iv, 8), 0u);
-  EXPECT_EQ(encrypt ? gcry_cipher_encrypt(h, data.data(), data.size(), nullptr, 0)
-                    : gcry_cipher_decrypt(h, data.data(), data.size(), nullptr, 0),
-            0u);
-  gcry_cipher_close(h);
-  if (idea) SwapWords(data);
-  return data;
-}
-
-std::uint32_t Le(const Bytes& b, std::size_t at, int n) {
-  std::uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + i];
-  return v;
-}
+using keltest::Cbc;
+using keltest::Checksum;
+using keltest::Key;
+using keltest::kMethods;
+using keltest::Le;
+using keltest::Method;
 
 class GcryptCheck : public keltest::CryTest {
  protected:
@@ -123,7 +49,9 @@ TEST_F(GcryptCheck, OurFilesReadBack) {
       const Bytes key = Key(password_, m.keyLength);
       EXPECT_EQ(Le(cry, 12, 2), Checksum(key.data(), key.size()) & 0xFFFF);
       ASSERT_EQ(cry.size(), 35 + size + 8 - size % 8);
-      const Bytes data = Cbc(m, key, Bytes(cry.begin() + 35, cry.end()), false);
+      Bytes data(cry.begin() + 35, cry.end());
+      std::string why;
+      ASSERT_TRUE(Cbc(m, key, data, false, &why)) << why;
       EXPECT_EQ(Bytes(data.begin(), data.begin() + size), plain);
       EXPECT_EQ(Le(cry, 8, 4), Checksum(plain.data(), plain.size()));
     }
@@ -148,12 +76,62 @@ TEST_F(GcryptCheck, ItsFilesDecrypt) {
       }
       cry[12] = static_cast<std::uint8_t>(check);
       cry[13] = static_cast<std::uint8_t>(check >> 8);
-      const Bytes data = Cbc(m, key, padded, true);
-      cry.insert(cry.end(), data.begin(), data.end());
+      std::string why;
+      ASSERT_TRUE(Cbc(m, key, padded, true, &why)) << why;
+      cry.insert(cry.end(), padded.begin(), padded.end());
       ASSERT_TRUE(WriteAll(dir_ / "g.dat.cry", cry));
       ASSERT_EQ(Decrypt(dir_ / "g.dat.cry"), kel::rcOk);
       EXPECT_EQ(ReadAll(dir_ / "g.dat"), plain);
     }
+  }
+}
+
+// The whole reading the Wine tests rely on: it must take our files and turn
+// down every kind of damage, each for its own reason.
+TEST_F(GcryptCheck, ReadCryChecksEveryPart) {
+  struct Damage {
+    const char* what;
+    std::function<void(Bytes&)> apply;
+    const char* reason;  // a part of the message
+  };
+  const Damage damages[] = {
+      {"intact", [](Bytes&) {}, nullptr},
+      {"unknown signature", [](Bytes& c) { c[3] = '7'; }, "known method"},
+      {"shorter than a header", [](Bytes& c) { c.resize(20); }, "known method"},
+      {"key check changed", [](Bytes& c) { c[13] ^= 0x40; }, "wrong password"},
+      {"last byte cut", [](Bytes& c) { c.pop_back(); }, "header asks for"},
+      {"one block added", [](Bytes& c) { c.resize(c.size() + 8, 0); }, "header asks for"},
+      {"size field 256 more", [](Bytes& c) { c[5] ^= 0x01; }, "header asks for"},
+      // Same padded length: only the checksum can tell.
+      {"size field one more", [](Bytes& c) { c[4] ^= 0x01; }, "checksum"},
+      {"data byte flipped", [](Bytes& c) { c[40] ^= 0x10; }, "checksum"},
+      {"checksum field changed", [](Bytes& c) { c[11] ^= 0x80; }, "checksum"},
+  };
+  const Bytes plain = keltest::Pattern(1000, 9);  // 1000 % 8 == 0: a whole padding block
+  ASSERT_TRUE(WriteAll(dir_ / "r.bin", plain));
+  for (const Method& m : kMethods) {
+    ASSERT_EQ(Encrypt(dir_ / "r.bin", m.number), kel::rcOk);
+    const Bytes cry = ReadAll(dir_ / "r.bin.cry");
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(std::string(m.signature) + ": " + d.what);
+      Bytes damaged = cry;
+      d.apply(damaged);
+      Bytes out;
+      std::string why;
+      const bool ok = keltest::ReadCry(damaged, password_, &out, &why);
+      if (d.reason == nullptr) {
+        EXPECT_TRUE(ok) << why;
+        EXPECT_EQ(out, plain);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(why.find(d.reason), std::string::npos) << why;
+      }
+    }
+    Bytes out;
+    std::string why;
+    // Differs within the first 8 bytes: a DES key takes no more.
+    EXPECT_FALSE(keltest::ReadCry(cry, "Correct horse", &out, &why)) << m.signature;
+    EXPECT_NE(why.find("wrong password"), std::string::npos) << why;
   }
 }
 

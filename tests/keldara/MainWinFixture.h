@@ -51,6 +51,22 @@ class KeldaraMainWindow : public ::testing::Test {
     SettingsLocation = TSettingsLocation{};
   }
   void Pump() { app.ProcessMessages(); }
+  // Ends the program's run (the settings are written at where it started)
+  // and starts it again reading the settings from where.
+  void Restart(const TSettingsLocation& where) {
+    for (kel::win::Form* f : Dialogs()) f->Destroy();
+    if (IsWindow(MainWin.Handle())) MainWin.Exit1.Click();
+    // The quit that the closed main window posted belongs to the ended run.
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    ASSERT_FALSE(IsWindow(MainWin.Handle()));
+    SettingsLocation = where;
+    boxes.clear();
+    CreateKeldaraForms(app);
+    MainWin.ShowNormal();
+    Pump();
+  }
   static std::vector<kel::win::Form*> Dialogs() {
     return {&Encrypt, &Decrypt, &About, &Preferences, &DelDialog, &ComboChange, &MasterPwd_Form, &TIP_Form};
   }

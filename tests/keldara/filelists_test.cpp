@@ -12,25 +12,14 @@
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
 #include "shell/MainWinFileLists.h"
+#include "support/WineWindows.h"
 
 namespace kel::keldara {
 namespace {
 
 using kel::win::ListView;
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
+using keltest::PumpUntil;
 
 LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
 POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }

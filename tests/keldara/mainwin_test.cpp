@@ -601,18 +601,8 @@ TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
               ERROR_SUCCESS);
     RegCloseKey(h);
   }
-  auto restart = [&] {
-    for (kel::win::Form* f : Dialogs()) f->Destroy();
-    if (IsWindow(MainWin.Handle())) MainWin.Exit1.Click();
-    Pump();
-    ASSERT_FALSE(IsWindow(MainWin.Handle()));
-    SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, base};
-    boxes.clear();
-    CreateKeldaraForms(app);
-    MainWin.ShowNormal();
-    Pump();
-  };
-  restart();
+
+  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
   TMainWin& w = MainWin;
   ASSERT_EQ(boxes.size(), 1u);
   // The user sizes the window, drags two column borders, moves the method
@@ -626,7 +616,7 @@ TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   DefaultMethod = emTripleDES;
   Pump();
 
-  restart();
+  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
   EXPECT_TRUE(boxes.empty());
   RECT r = w.GetWindowRect();
   EXPECT_EQ(r.right - r.left, 700);
@@ -753,6 +743,63 @@ TEST_F(KeldaraMainWindow, MethodButtonsChooseTheMethodAndExpireThePassword) {
       EXPECT_EQ(Height(*buttons[i]), Height(w.Method_Panel)) << i;
     }
   }
+}
+
+int g_masterPrompts = 0;
+// Answers a shown master-password prompt with "Do not use now".
+void CALLBACK AnswerMasterPrompt(HWND, UINT, UINT_PTR, DWORD) {
+  if (!MasterPwd_Form.IsVisible()) return;
+  ++g_masterPrompts;
+  MasterPwd_Form.SubmitLater_Button.Click();
+}
+
+TEST_F(KeldaraMainWindow, StoredPasswordsAskForTheMasterPasswordOnceAtStart) {
+  const std::string base = "Software\\KeldaraTest\\master-" + std::to_string(GetCurrentProcessId());
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  const TSettingsLocation where{HKEY_CURRENT_USER, base};
+  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
+                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
+                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &h, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+  }
+  TInterfaceSettings ui;
+  ui.Width = 600;
+  ui.Height = 450;
+  TQJ_Pwd pwd;
+  TQJ_MasterPass master;
+  master.Store = true;
+  master.Dir = "C:\\keldara-test-absent.db";
+  TProgramOptions options;
+  ASSERT_TRUE(WriteSettings(where, ui, pwd, master, options, TSettingsReport{}));
+
+  // A thread timer: it lives through the restart, whose activation shows
+  // the prompt before any window of the new run could carry a timer.
+  g_masterPrompts = 0;
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 30, &AnswerMasterPrompt);
+  int& prompts = g_masterPrompts;
+  ASSERT_NE(answerer, 0u);
+  Restart(where);
+  EXPECT_TRUE(keltest::PumpUntil([&] { return prompts == 1; }));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(PwdTable->Master.Valid);
+  EXPECT_TRUE(PwdTable->Master.Store);  // "Do not use now" keeps the store on
+
+  // A modal dialog closed later does not ask again.
+  kel::win::Timer close;
+  close.Create(MainWin, 50);
+  close.on_timer([&] {
+    close.SetEnabled(false);
+    Preferences.SetModalResult(IDOK);
+  });
+  Preferences.ShowModal();
+  keltest::PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(prompts, 1);
+  KillTimer(nullptr, answerer);
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
 }
 
 }  // namespace

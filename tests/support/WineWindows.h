@@ -5,9 +5,26 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace keltest {
+
+// Serves this thread's messages until done() holds or the time is up;
+// done()'s last answer.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start > timeoutMs) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
 
 inline bool LeaveOwnWindowsToWine() {
   char exe[MAX_PATH];

@@ -22,24 +22,12 @@
 #include "platform/win/StatusBar.h"
 #include "platform/win/Timer.h"
 #include "platform/win/ToolBar.h"
+#include "support/WineWindows.h"
 
 namespace kel::win {
 namespace {
 
-// Serves messages until done() holds or timeoutMs pass; done()'s last answer.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
+using keltest::PumpUntil;
 
 LPARAM Point(int x, int y) { return MAKELPARAM(x, y); }
 POINT Center(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }

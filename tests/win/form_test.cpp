@@ -2,9 +2,14 @@
 // show and closing a form that is not the main one.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/win/Application.h"
 #include "platform/win/Button.h"
+#include "platform/win/Edit.h"
 #include "platform/win/Form.h"
+#include "platform/win/Label.h"
+#include "platform/win/Panel.h"
 #include "platform/win/Timer.h"
 
 namespace kel::win {
@@ -76,6 +81,46 @@ TEST(FormTest, ClosingTheMainFormEndsTheLoopAndAnyOtherOnlyHidesIt) {
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(main.Handle(), nullptr);
   EXPECT_NE(other.Handle(), nullptr);
+}
+
+// Enter presses the default button also when panels hold controls: their
+// ids must not repeat the button's, which the dialog keys look up by id in
+// the whole window.
+TEST(FormTest, EnterReachesTheDefaultButtonPastPanels) {
+  Form dialog;
+  ASSERT_TRUE(dialog.Create("Dialog", Form::Border::dialog, 300, 160));
+  Panel top, inner;
+  ASSERT_TRUE(top.Create(dialog, 0, 0, 300, 60));
+  ASSERT_TRUE(inner.Create(top, 0, 0, 300, 30));
+  Label a, b;
+  ASSERT_TRUE(a.Create(top, "first", 4, 34, 80, 12));
+  ASSERT_TRUE(b.Create(inner, "second", 4, 4, 80, 12));
+  Edit field;
+  ASSERT_TRUE(field.Create(dialog, "", 10, 70, 120, 21));
+  Button ok, other;
+  ASSERT_TRUE(ok.Create(dialog, "OK", 10, 120, 80, 25));
+  ASSERT_TRUE(other.Create(dialog, "Other", 100, 120, 80, 25));
+  dialog.SetDefaultButton(ok);
+  // Every id in the window is its own.
+  const int ids[] = {top.GetId(), inner.GetId(), a.GetId(), b.GetId(), field.GetId(), ok.GetId(), other.GetId()};
+  for (std::size_t i = 0; i < std::size(ids); ++i)
+    for (std::size_t j = i + 1; j < std::size(ids); ++j) EXPECT_NE(ids[i], ids[j]) << i << " " << j;
+
+  int pressed = 0;
+  ok.on_click([&] { ++pressed; dialog.SetModalResult(IDOK); });
+  Timer type;
+  type.Create(dialog, 10);
+  type.on_timer([&] {
+    type.SetEnabled(false);
+    field.Focus();
+    field.Post(WM_KEYDOWN, VK_RETURN, 1);
+    field.Post(WM_KEYUP, VK_RETURN, 0xC0000001);
+  });
+  Timer giveUp;
+  giveUp.Create(dialog, 3000);
+  giveUp.on_timer([&] { dialog.SetModalResult(IDCANCEL); });
+  EXPECT_EQ(dialog.ShowModal(), IDOK);
+  EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace

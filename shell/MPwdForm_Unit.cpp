@@ -1,0 +1,257 @@
+#include "shell/MPwdForm_Unit.h"
+
+#include "crypto/SecureMemory.h"
+#include "shell/Dialogs.h"
+#include "shell/Keldara.h"
+#include "shell/Unit1.h"
+
+namespace kel::keldara {
+
+using kel::win::Form;
+
+const char* const TooFewText = "Too few characters in password.";
+const char* const TooManyText = "Too many characters in password.";
+const char* const VerifyFailedText = "Verification failed.";
+const char* const InvalidPwdText = "Invalid password.";
+
+namespace {
+
+constexpr int kMinLen = 6;
+constexpr int kMaxLen = 16;
+
+// Colours of the 16-colour palette the pictures are drawn in.
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kOlive = RGB(128, 128, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
+
+// The field's text in storage that is zeroed when freed.
+SecureText PasswordOf(const kel::win::MaskEdit& e) {
+  const int n = e.GetTextLength();
+  SecureBytes buf(static_cast<std::size_t>(n) + 1);
+  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
+  SecureText t;
+  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
+  return t;
+}
+
+// A window's place in its parent's client area.
+RECT PlaceOf(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF c) {
+  kel::win::Brush b = kel::win::MakeBrush(c);
+  FillRect(dc, &r, b.Get());
+}
+
+// Pen and brush for one shape.
+struct Shape {
+  Shape(HDC dc, COLORREF line, COLORREF fill)
+      : pen(kel::win::MakePen(line)), brush(kel::win::MakeBrush(fill)), p(dc, pen.Get()), b(dc, brush.Get()) {}
+  kel::win::Pen pen;
+  kel::win::Brush brush;
+  kel::win::SelectObjectScope p, b;
+};
+
+// A key lying across the picture: a ring with a hole, a shaft and two bits.
+void DrawKey(HDC dc, COLORREF back) {
+  Fill(dc, RECT{0, 0, 32, 32}, back);
+  {
+    Shape s(dc, kBlack, kYellow);
+    Ellipse(dc, 2, 8, 17, 23);
+    Rectangle(dc, 15, 13, 30, 18);
+    Rectangle(dc, 22, 17, 25, 23);
+    Rectangle(dc, 26, 17, 29, 25);
+  }
+  Shape s(dc, kOlive, back);
+  Ellipse(dc, 6, 12, 11, 19);
+}
+
+// A note sign: a white "i" on a blue disc.
+void DrawNote(HDC dc, COLORREF back) {
+  Fill(dc, RECT{0, 0, 32, 32}, back);
+  {
+    Shape s(dc, kNavy, kBlue);
+    Ellipse(dc, 1, 1, 31, 31);
+  }
+  Fill(dc, RECT{14, 7, 19, 12}, kWhite);
+  Fill(dc, RECT{14, 14, 19, 25}, kWhite);
+  Fill(dc, RECT{11, 14, 14, 16}, kWhite);
+  Fill(dc, RECT{11, 23, 22, 25}, kWhite);
+}
+
+void DrawPictures(TMasterPwd_Form& f) {
+  const COLORREF back = f.GetColor();
+  DrawKey(f.Image1.GetCanvas().Handle(), back);
+  // The second picture is shown at half its size, on the form's colour.
+  kel::win::Canvas note(32, 32);
+  DrawNote(note.Handle(), back);
+  HDC dc = f.Image2.GetCanvas().Handle();
+  SetStretchBltMode(dc, HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchBlt(dc, 0, 0, 16, 16, note.Handle(), 0, 0, 32, 32, SRCCOPY);
+}
+
+}  // namespace
+
+void BuildMasterPwd_Form(TMasterPwd_Form& f) {
+  f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
+  f.Create("The Master password", Form::Border::dialog, 393, 233, false, false);
+  f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
+  f.CenterOnScreen();
+
+  f.GroupBox1.Create(f, 0, 0, 393, 97);
+  f.Image1.Create(f.GroupBox1, 20, 16, 32, 32);
+  f.Label1.Create(f.GroupBox1, "Please enter the Master Password to access the database of file passwords.", 72, 16,
+                  297, 33);
+  // A fixed box the text wraps in.
+  f.Label1.SetStyle((f.Label1.GetStyle() & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_LEFT);
+  f.Label1.Move(72, 16, 297, 33);
+  f.Image2.Create(f.GroupBox1, 36, 64, 16, 16);
+  f.Label5.Create(f.GroupBox1, "Note: case of characters is meaningful", 72, 64, 300, 15);
+  f.NoteFont = kel::win::MakeFontPixels("Arial", 12, true);
+  f.Label5.SetFont(f.NoteFont.Get());
+  f.Label5.SetTextColor(kBlack);
+  f.Label5.Move(72, 64, 300, 15);
+  DrawPictures(f);
+
+  f.Panel1.Create(f, 0, 104, 393, 89);
+  f.Enter_Label.Create(f.Panel1, "Enter the password ( 6 - 16 symbols )", 18, 12, 0, 0);
+  f.MaskEdit1.Create(f.Panel1, 216, 10, 125, 21);
+  f.MaskEdit1.SetPasswordChar('*');
+  f.Label2.Create(f.Panel1, "Reenter the password for verification", 18, 46, 0, 0);
+  f.MaskEdit2.Create(f.Panel1, 216, 44, 125, 21);
+  f.MaskEdit2.SetPasswordChar('*');
+  f.MaskEdit2.on_click([&f] { f.Submit_ButtonClick(); });
+
+  f.Submit_Button.Create(f, "Submit", 8, 200, 100, 25);
+  f.SubmitLater_Button.Create(f, "Do not use now", 115, 200, 100, 25);
+  f.NotUse_Button.Create(f, "Do not use at all", 224, 200, 100, 25);
+  // Enter finds the default button by its id, searching the panels'
+  // controls too, whose ids repeat the form's: IDOK is taken by none.
+  f.Submit_Button.SetId(IDOK);
+  f.SetDefaultButton(f.Submit_Button);
+  f.SetCancelButton(f.SubmitLater_Button);
+  f.SetTabOrder({&f.Panel1, &f.GroupBox1, &f.Submit_Button, &f.SubmitLater_Button, &f.NotUse_Button});
+
+  f.Submit_Button.on_click([&f] { f.Submit_ButtonClick(); });
+  f.SubmitLater_Button.on_click([&f] { f.SetModalResult(IDCANCEL); });
+  f.NotUse_Button.on_click([&f] {
+    f.NotUse_ButtonClick();
+    f.SetModalResult(IDCANCEL);
+  });
+  // The group box is aligned to the top: it takes the client width.
+  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
+    RECT g = PlaceOf(f.GroupBox1);
+    f.GroupBox1.Move(0, 0, LOWORD(p.lParam), g.bottom - g.top);
+    return 0;
+  });
+  f.on_message(WM_SHOWWINDOW, [&f](kel::win::Params p) -> LRESULT {
+    if (p.wParam) f.FreshShowing = true;
+    return DefWindowProcA(f.Handle(), p.msg, p.wParam, p.lParam);
+  });
+  f.on_activate([&f] {
+    if (!f.FreshShowing) return;
+    f.FreshShowing = false;
+    f.FormActivate();
+  });
+}
+
+void ResizeMasterPwd() {
+  TMasterPwd_Form& f = MasterPwd_Form;
+  const RECT edit = PlaceOf(f.MaskEdit1);
+  const RECT submit = PlaceOf(f.Submit_Button);
+  SetWindowPos(f.Handle(), nullptr, 0, 0, edit.right + 60, submit.bottom + 35,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT group = PlaceOf(f.GroupBox1);
+  const RECT panel = PlaceOf(f.Panel1);
+  f.Panel1.Move(panel.left, panel.top, group.right - group.left, panel.bottom - panel.top);
+}
+
+void TMasterPwd_Form::FormActivate() {
+  ResizeMasterPwd();
+  MaskEdit1.SetText("");
+  MaskEdit2.SetText("");
+  MaskEdit1.Focus();
+}
+
+void TMasterPwd_Form::Submit_ButtonClick() {
+  if (GetFocus() == MaskEdit1.Handle()) {
+    MaskEdit2.Focus();
+    return;
+  }
+  const SecureText pwd = PasswordOf(MaskEdit1);
+  const auto n = static_cast<int>(pwd.size());
+  if (n < kMinLen) return ErrorBox(TooFewText);
+  if (n > kMaxLen) return ErrorBox(TooManyText);
+  if (pwd != PasswordOf(MaskEdit2)) return ErrorBox(VerifyFailedText);
+  if (!PwdTable) return;
+  // Set before the test, and kept when the test fails.
+  PwdTable->Master.SetPassword(pwd.data(), n);
+  // Only a key check that fails refuses the password: no file yet, or one
+  // that is no database, is taken up by the first store or look-up.
+  if (PwdTable->LoadTable(0) == rcBadPassword) return ErrorBox(InvalidPwdText);
+  SetModalResult(IDOK);
+}
+
+void TMasterPwd_Form::NotUse_ButtonClick() {
+  if (PwdTable) PwdTable->Master.Store = false;
+  if (PrgState) PrgState->SavePwd = false;
+}
+
+void FillChars(char* buffer, char c) {
+  if (!buffer) return;
+  for (char* p = buffer; *p; ++p) *p = c;
+}
+
+void ClearPasswordEdit(kel::win::MaskEdit& edit) {
+  edit.SelectAll();
+  DWORD start = 0, end = 0;
+  edit.GetSel(&start, &end);
+  // A replacement as long as the selection, all of it NUL: the field takes
+  // it up to its first NUL, so it ends up empty, and keeps nothing of the
+  // old text for undo.
+  std::string replacement(end > start ? end - start : 0, ' ');
+  FillChars(replacement.data(), '\0');
+  edit.ReplaceSel(replacement, false);
+  edit.EmptyUndoBuffer();
+}
+
+void PromptMasterPassword(TQJ_MasterPass& master) {
+  (void)master;  // the program-wide master password is the one asked for
+  TMasterPwd_Form& f = MasterPwd_Form;
+  // One prompt at a time: a second one from a handler the first lets run
+  // would share its fields and its modal result.
+  if (!PwdTable || !f.Handle() || f.IsVisible()) return;
+  ClearPasswordEdit(f.MaskEdit1);
+  ClearPasswordEdit(f.MaskEdit2);
+  const int result = f.ShowModal();
+  TQJ_MasterPass& m = PwdTable->Master;
+  if (result != IDOK) {
+    m.Valid = false;
+    return;
+  }
+  m.Valid = true;
+  if (!m.Expires) return;
+  m.Expired = false;
+  if (m.ExpTime > 0) {
+    m.Seconds = 0;
+    if (!MainWin.MasterPwd_Timer.IsEnabled()) MainWin.MasterPwd_Timer.SetEnabled(true);
+  }
+  MainWin.ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
+}
+
+void ConnectPwdTable() {
+  if (!PwdTable) return;
+  PwdTable->PromptMaster = [](TQJ_MasterPass& m) { PromptMasterPassword(m); };
+  PwdTable->ReportError = [](const char* text) { ErrorBox(text); };
+}
+
+}  // namespace kel::keldara

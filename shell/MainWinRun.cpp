@@ -1,0 +1,144 @@
+#include "shell/MainWinRun.h"
+
+#include "shell/CryptFile_Unit.h"
+#include "shell/Dialogs.h"
+#include "shell/Keldara.h"
+#include "shell/PwdPrompt_Unit.h"
+#include "shell/Unit1.h"
+
+namespace kel::keldara {
+
+namespace {
+
+const char* const StopQuestion = "Do you really want to cancel the process?";
+
+std::string CurrentDirectory() {
+  char buf[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
+// The file password as it was before a stored one stood in for one file.
+struct SavedPassword {
+  explicit SavedPassword(const TQJ_Pwd& p) : pwd(p.Pwd), len(p.PwdLen) {}
+  void PutBack(TQJ_Pwd& p) const {
+    p.Pwd = pwd;
+    p.PwdLen = len;
+  }
+  SecureText pwd;
+  std::int32_t len;
+};
+
+}  // namespace
+
+void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
+  std::vector<std::string> captions;
+  std::vector<std::int32_t> selected;
+  for (int i = 0, n = list.GetItemCount(); i < n; ++i) {
+    captions.push_back(list.GetItemText(i, 0));
+    if (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) selected.push_back(i);
+  }
+  cryptor.CollectSelection(captions, selected, CurrentDirectory());
+}
+
+void ApplyPwdValidity() {
+  if (CurPwd) CurPwd->Valid = CurPwd->Valid && CurPwd->OnePassword && !CurPwd->Expired;
+  if (PwdTable) PwdTable->Master.Valid = PwdTable->Master.Valid && !PwdTable->Master.Expired;
+}
+
+void DeselectAllItems(kel::win::ListView& list) { list.SetItemState(-1, 0, LVIS_SELECTED); }
+
+void TMainWin::EncrFileList() {
+  if (!Busy()) ProcessFileList(0);
+}
+
+void TMainWin::DecrFileList() {
+  if (!Busy()) ProcessFileList(1);
+}
+
+void TMainWin::ProcessFileList(std::int32_t mode) {
+  const bool encrypt = mode == 0;
+  kel::win::ListView& list = encrypt ? Source_ListView : Crypted_ListView;
+  kel::win::Button& cancelAll = encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
+  const bool inDirRun = PrgState->ProcState.Has(psDirRun);
+  // Between two files nothing is ciphering, yet the run goes on: other work
+  // must wait for it as for a file.
+  const bool wasRunning = selectionRun_;
+  selectionRun_ = true;
+  cancelAll.Show();
+  if (!inDirRun) {
+    ToolBar1.EnableButton(idStopProcess_Button, true);
+    PrgState->ListsRaised = false;
+    CurPwd->OnePerList = false;
+    ApplyPwdValidity();
+  }
+  // A default method that names no method would write files nothing reads;
+  // the window shows DES down for it.
+  if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
+  CollectSelection(*DirCryptor, list);
+  if (inDirRun) DeselectAllItems(list);
+  const std::vector<std::string> files = DirCryptor->Files;
+  const std::string dir = DirCryptor->Dir;
+  for (const std::string& c : files) {
+    if (encrypt) {
+      const int r = Encrypt.PromptToEncrypt(c);
+      if (r == 2) continue;
+      if (r == 3) {
+        if (inDirRun) PrgState->Abort = true;
+        break;
+      }
+      // Read before the file is processed: a nested prompt may change it.
+      const bool save = PrgState->SavePwd;
+      if (!PrgState->ListsRaised) RaiseLists();
+      // Stored only for a file that was encrypted with it.
+      if (EncrFile(c) && save) PwdTable->StorePassword(JoinPath(dir, c), *CurPwd);
+    } else {
+      std::string path = JoinPath(dir, c);
+      if (ShowCry) path = path.substr(0, path.size() < 4 ? 0 : path.size() - 4);
+      // A stored password serves this file alone; the one the user gave
+      // stays for the files after it.
+      const SavedPassword own(*CurPwd);
+      const bool stored = PwdTable->LookupPassword(path, *CurPwd, TQJ_PwdTable::Take::keep);
+      if (!stored) {
+        const int r = Decrypt.PromptToDecrypt(c);
+        if (r == 2) continue;
+        if (r == 3) {
+          if (inDirRun) PrgState->Abort = true;
+          break;
+        }
+      }
+      if (!PrgState->ListsRaised) RaiseLists();
+      const bool done = DecrFile(c);
+      if (stored) {
+        // The entry goes only once its file is decrypted.
+        if (done) PwdTable->RemoveEntry(path);
+        own.PutBack(*CurPwd);
+      }
+    }
+    if (PrgState->Abort) break;
+  }
+  if (!inDirRun) {
+    PrgState->Abort = false;
+    ApplyPwdValidity();
+  }
+  cancelAll.Hide();
+  selectionRun_ = wasRunning;
+  if (inDirRun) return;
+  if (PrgState->ListsRaised) DropLists();
+  ToolBar1.EnableButton(idStopProcess_Button, false);
+  if (!CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, false);
+  if (!PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, false);
+}
+
+void TMainWin::Button1Click() {
+  if (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting)) {
+    if (ShowBox(StopQuestion, ProgramTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+      UpdateStatus(BusyText);
+      PrgState->Abort = true;
+    }
+    return;
+  }
+  PrgState->Abort = true;
+}
+
+}  // namespace kel::keldara

@@ -1,0 +1,291 @@
+// One file encrypted or decrypted from the main window: paths from the
+// caption, the overwrite question, attributes, the messages of failed
+// results and the lists kept current. Boxes are answered by the recorder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "keldara/MainWinFixture.h"
+#include "locker/Screenshot.h"
+#include "platform/TempDir.h"
+#include "platform/win/Button.h"
+#include "shell/MainWinFile.h"
+#include "support/CryCrossCheck.h"
+
+namespace kel::keldara {
+namespace {
+
+using keltest::PumpUntil;
+
+std::vector<std::string> Captions(const kel::win::ListView& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(list.GetItemText(i, 0));
+  return out;
+}
+
+DWORD Attrs(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+// The ".cry" read by the independent libgcrypt reader gives plain.
+void ExpectReadsAs(const std::string& cry, const std::string& password, const std::string& plain) {
+  std::string got, why;
+  ASSERT_TRUE(keltest::ReadWithGcrypt(cry, password, &got, &why)) << why;
+  EXPECT_EQ(got, plain);
+}
+
+class OneFile : public KeldaraMainWindow {
+ protected:
+  void SetUp() override {
+    KeldaraMainWindow::SetUp();
+    ShowAllBox = [this](const std::string& text, const std::string&) {
+      allBoxes.push_back(text);
+      return pressAll;
+    };
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    Pump();
+    DirCryptor->Dir = dir.path();
+    CurPwd->SetPassword("secret12", 8);
+    DefaultMethod = emDES;
+    boxes.clear();
+  }
+  void TearDown() override {
+    ShowAllBox = DefaultShowAllBox;
+    ShowCry = false;
+    KeldaraMainWindow::TearDown();
+  }
+  std::string Path(const std::string& name) const { return dir / name; }
+  // The lists read again from the folder as it is now.
+  static void Reread() {
+    MainWin.FileShow_FileListBox.Reload();
+    MainWin.ReadFLists();
+  }
+
+  keltest::TempDir dir;
+  std::vector<std::string> allBoxes;
+  bool pressAll = false;
+};
+
+TEST_F(OneFile, EncryptsAndDecryptsAndMovesTheEntry) {
+  const std::string text(25000, 'k');
+  for (bool showCry : {false, true}) {
+    SCOPED_TRACE(showCry ? "ShowCry on" : "ShowCry off");
+    ShowCry = showCry;
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), text));
+    SetFileAttributesA(Path("a.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    Reread();
+    const std::string encCaption = showCry ? "a.txt.cry" : "a.txt";
+
+    EXPECT_TRUE(MainWin.EncrFile("a.txt"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(keltest::PathExists(Path("a.txt")));
+    ASSERT_TRUE(keltest::PathExists(Path("a.txt.cry")));
+    // The output takes the plain file's attributes.
+    EXPECT_TRUE(Attrs(Path("a.txt.cry")) & FILE_ATTRIBUTE_READONLY);
+    ExpectReadsAs(Path("a.txt.cry"), "secret12", text);
+    EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{});
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{encCaption});
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle.");
+    EXPECT_TRUE(PrgState->ProcState.Empty());
+    EXPECT_FALSE(MainWin.Process_Timer.IsEnabled());
+
+    EXPECT_TRUE(MainWin.DecrFile(encCaption));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(keltest::PathExists(Path("a.txt.cry")));
+    EXPECT_EQ(keltest::ReadAll(Path("a.txt")), keltest::Bytes(text.begin(), text.end()));
+    EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{});
+    SetFileAttributesA(Path("a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(Path("a.txt").c_str());
+  }
+}
+
+TEST_F(OneFile, AnExistingOutputIsOverwrittenOnlyWhenAllowed) {
+  for (bool showCry : {false, true}) {
+    SCOPED_TRACE(showCry ? "ShowCry on" : "ShowCry off");
+    ShowCry = showCry;
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(100, 'n')));
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt.cry"), std::string("old")));
+    SetFileAttributesA(Path("a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+    Reread();
+    const std::string encCaption = showCry ? "a.txt.cry" : "a.txt";
+
+    PrgState->TargetExisted = false;
+    answer = IDCANCEL;
+    EXPECT_FALSE(MainWin.EncrFile("a.txt"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File " + Path("a.txt.cry") + " already exist in the list of encrypted files. Overwrite?");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+    // Refused: nothing touched.
+    EXPECT_EQ(keltest::ReadAll(Path("a.txt.cry")), (keltest::Bytes{'o', 'l', 'd'}));
+    EXPECT_TRUE(Attrs(Path("a.txt")) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(PrgState->TargetExisted);
+
+    boxes.clear();
+    answer = IDOK;
+    EXPECT_TRUE(MainWin.EncrFile("a.txt"));
+    EXPECT_TRUE(PrgState->TargetExisted);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{encCaption});
+    ExpectReadsAs(Path("a.txt.cry"), "secret12", std::string(100, 'n'));
+
+    // And back over a plain file of the same name.
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string("older")));
+    Reread();
+    boxes.clear();
+    EXPECT_TRUE(MainWin.DecrFile(encCaption));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File " + Path("a.txt") + " already exist in the list of non encrypted files. Overwrite?");
+    EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(keltest::ReadAll(Path("a.txt")), keltest::Bytes(100, 'n'));
+    boxes.clear();
+    SetFileAttributesA(Path("a.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(Path("a.txt").c_str());
+  }
+}
+
+TEST_F(OneFile, FailuresAreReportedAndLeaveTheFiles) {
+  ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(3000, 'p')));
+  ASSERT_TRUE(MainWin.EncrFile("a.txt"));
+  ASSERT_TRUE(keltest::WriteAll(Path("older.txt"), std::string("mine")));
+  SetFileAttributesA(Path("older.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  Reread();
+
+  // A missing source.
+  EXPECT_FALSE(MainWin.EncrFile("gone.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File " + Path("gone.txt") + " not found.");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  boxes.clear();
+  EXPECT_FALSE(MainWin.DecrFile("gone"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File " + Path("gone.cry") + " not found.");
+  boxes.clear();
+
+  // A wrong password: the box with All, the source kept without its
+  // read-only attribute, the lists as they were.
+  CurPwd->SetPassword("wrong123", 8);
+  SetFileAttributesA(Path("a.txt.cry").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  pressAll = true;
+  EXPECT_FALSE(MainWin.DecrFile("a.txt"));
+  ASSERT_EQ(allBoxes.size(), 1u);
+  EXPECT_EQ(allBoxes[0], "Invalid password for the file a.txt !Press 'All' button to abort processing the file list.");
+  EXPECT_TRUE(PrgState->Abort);
+  EXPECT_TRUE(keltest::PathExists(Path("a.txt.cry")));
+  EXPECT_FALSE(keltest::PathExists(Path("a.txt")));
+  EXPECT_EQ(Attrs(Path("a.txt.cry")) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt"});
+
+  // A stop request already set: the core sees it and the file is aborted.
+  ASSERT_TRUE(keltest::WriteAll(Path("b.txt"), std::string(30000, 'q')));
+  EXPECT_FALSE(MainWin.EncrFile("b.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "You have aborted processing b.txt.");
+  EXPECT_TRUE(keltest::PathExists(Path("b.txt")));
+  EXPECT_FALSE(keltest::PathExists(Path("b.txt.cry")));
+  PrgState->Abort = false;
+}
+
+TEST_F(OneFile, ListsOfAnotherDirectoryAreLeftAlone) {
+  keltest::TempDir other;
+  ASSERT_TRUE(keltest::WriteAll(other / "x.txt", std::string(50, 'x')));
+  // The lists show dir; the file is in other, and in dir written otherwise.
+  for (const std::string& processing : {other.path(), dir.path() + "\\"}) {
+    SCOPED_TRACE(processing);
+    DirCryptor->Dir = processing;
+    const std::string name = processing == other.path() ? "x.txt" : "y.txt";
+    if (name == "y.txt") {
+      ASSERT_TRUE(keltest::WriteAll(Path("y.txt"), std::string(50, 'y')));
+    }
+    Reread();
+    const std::vector<std::string> before = Captions(MainWin.Source_ListView);
+    EXPECT_TRUE(MainWin.EncrFile(name));
+    EXPECT_EQ(Captions(MainWin.Source_ListView), before);
+    EXPECT_TRUE(Captions(MainWin.Crypted_ListView).empty());
+  }
+}
+
+TEST_F(OneFile, ASourceThatCannotBeRemovedKeepsItsEntry) {
+  ASSERT_TRUE(keltest::WriteAll(Path("held.txt"), std::string(2000, 'h')));
+  Reread();
+  // Another program holds the file open with reading shared only: it can
+  // be read and encrypted but neither wiped nor deleted.
+  HANDLE held = CreateFileA(Path("held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(MainWin.EncrFile("held.txt"));
+  CloseHandle(held);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to delete file held.txt from the list of non encrypted files.");
+  EXPECT_TRUE(keltest::PathExists(Path("held.txt")));
+  EXPECT_TRUE(keltest::PathExists(Path("held.txt.cry")));
+  EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"held.txt"});
+  EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"held.txt"});
+}
+
+TEST_F(OneFile, EveryResultCodeHasItsMessage) {
+  struct Case {
+    std::int32_t code;
+    const char* text;  // "" shows nothing
+    bool all;          // the box with All
+  };
+  const Case cases[] = {{rcOpenFailed, "Couldn't open file f.txt .", false},
+                        {rcCreateFailed, "Couldn't create a new file.", false},
+                        {rcReadFailed, "Couldn't read file f.txt .", false},
+                        {rcBadPassword,
+                         "Invalid password for the file f.txt !Press 'All' button to abort processing the file list.",
+                         true},
+                        {rcNoMemory, "No memory.", false},
+                        {rcNotCrypted, "Cannot identify file f.txt as a valid crypted file.", false},
+                        {rcAborted, "You have aborted processing f.txt.", false},
+                        {rcWriteFailed, "Processing file f.txt has been aborted. The disk may be full.", false},
+                        {rcOk, "", false},
+                        {-1, "", false},
+                        {-5, "", false},
+                        {-16, "", false},
+                        {3, "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    boxes.clear();
+    allBoxes.clear();
+    pressAll = false;
+    ReportCryptError(c.code, "f.txt");
+    if (!*c.text) {
+      EXPECT_TRUE(boxes.empty() && allBoxes.empty());
+      continue;
+    }
+    if (c.all) {
+      ASSERT_EQ(allBoxes.size(), 1u);
+      EXPECT_EQ(allBoxes[0], c.text);
+      EXPECT_FALSE(PrgState->Abort);  // OK pressed
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    }
+  }
+}
+
+// The box with All as a real window, answered by a click on All.
+TEST_F(OneFile, TheAllBoxIsADialogWithOkAndAll) {
+  ShowAllBox = DefaultShowAllBox;
+  HWND seen = nullptr;
+  kel::win::Timer click;
+  click.Create(MainWin, 50);
+  click.on_timer([&] {
+    HWND box = FindWindowA(nullptr, "Keldara");
+    if (!box || box == MainWin.Handle() || !IsWindowVisible(box)) return;
+    click.SetEnabled(false);
+    seen = box;
+    kel::ornaby::test::SaveWindowPng(box, "keldara-all-box.png");
+    HWND all = FindWindowExA(box, nullptr, "Button", "All");
+    HWND ok = FindWindowExA(box, nullptr, "Button", "OK");
+    if (ok && all) SendMessageA(all, BM_CLICK, 0, 0);
+  });
+  ReportCryptError(rcBadPassword, "f.txt");
+  EXPECT_NE(seen, nullptr);
+  EXPECT_TRUE(PrgState->Abort);
+  PrgState->Abort = false;
+}
+
+}  // namespace
+}  // namespace kel::keldara

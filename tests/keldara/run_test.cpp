@@ -1,0 +1,225 @@
+// Selection runs through the main window with the real password dialogs,
+// answered by a timer that types into them and presses their buttons.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "keldara/MainWinFixture.h"
+#include "platform/TempDir.h"
+#include "platform/win/Timer.h"
+#include "shell/PwdPrompt_Unit.h"
+#include "support/CryCrossCheck.h"
+
+namespace kel::keldara {
+namespace {
+
+// One answer to one showing of a password dialog.
+struct Answer {
+  enum Kind { ok, cancel, cancelAll } kind;
+  std::string password;
+  bool stopDuringFile = false;  // press Stop once the file is being worked on
+};
+
+class SelectionRun : public KeldaraMainWindow {
+ protected:
+  void SetUp() override {
+    KeldaraMainWindow::SetUp();
+    ShowAllBox = [this](const std::string& text, const std::string&) {
+      allBoxes.push_back(text);
+      return pressAll;
+    };
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    Pump();
+    answerer.Create(MainWin, 20);
+    answerer.on_timer([this] { AnswerDialog(); });
+    boxes.clear();
+  }
+  void TearDown() override {
+    answerer.SetEnabled(false);
+    ShowAllBox = DefaultShowAllBox;
+    KeldaraMainWindow::TearDown();
+  }
+
+  void AnswerDialog() {
+    kel::win::Form* shown = Encrypt.IsVisible() ? static_cast<kel::win::Form*>(&Encrypt)
+                            : Decrypt.IsVisible() ? static_cast<kel::win::Form*>(&Decrypt)
+                                                  : nullptr;
+    if (!shown || answers.empty()) return;
+    const Answer a = answers.front();
+    answers.pop_front();
+    prompted.push_back(shown == &Encrypt ? Encrypt.FName_Label.GetText() : Decrypt.FName_Label.GetText());
+    if (a.stopDuringFile)
+      // Served by the message loop's first turn inside the cipher operation.
+      MainWin.Post(WM_COMMAND, MAKEWPARAM(idStopProcess_Button, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(MainWin.ToolBar1.Handle()));
+    if (shown == &Encrypt) {
+      if (a.kind == Answer::cancel) return Encrypt.Button1.Click();
+      if (a.kind == Answer::cancelAll) return Encrypt.CancelAll.Click();
+      Encrypt.MaskEdit1.SetText(a.password);
+      Encrypt.MaskEdit2.SetText(a.password);
+      Encrypt.MaskEdit2.Focus();
+      Encrypt.Submit_Button.Click();
+    } else {
+      if (a.kind == Answer::cancel) return Decrypt.Button1.Click();
+      if (a.kind == Answer::cancelAll) return Decrypt.CancelAll.Click();
+      Decrypt.MaskEdit1.SetText(a.password);
+      Decrypt.MaskEdit1.Focus();
+      Decrypt.Submit_Button.Click();
+    }
+  }
+
+  // n files f1.txt ... of size bytes, all selected in the plain list.
+  void MakeFiles(int n, std::size_t size) {
+    for (int i = 1; i <= n; ++i) ASSERT_TRUE(keltest::WriteAll(dir / Name(i), std::string(size, 'a' + i)));
+    Reread();
+    SelectAll(MainWin.Source_ListView);
+  }
+  static std::string Name(int i) { return "f" + std::to_string(i) + ".txt"; }
+  static void Reread() {
+    MainWin.FileShow_FileListBox.Reload();
+    MainWin.ReadFLists();
+  }
+  static void SelectAll(kel::win::ListView& list) {
+    for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  // File i encrypted with password, as the libgcrypt reader sees it.
+  void ExpectEncryptedWith(int i, std::size_t size, const std::string& password) const {
+    std::string plain, why;
+    ASSERT_TRUE(keltest::ReadWithGcrypt(dir / (Name(i) + ".cry"), password, &plain, &why)) << Name(i) << ": " << why;
+    EXPECT_EQ(plain, std::string(size, static_cast<char>('a' + i))) << Name(i);
+  }
+  bool Encrypted(int i) const { return keltest::PathExists(dir / (Name(i) + ".cry")) && !keltest::PathExists(dir / Name(i)); }
+  bool Untouched(int i) const { return keltest::PathExists(dir / Name(i)) && !keltest::PathExists(dir / (Name(i) + ".cry")); }
+
+  keltest::TempDir dir;
+  kel::win::Timer answerer;
+  std::deque<Answer> answers;
+  std::vector<std::string> prompted;
+  std::vector<std::string> allBoxes;
+  bool pressAll = false;
+};
+
+TEST_F(SelectionRun, CancelSkipsAFileAndCancelAllEndsTheRun) {
+  MakeFiles(5, 100);
+  answers = {{Answer::ok, "secret12"}, {Answer::ok, "secret34"}, {Answer::cancel, ""}, {Answer::cancelAll, ""}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 4u);
+  EXPECT_TRUE(Encrypted(1));
+  EXPECT_TRUE(Encrypted(2));
+  ExpectEncryptedWith(1, 100, "secret12");
+  ExpectEncryptedWith(2, 100, "secret34");
+  EXPECT_TRUE(Untouched(3));
+  EXPECT_TRUE(Untouched(4));
+  EXPECT_TRUE(Untouched(5));
+  EXPECT_TRUE(boxes.empty());  // no stop message
+  EXPECT_FALSE(Encrypt.CancelAll.IsVisible());
+  EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idStopProcess_Button));
+  EXPECT_FALSE(PrgState->ListsRaised);
+  // The password given for one file is gone after the run.
+  EXPECT_FALSE(CurPwd->Valid);
+
+  // Each file decrypts with its own password.
+  Reread();
+  SelectAll(MainWin.Crypted_ListView);
+  answers = {{Answer::ok, "secret12"}, {Answer::ok, "secret34"}};
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_TRUE(allBoxes.empty());
+  for (int i = 1; i <= 5; ++i) EXPECT_TRUE(Untouched(i)) << i;
+}
+
+TEST_F(SelectionRun, AllInTheWrongPasswordBoxEndsTheRunAfterThatFile) {
+  MakeFiles(5, 100);
+  CurPwd->OnePassword = true;  // one password for the session: asked once
+  answers = {{Answer::ok, "secret12"}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 1u);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_TRUE(Encrypted(i)) << i;
+    ExpectEncryptedWith(i, 100, "secret12");
+  }
+  EXPECT_TRUE(CurPwd->Valid);  // a session password survives the run
+  CurPwd->OnePassword = false;
+  CurPwd->Valid = false;
+
+  Reread();
+  SelectAll(MainWin.Crypted_ListView);
+  pressAll = true;
+  answers = {{Answer::ok, "secret12"}, {Answer::ok, "wrong123"}, {Answer::ok, "secret12"}};
+  MainWin.Decrypt_ButtonClick();
+  ASSERT_EQ(allBoxes.size(), 1u);
+  EXPECT_EQ(allBoxes[0], "Invalid password for the file f2.txt !Press 'All' button to abort processing the file list.");
+  EXPECT_EQ(prompted.size(), 3u);  // the third showing was never reached
+  EXPECT_TRUE(keltest::PathExists(dir / "f1.txt"));
+  for (int i = 2; i <= 5; ++i) EXPECT_TRUE(Encrypted(i)) << i;
+  // The stop request was used up by the run.
+  EXPECT_FALSE(PrgState->Abort);
+}
+
+TEST_F(SelectionRun, StopDuringAFileEndsTheRunOnlyWhenConfirmed) {
+  MakeFiles(5, 200000);
+  // Stop and Cancel: the file goes on, and so does the run.
+  answer = IDCANCEL;
+  answers = {{Answer::ok, "secret12", true}, {Answer::ok, "secret12"}, {Answer::cancelAll, ""}};
+  MainWin.Encrypt_ButtonClick();
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Do you really want to cancel the process?");
+  EXPECT_TRUE(Encrypted(1));
+  EXPECT_TRUE(Encrypted(2));
+  EXPECT_TRUE(Untouched(3));
+
+  // Stop confirmed during the third file of the remaining ones.
+  boxes.clear();
+  prompted.clear();
+  Reread();
+  SelectAll(MainWin.Source_ListView);
+  answer = IDOK;
+  answers = {{Answer::ok, "secret12"}, {Answer::ok, "secret12"}, {Answer::ok, "secret12", true}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 3u);
+  std::vector<std::string> texts;
+  for (const Box& b : boxes) texts.push_back(b.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Do you really want to cancel the process?",
+                                             "You have aborted processing f5.txt."}));
+  EXPECT_TRUE(Encrypted(3));
+  EXPECT_TRUE(Encrypted(4));
+  EXPECT_TRUE(Untouched(5));
+  EXPECT_FALSE(PrgState->Abort);  // the next run starts with no stop pending
+}
+
+TEST_F(SelectionRun, WorkWaitsWhileARunIsInADialog) {
+  MakeFiles(2, 100);
+  std::vector<std::string> statusDuring;
+  kel::win::Timer poke;
+  poke.Create(MainWin, 30);
+  poke.on_timer([&] {
+    if (!Encrypt.IsVisible() || !statusDuring.empty()) return;
+    // A second run, a close and a folder run from inside the first's dialog.
+    MainWin.StatusBar3.SetPartText(0, "");
+    MainWin.Decrypt_ButtonClick();
+    statusDuring.push_back(MainWin.StatusBar3.GetPartText(0));
+    MainWin.Exit1.Click();
+    statusDuring.push_back(IsWindow(MainWin.Handle()) ? "open" : "closed");
+    answers.push_back({Answer::cancelAll, ""});
+  });
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(statusDuring, (std::vector<std::string>{"Please wait until the process is finished.", "open"}));
+  EXPECT_TRUE(IsWindow(MainWin.Handle()));
+}
+
+TEST_F(SelectionRun, NothingSelectedAsksNothingButAppliesTheValidityRule) {
+  MakeFiles(1, 100);
+  MainWin.Source_ListView.SetItemState(-1, 0, LVIS_SELECTED);
+  CurPwd->Valid = true;  // a password of the last file, not a session one
+  MainWin.ToolBar1.EnableButton(idPwdExpire_Button, true);
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_FALSE(CurPwd->Valid);
+  EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idPwdExpire_Button));
+  EXPECT_TRUE(Untouched(1));
+}
+
+}  // namespace
+}  // namespace kel::keldara

@@ -1,0 +1,342 @@
+// Storing and looking up file passwords: the master prompt and the error
+// report are scripted, the database lives in a private folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "crypto/MessageLoop.h"
+#include "crypto/Tools.h"
+#include "platform/FaultHooks.h"
+#include "platform/TempDir.h"
+#include "pwdstore/PwdTab.h"
+
+namespace kel {
+namespace {
+
+using keltest::Bytes;
+using keltest::ScriptedHook;
+using keltest::TempDir;
+using Take = TQJ_PwdTable::Take;
+using namespace std::string_literals;
+
+void SetPwd(TQJ_Pwd& p, const std::string& text) { p.SetPassword(text.data(), static_cast<std::int32_t>(text.size())); }
+
+std::string PlainOf(const TQJ_Pwd& p) {
+  std::string s(p.Pwd.data(), p.Pwd.size());
+  MaskPassword(s.data(), static_cast<std::int32_t>(s.size()));
+  return s;
+}
+
+class StoreLookupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.path().empty());
+    path = dir / "xwords.001";
+    table.Master.Dir = path;
+    table.Master.Store = true;
+    table.PromptMaster = [this](TQJ_MasterPass& m) {
+      ++prompts;
+      if (onPrompt) onPrompt();
+      if (master.empty()) {
+        m.Valid = false;
+        return;
+      }
+      SetPwd(m, master);
+      m.Valid = true;
+    };
+    table.ReportError = [this](const char* text) { reports.emplace_back(text); };
+  }
+
+  void Store(const std::string& file, const std::string& pwd) {
+    TQJ_Pwd p;
+    SetPwd(p, pwd);
+    table.StorePassword(file, p);
+  }
+
+  // The lines of the database under the master password it was made with.
+  std::vector<std::string> Lines(const std::string& withMaster = "Master-1") {
+    TQJ_PwdTable t;
+    t.Master.Dir = path;
+    SetPwd(t.Master, withMaster);
+    std::vector<std::string> out;
+    if (t.LoadTable(1) != rcOk) return {"<unreadable>"};
+    for (std::int32_t i = 0; i < t.Entries.Count(); ++i) out.emplace_back(t.Entries[i]);
+    return out;
+  }
+
+  TempDir dir;
+  std::string path;
+  TQJ_PwdTable table;
+  std::string master = "Master-1";  // what the prompt answers; empty: cancel
+  std::function<void()> onPrompt;
+  int prompts = 0;
+  std::vector<std::string> reports;
+  TQJ_Pwd cur;
+};
+
+TEST_F(StoreLookupTest, StoredPasswordServesUntilRemoved) {
+  Store("c:\\docs\\letter.doc", "Sesame-42");
+  EXPECT_EQ(prompts, 1);  // no database yet: the first master password makes it
+  EXPECT_TRUE(table.Master.Valid);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\docs\\letter.doc=Sesame-42"});
+
+  // The keeping form leaves the entry for a decryption that may fail.
+  cur.Valid = true;
+  cur.Seconds = 7;
+  for (int i = 0; i < 2; ++i) {
+    SetPwd(cur, "other-pw");
+    ASSERT_TRUE(table.LookupPassword("c:\\docs\\letter.doc", cur, Take::keep));
+    EXPECT_EQ(PlainOf(cur), "Sesame-42");
+    EXPECT_EQ(cur.PwdLen, 9);
+  }
+  EXPECT_TRUE(cur.Valid);
+  EXPECT_EQ(cur.Seconds, 7);
+  EXPECT_EQ(Lines().size(), 1u);
+
+  EXPECT_TRUE(table.RemoveEntry("c:\\docs\\letter.doc"));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(table.RemoveEntry("c:\\docs\\letter.doc"));
+  EXPECT_FALSE(table.LookupPassword("c:\\docs\\letter.doc", cur));
+
+  // The removing form: good for one look-up.
+  Store("c:\\b.txt", "pa=ss=word");
+  ASSERT_TRUE(table.LookupPassword("c:\\b.txt", cur));
+  EXPECT_EQ(PlainOf(cur), "pa=ss=word");
+  EXPECT_FALSE(table.LookupPassword("c:\\b.txt", cur));
+  EXPECT_EQ(prompts, 1);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StoreLookupTest, PathsCompareIgnoringCase) {
+  struct Case {
+    const char* stored;
+    const char* asked;
+    bool found;
+  } cases[] = {
+      {"C:\\Docs\\A.DOC", "c:\\docs\\a.doc", true},
+      {"c:\\docs\\a.doc", "C:\\DOCS\\A.DOC", true},
+      {"c:\\docs\\a.doc", "c:\\docs\\a.doc ", false},
+      {"c:\\docs\\a.doc", "c:/docs/a.doc", false},  // text, not normalised
+      {"c:\\docs\\a.doc", "c:\\docs\\a.do", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.asked);
+    Store(c.stored, "Secret-77");
+    SetPwd(cur, "before-1");
+    EXPECT_EQ(table.LookupPassword(c.asked, cur, Take::keep), c.found);
+    EXPECT_EQ(PlainOf(cur), c.found ? "Secret-77" : "before-1");
+    ASSERT_TRUE(table.RemoveEntry(c.stored));
+  }
+  // Storing again under a case twin replaces the one entry.
+  Store("c:\\x\\File.txt", "first-pw");
+  Store("C:\\X\\FILE.TXT", "second-pw");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"C:\\X\\FILE.TXT=second-pw"});
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StoreLookupTest, StoreOffTouchesNeitherPromptNorFile) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes before = keltest::ReadAll(path);
+  table.Master.Store = false;
+  for (bool valid : {false, true}) {
+    SCOPED_TRACE(valid);
+    table.Master.Valid = valid;
+    prompts = 0;
+    ScriptedHook hook;
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur));
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+    EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(hook.calls.empty());
+  }
+  EXPECT_EQ(keltest::ReadAll(path), before);
+}
+
+TEST_F(StoreLookupTest, CancelledPromptDoesNothing) {
+  Store("c:\\a.doc", "Secret-77");
+  table.Master.Valid = false;
+  master.clear();
+  prompts = 0;
+  const Bytes before = keltest::ReadAll(path);
+  ScriptedHook hook;
+  Store("c:\\b.doc", "Secret-88");
+  EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur));
+  EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));  // never asks
+  EXPECT_EQ(prompts, 2);
+  EXPECT_TRUE(hook.calls.empty());
+  EXPECT_TRUE(cur.Pwd.empty());
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(keltest::ReadAll(path), before);
+}
+
+TEST_F(StoreLookupTest, UnreadableDatabaseIsReportedAndKept) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes good = keltest::ReadAll(path);
+  struct Case {
+    const char* name;
+    Bytes content;
+    const char* master;  // the accepted master password
+  };
+  ASSERT_EQ(good.size(), 14u + 24u);
+  Bytes damaged = good;
+  damaged[30] ^= 0x20;
+  Bytes foreign = good;
+  foreign[3] = '9';
+  const Case cases[] = {
+      {"other master password", good, "Master-2"},
+      {"master differing in case", good, "master-1"},
+      {"damaged data", damaged, "Master-1"},
+      {"foreign signature", foreign, "Master-1"},
+      {"shorter than its header", Bytes(good.begin(), good.begin() + 10), "Master-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(keltest::WriteAll(path, c.content));
+    SetPwd(table.Master, c.master);
+    table.Master.Valid = true;
+    reports.clear();
+    SetPwd(cur, "before-1");
+
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur));
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+    EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
+    EXPECT_EQ(reports, std::vector<std::string>(4, PwdDatabaseError));
+    EXPECT_EQ(PlainOf(cur), "before-1");
+    EXPECT_EQ(table.Entries.Count(), 0);
+    EXPECT_EQ(keltest::ReadAll(path), c.content);
+  }
+  EXPECT_STREQ(PwdDatabaseError, "Error occured while accessing database of passwords.");
+}
+
+TEST_F(StoreLookupTest, FailedSaveOfALookUpStillGivesThePassword) {
+  Store("c:\\a.doc", "Secret-77");
+  {
+    ScriptedHook hook({{keltest::Op::create, "", 0}});
+    ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur));
+    EXPECT_EQ(PlainOf(cur), "Secret-77");
+    EXPECT_EQ(reports, std::vector<std::string>{PwdDatabaseError});
+    EXPECT_GT(hook.failures, 0);
+  }
+  // The old database is still there, entry and all.
+  EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\a.doc=Secret-77"});
+  reports.clear();
+  ScriptedHook hook;
+  ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+  EXPECT_TRUE(hook.Of(keltest::Op::create).empty());
+  EXPECT_TRUE(hook.Of(keltest::Op::moveReplace).empty());
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StoreLookupTest, ShortStoredValuesAreNotFound) {
+  // Written past the store's own checks, as a damaged or foreign writer might.
+  SetPwd(table.Master, "Master-1");
+  for (const char* l : {"c:\\empty=", "c:\\five=abcde", "c:\\none", "c:\\six=abcdef"}) table.Entries.Add(l);
+  ASSERT_EQ(table.SaveTable(), rcOk);
+  table.WipeEntries();
+  table.Master.Valid = true;
+  const Bytes before = keltest::ReadAll(path);
+  for (const char* name : {"c:\\empty", "c:\\five", "c:\\none"}) {
+    SCOPED_TRACE(name);
+    SetPwd(cur, "before-1");
+    for (Take how : {Take::remove, Take::keep}) EXPECT_FALSE(table.LookupPassword(name, cur, how));
+    EXPECT_EQ(PlainOf(cur), "before-1");
+  }
+  EXPECT_EQ(keltest::ReadAll(path), before);
+  ASSERT_TRUE(table.LookupPassword("c:\\six", cur));
+  EXPECT_EQ(PlainOf(cur), "abcdef");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StoreLookupTest, PasswordsThatWouldBreakTheFileAreRefused) {
+  Store("c:\\kept.doc", "Secret-77");
+  const Bytes before = keltest::ReadAll(path);
+  struct Case {
+    const char* name;
+    std::string file, pwd;
+  } cases[] = {
+      {"CR", "c:\\a.doc", "abc\rdef1"},
+      {"LF", "c:\\a.doc", "abc\ndef1"},
+      {"CR LF at the end", "c:\\a.doc", "abcdef\r\n"},
+      {"zero byte", "c:\\a.doc", "abc\0def1"s},
+      {"LF in the path", "c:\\a.doc\nc:\\b.doc", "abcdef12"},
+      {"too short", "c:\\a.doc", "abcde"},
+      {"empty", "c:\\a.doc", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(c.file, c.pwd);
+    TQJ_Pwd p;
+    SetPwd(p, c.pwd);
+    table.AddEntry(c.file, p);
+    EXPECT_EQ(keltest::ReadAll(path), before);
+  }
+  EXPECT_TRUE(reports.empty());
+}
+
+// The load gives the message loop a turn, and the prompt is a dialog: an
+// operation started from either must not run inside the first one.
+TQJ_PwdTable* g_table = nullptr;
+std::vector<std::string> g_nested;
+
+void NestedCalls() {
+  TQJ_Pwd p;
+  SetPwd(p, "Nested-99");
+  g_table->StorePassword("c:\\nested.doc", p);
+  g_table->AddEntry("c:\\nested.doc", p);
+  g_nested.push_back(g_table->LookupPassword("c:\\a.doc", p) ? "looked up" : "-");
+  g_nested.push_back(g_table->LookupPassword("c:\\a.doc", p, Take::keep) ? "looked up" : "-");
+  g_nested.push_back(g_table->TakeEntry("c:\\a.doc", p) ? "taken" : "-");
+  g_nested.push_back(g_table->RemoveEntry("c:\\a.doc") ? "removed" : "-");
+  g_nested.push_back(g_table->Busy() ? "busy" : "idle");
+}
+
+struct NestedTurn {
+  explicit NestedTurn(TQJ_PwdTable& t) {
+    g_table = &t;
+    g_nested.clear();
+    SetMessageLoopTurn(&NestedCalls);
+  }
+  ~NestedTurn() { SetMessageLoopTurn(nullptr); }
+};
+
+TEST_F(StoreLookupTest, OperationsStartedInsideOneDoNothing) {
+  Store("c:\\a.doc", "Secret-77");
+  const std::vector<std::string> refused = {"-", "-", "-", "-", "busy"};
+  {
+    // From the load's message loop turn, in each operation.
+    NestedTurn turn(table);
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_EQ(g_nested, refused);
+    g_nested.clear();
+    ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+    EXPECT_EQ(g_nested, refused);
+    g_nested.clear();
+    ASSERT_TRUE(table.RemoveEntry("c:\\b.doc"));
+    EXPECT_EQ(g_nested, refused);
+  }
+  EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\a.doc=Secret-77"});
+
+  // From the master prompt.
+  table.Master.Valid = false;
+  g_table = &table;
+  g_nested.clear();
+  onPrompt = NestedCalls;
+  ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur));
+  EXPECT_EQ(g_nested, refused);
+  EXPECT_EQ(prompts, 2);
+  EXPECT_TRUE(Lines().empty());
+
+  // Once done, the table takes work again.
+  onPrompt = nullptr;
+  EXPECT_FALSE(table.Busy());
+  Store("c:\\c.doc", "Secret-99");
+  EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\c.doc=Secret-99"});
+  EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace
+}  // namespace kel
