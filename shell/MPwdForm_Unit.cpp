@@ -1,13 +1,11 @@
 #include "shell/MPwdForm_Unit.h"
 
-#include "crypto/SecureMemory.h"
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
+#include "shell/PwdDialogParts.h"
 #include "shell/Unit1.h"
 
 namespace kel::keldara {
-
-using kel::win::Form;
 
 const char* const TooFewText = "Too few characters in password.";
 const char* const TooManyText = "Too many characters in password.";
@@ -16,49 +14,9 @@ const char* const InvalidPwdText = "Invalid password.";
 
 namespace {
 
-constexpr int kMinLen = 6;
+using namespace pwdparts;
+
 constexpr int kMaxLen = 16;
-
-// Colours of the 16-colour palette the pictures are drawn in.
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kOlive = RGB(128, 128, 0);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
-
-// The field's text in storage that is zeroed when freed.
-SecureText PasswordOf(const kel::win::MaskEdit& e) {
-  const int n = e.GetTextLength();
-  SecureBytes buf(static_cast<std::size_t>(n) + 1);
-  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
-  SecureText t;
-  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
-  return t;
-}
-
-// A window's place in its parent's client area.
-RECT PlaceOf(const kel::win::Window& w) {
-  RECT r = w.GetWindowRect();
-  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  kel::win::Brush b = kel::win::MakeBrush(c);
-  FillRect(dc, &r, b.Get());
-}
-
-// Pen and brush for one shape.
-struct Shape {
-  Shape(HDC dc, COLORREF line, COLORREF fill)
-      : pen(kel::win::MakePen(line)), brush(kel::win::MakeBrush(fill)), p(dc, pen.Get()), b(dc, brush.Get()) {}
-  kel::win::Pen pen;
-  kel::win::Brush brush;
-  kel::win::SelectObjectScope p, b;
-};
 
 // A key lying across the picture: a ring with a hole, a shaft and two bits.
 void DrawKey(HDC dc, COLORREF back) {
@@ -74,38 +32,17 @@ void DrawKey(HDC dc, COLORREF back) {
   Ellipse(dc, 6, 12, 11, 19);
 }
 
-// A note sign: a white "i" on a blue disc.
-void DrawNote(HDC dc, COLORREF back) {
-  Fill(dc, RECT{0, 0, 32, 32}, back);
-  {
-    Shape s(dc, kNavy, kBlue);
-    Ellipse(dc, 1, 1, 31, 31);
-  }
-  Fill(dc, RECT{14, 7, 19, 12}, kWhite);
-  Fill(dc, RECT{14, 14, 19, 25}, kWhite);
-  Fill(dc, RECT{11, 14, 14, 16}, kWhite);
-  Fill(dc, RECT{11, 23, 22, 25}, kWhite);
-}
-
 void DrawPictures(TMasterPwd_Form& f) {
   const COLORREF back = f.GetColor();
   DrawKey(f.Image1.GetCanvas().Handle(), back);
   // The second picture is shown at half its size, on the form's colour.
-  kel::win::Canvas note(32, 32);
-  DrawNote(note.Handle(), back);
-  HDC dc = f.Image2.GetCanvas().Handle();
-  SetStretchBltMode(dc, HALFTONE);
-  SetBrushOrgEx(dc, 0, 0, nullptr);
-  StretchBlt(dc, 0, 0, 16, 16, note.Handle(), 0, 0, 32, 32, SRCCOPY);
+  DrawNote(f.Image2, back);
 }
 
 }  // namespace
 
 void BuildMasterPwd_Form(TMasterPwd_Form& f) {
-  f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
-  f.Create("The Master password", Form::Border::dialog, 393, 233, false, false);
-  f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
-  f.CenterOnScreen();
+  MakeDialogForm(f, "The Master password", 233);
 
   f.GroupBox1.Create(f, 0, 0, 393, 97);
   f.Image1.Create(f.GroupBox1, 20, 16, 32, 32);
@@ -124,11 +61,9 @@ void BuildMasterPwd_Form(TMasterPwd_Form& f) {
 
   f.Panel1.Create(f, 0, 104, 393, 89);
   f.Enter_Label.Create(f.Panel1, "Enter the password ( 6 - 16 symbols )", 18, 12, 0, 0);
-  f.MaskEdit1.Create(f.Panel1, 216, 10, 125, 21);
-  f.MaskEdit1.SetPasswordChar('*');
+  MakePasswordField(f.MaskEdit1, f.Panel1, 10);
   f.Label2.Create(f.Panel1, "Reenter the password for verification", 18, 46, 0, 0);
-  f.MaskEdit2.Create(f.Panel1, 216, 44, 125, 21);
-  f.MaskEdit2.SetPasswordChar('*');
+  MakePasswordField(f.MaskEdit2, f.Panel1, 44);
   f.MaskEdit2.on_click([&f] { f.Submit_ButtonClick(); });
 
   f.Submit_Button.Create(f, "Submit", 8, 200, 100, 25);
@@ -148,20 +83,8 @@ void BuildMasterPwd_Form(TMasterPwd_Form& f) {
     f.SetModalResult(IDCANCEL);
   });
   // The group box is aligned to the top: it takes the client width.
-  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
-    RECT g = PlaceOf(f.GroupBox1);
-    f.GroupBox1.Move(0, 0, LOWORD(p.lParam), g.bottom - g.top);
-    return 0;
-  });
-  f.on_message(WM_SHOWWINDOW, [&f](kel::win::Params p) -> LRESULT {
-    if (p.wParam) f.FreshShowing = true;
-    return DefWindowProcA(f.Handle(), p.msg, p.wParam, p.lParam);
-  });
-  f.on_activate([&f] {
-    if (!f.FreshShowing) return;
-    f.FreshShowing = false;
-    f.FormActivate();
-  });
+  KeepClientWidth(f, f.GroupBox1);
+  ResetOncePerShowing(f, f.FreshShowing, [&f] { f.FormActivate(); });
 }
 
 void ResizeMasterPwd() {
@@ -183,10 +106,7 @@ void TMasterPwd_Form::FormActivate() {
 }
 
 void TMasterPwd_Form::Submit_ButtonClick() {
-  if (GetFocus() == MaskEdit1.Handle()) {
-    MaskEdit2.Focus();
-    return;
-  }
+  if (MovedOn(MaskEdit1, MaskEdit2)) return;
   const SecureText pwd = PasswordOf(MaskEdit1);
   const auto n = static_cast<int>(pwd.size());
   if (n < kMinLen) return ErrorBox(TooFewText);

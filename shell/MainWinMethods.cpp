@@ -41,38 +41,23 @@ void TMainWin::MasterPwd_TimerTimer() {
   if (m.Seconds >= m.ExpTime * 60) SetMasterPwdExpired();
 }
 
-void TMainWin::SetDES() {
-  DefaultMethod = emDES;
-  DES_Button.SetCaptionColor(kBlue);
-  DES_Button.SetDown(true);
-  TDES_Button.SetCaptionColor(kBlack);
-  TDES_Button.SetDown(false);
-  IDEA_Button.SetCaptionColor(kBlack);
-  IDEA_Button.SetDown(false);
+void TMainWin::ChooseMethod(std::int32_t method) {
+  DefaultMethod = method;
+  struct MethodButton {
+    kel::win::SpeedButton& button;
+    std::int32_t method;
+  };
+  const MethodButton buttons[] = {{DES_Button, emDES}, {TDES_Button, emTripleDES}, {IDEA_Button, emIDEA}};
+  for (const MethodButton& b : buttons) {
+    b.button.SetCaptionColor(b.method == method ? kBlue : kBlack);
+    b.button.SetDown(b.method == method);
+  }
   NotifyOfMethodChange();
 }
 
-void TMainWin::SetIDEA() {
-  DefaultMethod = emIDEA;
-  DES_Button.SetCaptionColor(kBlack);
-  DES_Button.SetDown(false);
-  TDES_Button.SetCaptionColor(kBlack);
-  TDES_Button.SetDown(false);
-  IDEA_Button.SetCaptionColor(kBlue);
-  IDEA_Button.SetDown(true);
-  NotifyOfMethodChange();
-}
-
-void TMainWin::SetTripleDES() {
-  DefaultMethod = emTripleDES;
-  DES_Button.SetCaptionColor(kBlack);
-  DES_Button.SetDown(false);
-  TDES_Button.SetCaptionColor(kBlue);
-  TDES_Button.SetDown(true);
-  IDEA_Button.SetCaptionColor(kBlack);
-  IDEA_Button.SetDown(false);
-  NotifyOfMethodChange();
-}
+void TMainWin::SetDES() { ChooseMethod(emDES); }
+void TMainWin::SetIDEA() { ChooseMethod(emIDEA); }
+void TMainWin::SetTripleDES() { ChooseMethod(emTripleDES); }
 
 void TMainWin::NotifyOfMethodChange() {
   SetPwdExpired();
@@ -86,12 +71,7 @@ void TMainWin::SetButtonsInStatus() {
     case emTripleDES: SetTripleDES(); break;
     default: break;
   }
-  RECT panel = Method_Panel.GetWindowRect();
-  const int h = panel.bottom - panel.top;
-  for (kel::win::SpeedButton* b : {&DES_Button, &IDEA_Button, &TDES_Button}) {
-    RECT r = b->GetWindowRect();
-    SetWindowPos(b->Handle(), nullptr, 0, 0, r.right - r.left, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  for (kel::win::SpeedButton* b : {&DES_Button, &IDEA_Button, &TDES_Button}) b->SetHeight(Method_Panel.Height());
 }
 
 void BindMethods(TMainWin& f) {

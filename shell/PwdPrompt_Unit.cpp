@@ -1,57 +1,28 @@
 #include "shell/PwdPrompt_Unit.h"
 
-#include "crypto/SecureMemory.h"
 #include "shell/CryptFile_Unit.h"
 #include "shell/Keldara.h"
 #include "shell/MPwdForm_Unit.h"
+#include "shell/PwdDialogParts.h"
 #include "shell/Unit1.h"
 
 namespace kel::keldara {
-
-using kel::win::Form;
 
 const char* const LineBreakText = "The password may not contain a line break.";
 
 namespace {
 
-constexpr int kMinLen = 6;
+using namespace pwdparts;
+
 constexpr int kDecryptMaxLen = 24;
 
 const char* const EnterText = "Enter the password ";
 const char* const NoteText = "Note: case of characters is meaningful";
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kGray = RGB(128, 128, 128);
-constexpr COLORREF kSilver = RGB(192, 192, 192);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kOlive = RGB(128, 128, 0);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
-
-// The field's text in storage that is zeroed when freed.
-SecureText PasswordOf(const kel::win::MaskEdit& e) {
-  const int n = e.GetTextLength();
-  SecureBytes buf(static_cast<std::size_t>(n) + 1);
-  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
-  SecureText t;
-  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
-  return t;
-}
-
 bool HasLineBreak(const SecureText& t) {
   for (std::size_t i = 0; i < t.size(); ++i)
     if (t[i] == '\r' || t[i] == '\n') return true;
   return false;
-}
-
-// A window's place in its parent's client area.
-RECT PlaceOf(const kel::win::Window& w) {
-  RECT r = w.GetWindowRect();
-  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 // Upper length limit of a new password: the method's key length.
@@ -80,19 +51,6 @@ const char* DecryptHint(const std::string& methodName) {
 
 // ---- Pictures ----
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  kel::win::Brush b = kel::win::MakeBrush(c);
-  FillRect(dc, &r, b.Get());
-}
-
-struct Shape {
-  Shape(HDC dc, COLORREF line, COLORREF fill)
-      : pen(kel::win::MakePen(line)), brush(kel::win::MakeBrush(fill)), p(dc, pen.Get()), b(dc, brush.Get()) {}
-  kel::win::Pen pen;
-  kel::win::Brush brush;
-  kel::win::SelectObjectScope p, b;
-};
-
 // A padlock: the shackle closed into the body, or swung open.
 void DrawLock(HDC dc, COLORREF back, bool open) {
   Fill(dc, RECT{0, 0, 32, 32}, back);
@@ -115,39 +73,15 @@ void DrawLock(HDC dc, COLORREF back, bool open) {
   Rectangle(dc, 15, 21, 18, 27);
 }
 
-// A note sign: a white "i" on a blue disc, drawn at 32 x 32 and shown halved.
-void DrawNote(kel::win::Image& image, COLORREF back) {
-  kel::win::Canvas big(32, 32);
-  HDC dc = big.Handle();
-  Fill(dc, RECT{0, 0, 32, 32}, back);
-  {
-    Shape s(dc, kNavy, kBlue);
-    Ellipse(dc, 1, 1, 31, 31);
-  }
-  Fill(dc, RECT{14, 7, 19, 12}, kWhite);
-  Fill(dc, RECT{14, 14, 19, 25}, kWhite);
-  Fill(dc, RECT{11, 14, 14, 16}, kWhite);
-  Fill(dc, RECT{11, 23, 22, 25}, kWhite);
-  HDC to = image.GetCanvas().Handle();
-  SetStretchBltMode(to, HALFTONE);
-  SetBrushOrgEx(to, 0, 0, nullptr);
-  StretchBlt(to, 0, 0, 16, 16, dc, 0, 0, 32, 32, SRCCOPY);
-}
+// ---- What both dialogs share ----
 
-// ---- What both dialogs share: their components bear the same names ----
-
-template <class F>
-void MakeDialog(F& f, const char* caption, int clientH) {
-  f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
-  f.Create(caption, Form::Border::dialog, 393, clientH, false, false);
-  f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
-  f.CenterOnScreen();
+void MakeDialog(TPwdPrompt& f, const char* caption, int clientH) {
+  MakeDialogForm(f, caption, clientH);
   f.ItalicFont = kel::win::MakeFontPixels("MS Sans Serif", 11, true);
 }
 
 // The group box at the top: pictures, heading, file, method and note.
-template <class F>
-void MakeHeading(F& f, const char* heading, const char* methodHeading, kel::win::Label& note, bool openLock) {
+void MakeHeading(TPwdPrompt& f, const char* heading, const char* methodHeading, kel::win::Label& note, bool openLock) {
   f.GroupBox1.Create(f, 0, 0, 393, 97);
   f.Image1.Create(f.GroupBox1, 20, 16, 32, 32);
   f.Label4.Create(f.GroupBox1, heading, 72, 14, 0, 0);
@@ -164,41 +98,30 @@ void MakeHeading(F& f, const char* heading, const char* methodHeading, kel::win:
   DrawNote(f.Image2, f.GetColor());
 }
 
-template <class F>
-void MakeButtons(F& f, int y) {
+// The password field that comes first in the panel, after its label.
+void MakeFirstField(TPwdPrompt& f) {
+  f.Enter_Label.Create(f.Panel1, EnterText, 18, 12, 0, 0);
+  MakePasswordField(f.MaskEdit1, f.Panel1, 10);
+}
+
+// The buttons under the panel, the tab order and the form's own handlers:
+// submit is the Submit button's, reset runs once per showing.
+void FinishDialog(TPwdPrompt& f, int y, std::function<void()> submit, std::function<void()> reset) {
   f.Submit_Button.Create(f, "Submit", 8, y, 100, 25);
   f.Button1.Create(f, "Cancel", 115, y, 100, 25);
   f.CancelAll.Create(f, "Cancel All", 224, y, 100, 25);
   f.CancelAll.Hide();
   f.SetDefaultButton(f.Submit_Button);
   f.SetCancelButton(f.Button1);
-  f.Submit_Button.on_click([&f] { f.Submit_ButtonClick(); });
+  f.Submit_Button.on_click(std::move(submit));
   f.Button1.on_click([&f] { f.SetModalResult(IDCANCEL); });
   f.CancelAll.on_click([&f] { f.SetModalResult(IDABORT); });
+  f.SetTabOrder({&f.Panel1, &f.GroupBox1, &f.Submit_Button, &f.Button1, &f.CancelAll});
+  KeepClientWidth(f, f.GroupBox1);
+  ResetOncePerShowing(f, f.FreshShowing, std::move(reset));
 }
 
-// The group box keeps the client width; activation resets the dialog once
-// per showing, not again when a message box over it closes.
-template <class F>
-void BindForm(F& f) {
-  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
-    const RECT g = PlaceOf(f.GroupBox1);
-    f.GroupBox1.Move(0, 0, LOWORD(p.lParam), g.bottom - g.top);
-    return 0;
-  });
-  f.on_message(WM_SHOWWINDOW, [&f](kel::win::Params p) -> LRESULT {
-    if (p.wParam) f.FreshShowing = true;
-    return DefWindowProcA(f.Handle(), p.msg, p.wParam, p.lParam);
-  });
-  f.on_activate([&f] {
-    if (!f.FreshShowing) return;
-    f.FreshShowing = false;
-    f.FormActivate();
-  });
-}
-
-template <class F>
-void Resize(F& f) {
+void Resize(TPwdPrompt& f) {
   const RECT edit = PlaceOf(f.MaskEdit1);
   const RECT outer = f.GetWindowRect();
   SetWindowPos(f.Handle(), nullptr, 0, 0, edit.right + 60, outer.bottom - outer.top,
@@ -214,8 +137,7 @@ void Resize(F& f) {
 
 // "One password for a file list" is offered only for a list of files and
 // only while no session password is in use.
-template <class F>
-void SetOnePerListBox(F& f) {
+void SetOnePerListBox(TPwdPrompt& f) {
   const bool on = !CurPwd->OnePassword && DirCryptor->Files.size() > 1;
   f.OnePwdList_CheckBox.Enable(on);
   f.OnePwdList_CheckBox.SetChecked(on && OnePerListDefault);
@@ -223,8 +145,7 @@ void SetOnePerListBox(F& f) {
 
 // The processing directory, shortened by the main window's directory box,
 // joined with the file's name.
-template <class F>
-void ShowFileName(F& f, const std::string& name) {
+void ShowFileName(TPwdPrompt& f, const std::string& name) {
   kel::win::DirectoryListBox& box = MainWin.Process_DirectoryListBox;
   box.SetDirLabel(&f.FName_Label);
   if (!box.SetDirectory(DirCryptor->Dir)) {
@@ -240,8 +161,7 @@ bool SkipPrompt() { return CurPwd->Valid && (CurPwd->OnePassword || CurPwd->OneP
 
 // The submitted password becomes CurPwd; a session password starts its
 // expiry count.
-template <class F>
-void TakePassword(F& f) {
+void TakePassword(TPwdPrompt& f) {
   const SecureText pwd = PasswordOf(f.MaskEdit1);
   CurPwd->SetPassword(pwd.data(), static_cast<std::int32_t>(pwd.size()));
   CurPwd->Valid = true;
@@ -253,6 +173,17 @@ void TakePassword(F& f) {
     }
   }
   CurPwd->OnePerList = f.OnePwdList_CheckBox.IsChecked();
+}
+
+// Shows the dialog with the file's method and its length hint; IDOK once
+// the submitted password is in CurPwd.
+int Ask(TPwdPrompt& f, const std::string& method, const char* hint) {
+  f.Method_Label.SetCaption(method);
+  f.Enter_Label.SetCaption(std::string(EnterText) + hint);
+  const int result = f.ShowModal();
+  if (result != IDOK) return result == IDABORT ? IDABORT : IDCANCEL;
+  TakePassword(f);
+  return IDOK;
 }
 
 void EnableExpireButton() {
@@ -281,21 +212,16 @@ void BuildEncrypt(TEncrypt& f) {
   MakeHeading(f, "Please assign a password for the file", "Encryption method:", f.Label3, false);
 
   f.Panel1.Create(f, 0, 100, 393, 118);
-  f.Enter_Label.Create(f.Panel1, EnterText, 18, 12, 0, 0);
-  f.MaskEdit1.Create(f.Panel1, 216, 10, 125, 21);
-  f.MaskEdit1.SetPasswordChar('*');
+  MakeFirstField(f);
   f.Label5.Create(f.Panel1, "Reenter the password for verification", 18, 46, 0, 0);
-  f.MaskEdit2.Create(f.Panel1, 216, 44, 125, 21);
-  f.MaskEdit2.SetPasswordChar('*');
+  MakePasswordField(f.MaskEdit2, f.Panel1, 44);
   f.MaskEdit2.on_click([&f] { f.Submit_ButtonClick(); });
   f.OnePwdList_CheckBox.Create(f.Panel1, "One password for a file list", 18, 74, 220, 17);
   f.SavePwd_CheckBox.Create(f.Panel1, "Save password on disk", 18, 94, 220, 17);
   f.OnePwdList_CheckBox.on_click([&f] { f.OnePwdList_CheckBoxClick(); });
   f.SavePwd_CheckBox.on_click([&f] { f.SavePwd_CheckBoxClick(); });
 
-  MakeButtons(f, 226);
-  f.SetTabOrder({&f.Panel1, &f.GroupBox1, &f.Submit_Button, &f.Button1, &f.CancelAll});
-  BindForm(f);
+  FinishDialog(f, 226, [&f] { f.Submit_ButtonClick(); }, [&f] { f.FormActivate(); });
 }
 
 int TEncrypt::PromptToEncrypt(const std::string& name) {
@@ -305,11 +231,8 @@ int TEncrypt::PromptToEncrypt(const std::string& name) {
   if (DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) DefaultMethod = emDES;
   if (SkipPrompt()) return IDOK;
   ShowFileName(*this, name);
-  Method_Label.SetCaption(MethodName(DefaultMethod));
-  Enter_Label.SetCaption(std::string(EnterText) + EncryptHint(DefaultMethod));
-  const int result = ShowModal();
-  if (result != IDOK) return result == IDABORT ? IDABORT : IDCANCEL;
-  TakePassword(*this);
+  const int result = Ask(*this, MethodName(DefaultMethod), EncryptHint(DefaultMethod));
+  if (result != IDOK) return result;
   if (PrgState) PrgState->SavePwd = SavePwd_CheckBox.IsChecked();
   EnableExpireButton();
   ClearPasswordEdit(MaskEdit1);
@@ -332,10 +255,7 @@ void TEncrypt::FormActivate() {
 
 void TEncrypt::Submit_ButtonClick() {
   // Enter in the first field moves on to the verification.
-  if (GetFocus() == MaskEdit1.Handle()) {
-    MaskEdit2.Focus();
-    return;
-  }
+  if (MovedOn(MaskEdit1, MaskEdit2)) return;
   const SecureText pwd = PasswordOf(MaskEdit1);
   if (!CheckPassword(pwd, EncryptMaxLen(DefaultMethod))) return;
   if (pwd != PasswordOf(MaskEdit2)) return ErrorBox(VerifyFailedText);
@@ -352,16 +272,12 @@ void BuildDecrypt(TDecrypt& f) {
   MakeHeading(f, "Please enter a valid password for the file", "Encrypted by: ", f.Label5, true);
 
   f.Panel1.Create(f, 0, 100, 393, 76);
-  f.Enter_Label.Create(f.Panel1, EnterText, 18, 12, 0, 0);
-  f.MaskEdit1.Create(f.Panel1, 216, 10, 125, 21);
-  f.MaskEdit1.SetPasswordChar('*');
+  MakeFirstField(f);
   f.MaskEdit1.on_click([&f] { f.Submit_ButtonClick(); });
   f.OnePwdList_CheckBox.Create(f.Panel1, "One password for a file list", 18, 46, 220, 17);
   f.OnePwdList_CheckBox.on_click([&f] { f.OnePwdList_CheckBoxClick(); });
 
-  MakeButtons(f, 184);
-  f.SetTabOrder({&f.Panel1, &f.GroupBox1, &f.Submit_Button, &f.Button1, &f.CancelAll});
-  BindForm(f);
+  FinishDialog(f, 184, [&f] { f.Submit_ButtonClick(); }, [&f] { f.FormActivate(); });
 }
 
 int TDecrypt::PromptToDecrypt(const std::string& name) {
@@ -371,11 +287,8 @@ int TDecrypt::PromptToDecrypt(const std::string& name) {
   std::string file = name;
   if (!ShowCry) AppendText(file, ".cry", file);
   const std::string method = ReadFileMethod(JoinPath(DirCryptor->Dir, file));
-  Method_Label.SetCaption(method);
-  Enter_Label.SetCaption(std::string(EnterText) + DecryptHint(method));
-  const int result = ShowModal();
-  if (result != IDOK) return result == IDABORT ? IDABORT : IDCANCEL;
-  TakePassword(*this);
+  const int result = Ask(*this, method, DecryptHint(method));
+  if (result != IDOK) return result;
   EnableExpireButton();
   ClearPasswordEdit(MaskEdit1);
   return IDOK;

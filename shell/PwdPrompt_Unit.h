@@ -23,7 +23,8 @@ namespace kel::keldara {
 // password database.
 extern const char* const LineBreakText;  // "The password may not contain a line break."
 
-class TEncrypt : public kel::win::Form {
+// What both dialogs hold: their shared components bear the same names.
+class TPwdPrompt : public kel::win::Form {
  public:
   kel::win::GroupBox GroupBox1;
   kel::win::Image Image1;
@@ -32,18 +33,24 @@ class TEncrypt : public kel::win::Form {
   kel::win::Label FName_Label;
   kel::win::Label Label1;
   kel::win::Label Method_Label;
-  kel::win::Label Label3;
   kel::win::Panel Panel1;
   kel::win::Label Enter_Label;
   kel::win::MaskEdit MaskEdit1;
-  kel::win::Label Label5;
-  kel::win::MaskEdit MaskEdit2;
   kel::win::CheckBox OnePwdList_CheckBox;
-  kel::win::CheckBox SavePwd_CheckBox;
   kel::win::Button Submit_Button;
   kel::win::Button Button1;
   kel::win::Button CancelAll;
-  kel::win::Font ItalicFont;  // Method_Label's and Label3's
+  kel::win::Font ItalicFont;  // Method_Label's and the note's
+
+  bool FreshShowing = false;  // activation resets the dialog once per showing
+};
+
+class TEncrypt : public TPwdPrompt {
+ public:
+  kel::win::Label Label3;  // the note
+  kel::win::Label Label5;
+  kel::win::MaskEdit MaskEdit2;
+  kel::win::CheckBox SavePwd_CheckBox;
 
   // name: the file's caption in the plain list, relative to DirCryptor->Dir.
   int PromptToEncrypt(const std::string& name);
@@ -52,28 +59,11 @@ class TEncrypt : public kel::win::Form {
   void Submit_ButtonClick();
   void OnePwdList_CheckBoxClick();
   void SavePwd_CheckBoxClick();
-
-  bool FreshShowing = false;  // activation resets the dialog once per showing
 };
 
-class TDecrypt : public kel::win::Form {
+class TDecrypt : public TPwdPrompt {
  public:
-  kel::win::GroupBox GroupBox1;
-  kel::win::Image Image1;
-  kel::win::Image Image2;
-  kel::win::Label Label4;
-  kel::win::Label FName_Label;
-  kel::win::Label Label1;
-  kel::win::Label Method_Label;
-  kel::win::Label Label5;
-  kel::win::Panel Panel1;
-  kel::win::Label Enter_Label;
-  kel::win::MaskEdit MaskEdit1;
-  kel::win::CheckBox OnePwdList_CheckBox;
-  kel::win::Button Submit_Button;
-  kel::win::Button Button1;
-  kel::win::Button CancelAll;
-  kel::win::Font ItalicFont;  // Method_Label's and Label5's
+  kel::win::Label Label5;  // the note
 
   // name: the file's caption in the encrypted list (with ".cry" only when
   // ShowCry is on), relative to DirCryptor->Dir.
@@ -82,8 +72,6 @@ class TDecrypt : public kel::win::Form {
   void ResizeDecrypt();
   void Submit_ButtonClick();
   void OnePwdList_CheckBoxClick();
-
-  bool FreshShowing = false;
 };
 
 void BuildEncrypt(TEncrypt& f);

@@ -441,67 +441,35 @@ void TMainWin::AlignPanels() {
   int top = 0, bottom = client.bottom;
   if (ToolBar1.IsVisible()) {
     ToolBar1.AutoSize();
-    RECT r = ToolBar1.GetWindowRect();
-    top = r.bottom - r.top;
+    top = ToolBar1.Height();
   }
   if (Status_CoolBar.IsVisible()) {
     // A bottom-aligned rebar places itself along the parent's lower edge.
     Status_CoolBar.Send(WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
-    RECT r = Status_CoolBar.GetWindowRect();
-    bottom -= r.bottom - r.top;
+    bottom -= Status_CoolBar.Height();
   }
   const int height = std::max(0, bottom - top);
-  RECT dir = Dir_Panel.GetWindowRect();
-  const int dirW = std::min<int>(dir.right - dir.left, std::max<int>(0, client.right - kSplitterW));
+  const int dirW = std::min<int>(Dir_Panel.Width(), std::max<int>(0, client.right - kSplitterW));
   Dir_Panel.Move(0, top, dirW, height);
   Splitter1.Move(dirW, top, kSplitterW, height);
   Grid_Panel.Move(dirW + kSplitterW, top, std::max<int>(0, client.right - dirW - kSplitterW), height);
 }
 
-namespace {
-
-int WidthOf(const kel::win::Window& w) {
-  RECT r = w.GetWindowRect();
-  return r.right - r.left;
-}
-int HeightOf(const kel::win::Window& w) {
-  RECT r = w.GetWindowRect();
-  return r.bottom - r.top;
-}
-// The place of a control in its parent's client area.
-RECT PlaceOf(const kel::win::Window& w) {
-  RECT r = w.GetWindowRect();
-  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
-  return r;
-}
-void SetWidth(kel::win::Window& w, int width) {
-  SetWindowPos(w.Handle(), nullptr, 0, 0, std::max(0, width), HeightOf(w), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-void SetHeight(kel::win::Window& w, int height) {
-  SetWindowPos(w.Handle(), nullptr, 0, 0, WidthOf(w), std::max(0, height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-void SetTop(kel::win::Window& w, int top) {
-  RECT r = PlaceOf(w);
-  SetWindowPos(w.Handle(), nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-}  // namespace
-
 void TMainWin::UpdateWidths() {
-  SetWidth(User_DirectoryListBox, WidthOf(Dir_Panel) - 8);
-  SetWidth(DriveComboBox1, WidthOf(User_DirectoryListBox));
-  SetWidth(Source_ListView, WidthOf(Grid_Panel) - 12);
-  const int w = WidthOf(Source_ListView);
+  User_DirectoryListBox.SetWidth(Dir_Panel.Width() - 8);
+  DriveComboBox1.SetWidth(User_DirectoryListBox.Width());
+  Source_ListView.SetWidth(Grid_Panel.Width() - 12);
+  const int w = Source_ListView.Width();
   for (kel::win::Window* c : std::initializer_list<kel::win::Window*>{&Crypted_ListView, &ProgressBar1, &ProgressBar2})
-    SetWidth(*c, w);
+    c->SetWidth(w);
 }
 
 void TMainWin::RenderGrid2Images() {
-  const int d = PlaceOf(Source_ListView).top - Open_Image.Top();
-  const int top = PlaceOf(Crypted_ListView).top - d;
+  const int d = Source_ListView.Place().top - Open_Image.Top();
+  const int top = Crypted_ListView.Place().top - d;
   Closed_Image.SetTop(top);
   Closed_Image_Hl.SetTop(top);
-  SetTop(Crypted_Label, top + 4);
+  Crypted_Label.SetTop(top + 4);
 }
 
 void TMainWin::Reresize() {
@@ -510,23 +478,23 @@ void TMainWin::Reresize() {
   inLayout_ = true;
   AlignPanels();
   UpdateWidths();
-  const int H = std::max(0, HeightOf(Dir_Panel) - 40);
-  SetHeight(User_DirectoryListBox, H);
+  const int H = std::max(0, Dir_Panel.Height() - 40);
+  User_DirectoryListBox.SetHeight(H);
   const bool ciphering = PrgState && (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting));
   const int g = ciphering ? 58 : 30;
   // A window too low for the gap leaves both lists at no height at all.
   const int C = std::max(0, (H - g) / 2);
-  SetHeight(Crypted_ListView, C);
-  SetTop(Crypted_ListView, PlaceOf(User_DirectoryListBox).top + H - C - (ciphering ? 14 : 0));
+  Crypted_ListView.SetHeight(C);
+  Crypted_ListView.SetTop(User_DirectoryListBox.Place().top + H - C - (ciphering ? 14 : 0));
   RenderGrid2Images();
-  SetHeight(Source_ListView, std::max(0, H - g - C));
-  const RECT src = PlaceOf(Source_ListView), enc = PlaceOf(Crypted_ListView);
+  Source_ListView.SetHeight(std::max(0, H - g - C));
+  const RECT src = Source_ListView.Place(), enc = Crypted_ListView.Place();
   if (ciphering) {
-    SetTop(ProgressBar1, src.bottom + 4);
-    SetTop(ProgressBar2, enc.bottom + 4);
+    ProgressBar1.SetTop(src.bottom + 4);
+    ProgressBar2.SetTop(enc.bottom + 4);
   } else {
-    SetTop(ProgressBar1, src.bottom - HeightOf(ProgressBar1));
-    SetTop(ProgressBar2, enc.bottom - HeightOf(ProgressBar2));
+    ProgressBar1.SetTop(src.bottom - ProgressBar1.Height());
+    ProgressBar2.SetTop(enc.bottom - ProgressBar2.Height());
   }
   // Raised lists laid out anew keep their new heights; dropping them lays
   // them out again rather than adding back what the raise took.
@@ -555,9 +523,9 @@ void TMainWin::RaiseLists() {
   if (!PrgState || PrgState->ListsRaised) return;
   kel::win::ListView* lists[] = {&Source_ListView, &Crypted_ListView};
   for (int i = 0; i < 2; ++i) {
-    const int h = HeightOf(*lists[i]);
+    const int h = lists[i]->Height();
     raisedBy_[i] = std::min(16, h);  // never below no height
-    SetHeight(*lists[i], h - raisedBy_[i]);
+    lists[i]->SetHeight(h - raisedBy_[i]);
   }
   for (kel::win::ProgressBar* bar : {&ProgressBar1, &ProgressBar2}) {
     bar->SetPos(0);
@@ -570,7 +538,7 @@ void TMainWin::DropLists() {
   if (!PrgState || !PrgState->ListsRaised) return;
   kel::win::ListView* lists[] = {&Source_ListView, &Crypted_ListView};
   for (int i = 0; i < 2; ++i) {
-    SetHeight(*lists[i], HeightOf(*lists[i]) + raisedBy_[i]);
+    lists[i]->SetHeight(lists[i]->Height() + raisedBy_[i]);
     raisedBy_[i] = 0;
   }
   ProgressBar1.Hide();
@@ -587,7 +555,7 @@ void TMainWin::UpdateStatus(const std::string& text) {
 }
 
 void TMainWin::SetStatusBars() {
-  const int w = WidthOf(Status_CoolBar) / 3;
+  const int w = Status_CoolBar.Width() / 3;
   StatusBar1.SetParts({w, w, w});
   StatusBar2.SetParts({w, w, w});
 }

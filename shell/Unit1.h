@@ -197,6 +197,8 @@ class TMainWin : public kel::win::Form {
   // Tool bar at the top, cool bar at the bottom, the two panels between.
   void AlignPanels();
   bool CryptOneFile(const std::string& caption, bool encrypt);
+  // The method's button down with a blue caption, the others up and black.
+  void ChooseMethod(std::int32_t method);
   // The window's size, column widths and bands from Interface, and back.
   void ApplyInterface();
   void CaptureInterface();

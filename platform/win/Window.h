@@ -43,6 +43,15 @@ class Window {
   void Move(int x, int y, int w, int h) { MoveWindow(h_, x, y, w, h, TRUE); }
   RECT GetClientRect() const;
   RECT GetWindowRect() const;
+  // The window's outer rectangle in its parent's client area (the screen's
+  // for a top-level window), and its outer size.
+  RECT Place() const;
+  int Width() const;
+  int Height() const;
+  // One edge or size changed, the rest kept; sizes below 0 are 0.
+  void SetWidth(int w);
+  void SetHeight(int h);
+  void SetTop(int y);
   void SetFont(HFONT f) { Send(WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE); }
   void Invalidate(const RECT* r = nullptr) { InvalidateRect(h_, r, TRUE); }
   void Update() { UpdateWindow(h_); }

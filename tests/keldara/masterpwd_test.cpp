@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Tools.h"
+#include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
 #include "platform/TempDir.h"
@@ -15,56 +15,6 @@
 
 namespace kel::keldara {
 namespace {
-
-using Step = std::function<void()>;
-
-// Runs one step per tick while the dialog is open; a dialog still open
-// after the last step is closed so that a failing test cannot hang.
-class Script {
- public:
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    current_ = this;
-    id_ = SetTimer(nullptr, 0, 15, &Script::Tick);
-  }
-  ~Script() {
-    KillTimer(nullptr, id_);
-    current_ = nullptr;
-  }
-  bool Finished() const { return next_ == steps_.size() && !leftOpen_; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Script* s = current_;
-    if (!s || !MasterPwd_Form.IsVisible() || s->running_) return;
-    s->running_ = true;
-    if (s->next_ < s->steps_.size()) {
-      Step step = s->steps_[s->next_++];
-      step();
-    } else {
-      s->leftOpen_ = true;
-      MasterPwd_Form.SetModalResult(IDABORT);
-    }
-    s->running_ = false;
-  }
-
-  static inline Script* current_ = nullptr;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  UINT_PTR id_ = 0;
-  bool running_ = false;
-  bool leftOpen_ = false;
-};
-
-std::string PlainOf(const TQJ_Pwd& p) {
-  std::string s(p.Pwd.data(), p.Pwd.size());
-  MaskPassword(s.data(), static_cast<std::int32_t>(s.size()));
-  return s;
-}
-
-void PressKey(HWND to, WPARAM key) {
-  PostMessageA(to, WM_KEYDOWN, key, 1);
-  PostMessageA(to, WM_KEYUP, key, 0xC0000001);
-}
 
 class MasterPwdDialog : public KeldaraMainWindow {
  protected:
@@ -95,7 +45,7 @@ class MasterPwdDialog : public KeldaraMainWindow {
   }
   // Runs the prompt with the script; false when the script did not end it.
   bool Prompt(std::vector<Step> steps) {
-    Script s(std::move(steps));
+    Script s(MasterPwd_Form, std::move(steps));
     PromptMasterPassword(PwdTable->Master);
     return s.Finished();
   }
@@ -179,11 +129,7 @@ TEST_F(MasterPwdDialog, EnterMovesOnThenSubmitsAndEscapeCancels) {
 
   // A click into the second field runs the check.
   ASSERT_TRUE(Prompt({[&] { Type("abcde", "abcde"); },
-                      [&] {
-                        const LPARAM at = MAKELPARAM(5, 5);
-                        PostMessageA(F().MaskEdit2.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-                        PostMessageA(F().MaskEdit2.Handle(), WM_LBUTTONUP, 0, at);
-                      },
+                      [&] { ClickInto(F().MaskEdit2); },
                       [&] { Later(); }}));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Too few characters in password."});
 }
@@ -335,7 +281,7 @@ TEST_F(MasterPwdDialog, PasswordTableAsksAndReportsThroughTheShell) {
   file.SetPassword("File-pw-1", 9);
   // The prompt of the table is the dialog.
   {
-    Script s({[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); }});
+    Script s(MasterPwd_Form, {[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); }});
     PwdTable->StorePassword("c:\\docs\\a.doc", file);
     EXPECT_TRUE(s.Finished());
   }

@@ -162,17 +162,24 @@ TEST_F(OneFile, FailuresAreReportedAndLeaveTheFiles) {
   EXPECT_EQ(boxes[0].text, "File " + Path("gone.cry") + " not found.");
   boxes.clear();
 
-  // A wrong password: the box with All, the source kept without its
-  // read-only attribute, the lists as they were.
+  // A wrong password over an older plain file the user let it replace:
+  // the box with All, the source kept without its read-only attribute, the
+  // older file as it was, with its own attributes, the lists as they were.
   CurPwd->SetPassword("wrong123", 8);
   SetFileAttributesA(Path("a.txt.cry").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string("older")));
+  SetFileAttributesA(Path("a.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  Reread();
   pressAll = true;
   EXPECT_FALSE(MainWin.DecrFile("a.txt"));
+  ASSERT_EQ(boxes.size(), 1u);  // the overwrite question
+  boxes.clear();
   ASSERT_EQ(allBoxes.size(), 1u);
   EXPECT_EQ(allBoxes[0], "Invalid password for the file a.txt !Press 'All' button to abort processing the file list.");
   EXPECT_TRUE(PrgState->Abort);
   EXPECT_TRUE(keltest::PathExists(Path("a.txt.cry")));
-  EXPECT_FALSE(keltest::PathExists(Path("a.txt")));
+  EXPECT_EQ(keltest::ReadAll(Path("a.txt")), (keltest::Bytes{'o', 'l', 'd', 'e', 'r'}));
+  EXPECT_EQ(Attrs(Path("a.txt")) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(Attrs(Path("a.txt.cry")) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt"});
 

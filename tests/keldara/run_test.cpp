@@ -10,6 +10,7 @@
 #include "keldara/MainWinFixture.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
+#include "shell/CryptFile_Unit.h"
 #include "shell/PwdPrompt_Unit.h"
 #include "support/CryCrossCheck.h"
 
@@ -90,6 +91,20 @@ class SelectionRun : public KeldaraMainWindow {
     std::string plain, why;
     ASSERT_TRUE(keltest::ReadWithGcrypt(dir / (Name(i) + ".cry"), password, &plain, &why)) << Name(i) << ": " << why;
     EXPECT_EQ(plain, std::string(size, static_cast<char>('a' + i))) << Name(i);
+  }
+  // Only the items with these captions selected.
+  static void Select(kel::win::ListView& list, const std::vector<std::string>& captions) {
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      bool want = false;
+      for (const std::string& c : captions) want = want || list.GetItemText(i, 0) == c;
+      list.SetItemState(i, want ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+  }
+  // Whether the database holds a password for file i (looked at without
+  // taking it).
+  bool Stored(int i) const {
+    TQJ_Pwd probe;
+    return PwdTable->LookupPassword(JoinPath(dir.path(), Name(i)), probe, TQJ_PwdTable::Take::keep);
   }
   bool Encrypted(int i) const { return keltest::PathExists(dir / (Name(i) + ".cry")) && !keltest::PathExists(dir / Name(i)); }
   bool Untouched(int i) const { return keltest::PathExists(dir / Name(i)) && !keltest::PathExists(dir / (Name(i) + ".cry")); }
@@ -196,9 +211,19 @@ TEST_F(SelectionRun, WorkWaitsWhileARunIsInADialog) {
   poke.Create(MainWin, 30);
   poke.on_timer([&] {
     if (!Encrypt.IsVisible() || !statusDuring.empty()) return;
-    // A second run, a close and a folder run from inside the first's dialog.
-    MainWin.StatusBar3.SetPartText(0, "");
-    MainWin.Decrypt_ButtonClick();
+    // Every command that starts work, and a close, from inside the first
+    // run's dialog.
+    TMainWin& w = MainWin;
+    for (kel::win::MenuItem* m : {&w.Encrypt_MenuItem, &w.Decrypt_MenuItem, &w.EncriptAll1, &w.Decriptall1,
+                                  &w.Encrypt1, &w.Open1, &w.Print1, &w.Delete1, &w.Decrypt1, &w.Open2, &w.Print2,
+                                  &w.Delete2}) {
+      w.StatusBar3.SetPartText(0, "");
+      m->Click();
+      if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.")
+        statusDuring.push_back("menu item " + std::to_string(m->Id()) + " was not refused");
+    }
+    w.StatusBar3.SetPartText(0, "");
+    w.Decrypt_ButtonClick();
     statusDuring.push_back(MainWin.StatusBar3.GetPartText(0));
     MainWin.Exit1.Click();
     statusDuring.push_back(IsWindow(MainWin.Handle()) ? "open" : "closed");
@@ -219,6 +244,85 @@ TEST_F(SelectionRun, NothingSelectedAsksNothingButAppliesTheValidityRule) {
   EXPECT_FALSE(CurPwd->Valid);
   EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idPwdExpire_Button));
   EXPECT_TRUE(Untouched(1));
+}
+
+TEST_F(SelectionRun, StoredPasswordsServeTheirFileAndGoOnlyAfterSuccess) {
+  MakeFiles(6, 300);
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = dir / "passwords.db";
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  // f2's output exists and the overwrite is refused: no password is kept
+  // for a file that was not encrypted.
+  ASSERT_TRUE(keltest::WriteAll(dir / "f2.txt.cry", std::string("older")));
+  answer = IDCANCEL;
+  Select(MainWin.Source_ListView, {"f1.txt", "f2.txt", "f3.txt", "f4.txt"});
+  answers = {{Answer::ok, "first111"}, {Answer::ok, "second22"}, {Answer::ok, "third333"}, {Answer::ok, "fourth44"}};
+  MainWin.Encrypt_ButtonClick();
+  ASSERT_EQ(prompted.size(), 4u);
+  EXPECT_TRUE(Stored(1));
+  EXPECT_FALSE(Stored(2));
+  EXPECT_TRUE(Stored(3));
+  EXPECT_TRUE(Stored(4));
+  ExpectEncryptedWith(1, 300, "first111");
+  ExpectEncryptedWith(3, 300, "third333");
+  DeleteFileA((dir / "f2.txt.cry").c_str());
+
+  // f4's entry made wrong: its decryption fails and the entry stays.
+  TQJ_Pwd wrong;
+  wrong.SetPassword("wrongpw4", 8);
+  ASSERT_TRUE(PwdTable->RemoveEntry(JoinPath(dir.path(), "f4.txt")));
+  PwdTable->StorePassword(JoinPath(dir.path(), "f4.txt"), wrong);
+  ASSERT_TRUE(Stored(4));
+
+  for (bool showCry : {false, true}) {
+    SCOPED_TRACE(showCry ? "ShowCry on" : "ShowCry off");
+    ShowCry = showCry;
+    Reread();
+    prompted.clear();
+    allBoxes.clear();
+    const int file = showCry ? 3 : 1;
+    const std::string cry = showCry ? Name(file) + ".cry" : Name(file);
+    Select(MainWin.Crypted_ListView, {cry});
+    MainWin.Decrypt_ButtonClick();
+    EXPECT_TRUE(prompted.empty());  // the stored password, no dialog
+    EXPECT_TRUE(Untouched(file));
+    EXPECT_FALSE(Stored(file));  // used once
+  }
+  ShowCry = false;
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f4.txt"});
+  MainWin.Decrypt_ButtonClick();
+  ASSERT_EQ(allBoxes.size(), 1u);
+  EXPECT_TRUE(Encrypted(4));
+  EXPECT_TRUE(Stored(4));  // still there for another try
+
+  // A session password stays for the files after one that had a stored
+  // password of its own: f5 has its own, f6 was encrypted with the session
+  // password and has none.
+  Reread();
+  Select(MainWin.Source_ListView, {"f5.txt"});
+  answers = {{Answer::ok, "own55555"}};
+  MainWin.Encrypt_ButtonClick();
+  Reread();
+  Select(MainWin.Source_ListView, {"f6.txt"});
+  CurPwd->OnePassword = true;
+  answers = {{Answer::ok, "session1"}};
+  MainWin.Encrypt_ButtonClick();
+  ASSERT_TRUE(PwdTable->RemoveEntry(JoinPath(dir.path(), "f6.txt")));
+  ASSERT_TRUE(Stored(5));
+  ASSERT_TRUE(CurPwd->Valid);
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f5.txt", "f6.txt"});
+  prompted.clear();
+  allBoxes.clear();
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_TRUE(allBoxes.empty());
+  EXPECT_TRUE(Untouched(5));
+  EXPECT_TRUE(Untouched(6));
+  CurPwd->OnePassword = false;
 }
 
 }  // namespace

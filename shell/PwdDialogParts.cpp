@@ -1,0 +1,85 @@
+#include "shell/PwdDialogParts.h"
+
+#include "shell/Keldara.h"
+
+namespace kel::keldara::pwdparts {
+
+void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
+
+SecureText PasswordOf(const kel::win::MaskEdit& e) {
+  const int n = e.GetTextLength();
+  SecureBytes buf(static_cast<std::size_t>(n) + 1);
+  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
+  SecureText t;
+  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
+  return t;
+}
+
+RECT PlaceOf(const kel::win::Window& w) {
+  RECT r = w.GetWindowRect();
+  MapWindowPoints(nullptr, GetParent(w.Handle()), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void MakeDialogForm(kel::win::Form& f, const char* caption, int clientH) {
+  f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
+  f.Create(caption, kel::win::Form::Border::dialog, 393, clientH, false, false);
+  f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
+  f.CenterOnScreen();
+}
+
+void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y) {
+  e.Create(panel, 216, y, 125, 21);
+  e.SetPasswordChar('*');
+}
+
+bool MovedOn(const kel::win::MaskEdit& first, kel::win::MaskEdit& second) {
+  if (GetFocus() != first.Handle()) return false;
+  second.Focus();
+  return true;
+}
+
+void KeepClientWidth(kel::win::Form& f, kel::win::Window& top) {
+  f.on_message(WM_SIZE, [&top](kel::win::Params p) -> LRESULT {
+    const RECT g = PlaceOf(top);
+    top.Move(0, 0, LOWORD(p.lParam), g.bottom - g.top);
+    return 0;
+  });
+}
+
+void ResetOncePerShowing(kel::win::Form& f, bool& fresh, std::function<void()> reset) {
+  f.on_message(WM_SHOWWINDOW, [&f, &fresh](kel::win::Params p) -> LRESULT {
+    if (p.wParam) fresh = true;
+    return DefWindowProcA(f.Handle(), p.msg, p.wParam, p.lParam);
+  });
+  f.on_activate([&fresh, reset = std::move(reset)] {
+    if (!fresh) return;
+    fresh = false;
+    reset();
+  });
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF c) {
+  kel::win::Brush b = kel::win::MakeBrush(c);
+  FillRect(dc, &r, b.Get());
+}
+
+void DrawNote(kel::win::Image& image, COLORREF back) {
+  kel::win::Canvas big(32, 32);
+  HDC dc = big.Handle();
+  Fill(dc, RECT{0, 0, 32, 32}, back);
+  {
+    Shape s(dc, kNavy, kBlue);
+    Ellipse(dc, 1, 1, 31, 31);
+  }
+  Fill(dc, RECT{14, 7, 19, 12}, kWhite);
+  Fill(dc, RECT{14, 14, 19, 25}, kWhite);
+  Fill(dc, RECT{11, 14, 14, 16}, kWhite);
+  Fill(dc, RECT{11, 23, 22, 25}, kWhite);
+  HDC to = image.GetCanvas().Handle();
+  SetStretchBltMode(to, HALFTONE);
+  SetBrushOrgEx(to, 0, 0, nullptr);
+  StretchBlt(to, 0, 0, 16, 16, dc, 0, 0, 32, 32, SRCCOPY);
+}
+
+}  // namespace kel::keldara::pwdparts

@@ -1,0 +1,67 @@
+// What Keldara's password dialogs have in common: their frame, password
+// fields, error box, once-per-showing reset and the pictures' drawing.
+#pragma once
+#include <functional>
+
+#include "crypto/SecureMemory.h"
+#include "platform/win/Form.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Image.h"
+#include "platform/win/MaskEdit.h"
+#include "platform/win/Window.h"
+
+namespace kel::keldara::pwdparts {
+
+// The shortest password any of the dialogs takes.
+constexpr int kMinLen = 6;
+
+// Colours of the 16-colour palette the pictures are drawn in.
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kGray = RGB(128, 128, 128);
+constexpr COLORREF kSilver = RGB(192, 192, 192);
+constexpr COLORREF kOlive = RGB(128, 128, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+void ErrorBox(const char* text);
+
+// The field's text in storage that is zeroed when freed.
+SecureText PasswordOf(const kel::win::MaskEdit& e);
+
+// A window's place in its parent's client area.
+RECT PlaceOf(const kel::win::Window& w);
+
+// A fixed dialog 393 pixels wide, without a system menu, in the middle of
+// the screen.
+void MakeDialogForm(kel::win::Form& f, const char* caption, int clientH);
+
+// A password field of a panel, shown as '*', beside its label.
+void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y);
+
+// Enter in the first of two fields moves on to the second; true when it did.
+bool MovedOn(const kel::win::MaskEdit& first, kel::win::MaskEdit& second);
+
+// The top window keeps the client width when the form is sized.
+void KeepClientWidth(kel::win::Form& f, kel::win::Window& top);
+
+// Runs reset when the form is activated after being shown, not again when
+// a message box over it closes; fresh is set by the showing.
+void ResetOncePerShowing(kel::win::Form& f, bool& fresh, std::function<void()> reset);
+
+void Fill(HDC dc, const RECT& r, COLORREF c);
+
+// Pen and brush for one shape.
+struct Shape {
+  Shape(HDC dc, COLORREF line, COLORREF fill)
+      : pen(kel::win::MakePen(line)), brush(kel::win::MakeBrush(fill)), p(dc, pen.Get()), b(dc, brush.Get()) {}
+  kel::win::Pen pen;
+  kel::win::Brush brush;
+  kel::win::SelectObjectScope p, b;
+};
+
+// A note sign: a white "i" on a blue disc, drawn at 32 x 32 and shown halved.
+void DrawNote(kel::win::Image& image, COLORREF back);
+
+}  // namespace kel::keldara::pwdparts
