@@ -31,7 +31,10 @@ class Label : public Control {
     GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
     // The last glyph may reach past its advance (italics most of all).
     TEXTMETRICA tm{};
-    if (GetTextMetricsA(dc.Get(), &tm)) s.cx += tm.tmOverhang + (tm.tmItalic ? tm.tmAveCharWidth / 2 : 1);
+    // Wine's rendering of substituted fonts runs a little wider than the
+    // measure, so half a character more keeps the last one whole.
+    if (GetTextMetricsA(dc.Get(), &tm))
+      s.cx += tm.tmOverhang + (tm.tmItalic ? tm.tmAveCharWidth : (tm.tmAveCharWidth + 1) / 2);
     return s;
   }
 
