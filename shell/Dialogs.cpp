@@ -8,7 +8,6 @@ TEncrypt Encrypt;
 TDecrypt Decrypt;
 TAbout About;
 TPreferences Preferences;
-TDelDialog DelDialog;
 TComboChange ComboChange;
 TMasterPwd_Form MasterPwd_Form;
 TTIP_Form TIP_Form;
@@ -26,7 +25,6 @@ void MakeDialog(Form& f, const char* caption, int w, int h, bool systemMenu = fa
 
 void BuildAbout(TAbout& f) { MakeDialog(f, "About Keldara 95", 330, 230, true); }
 void BuildPreferences(TPreferences& f) { MakeDialog(f, "Preferences", 420, 300); }
-void BuildDelDialog(TDelDialog& f) { MakeDialog(f, "Please confirm this action", 326, 133); }
 void BuildComboChange(TComboChange& f) { MakeDialog(f, "Error!", 300, 120); }
 void BuildTIP_Form(TTIP_Form& f) { MakeDialog(f, "Tip of the day", 400, 250); }
 

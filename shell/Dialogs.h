@@ -2,6 +2,7 @@
 // only shown and hidden. For now each is an empty form of its class.
 #pragma once
 #include "platform/win/Form.h"
+#include "shell/DelDialog_Unit.h"
 #include "shell/MPwdForm_Unit.h"
 #include "shell/PwdPrompt_Unit.h"
 
@@ -9,7 +10,6 @@ namespace kel::keldara {
 
 class TAbout : public kel::win::Form {};
 class TPreferences : public kel::win::Form {};
-class TDelDialog : public kel::win::Form {};
 class TComboChange : public kel::win::Form {};
 class TTIP_Form : public kel::win::Form {};
 
@@ -17,14 +17,12 @@ extern TEncrypt Encrypt;
 extern TDecrypt Decrypt;
 extern TAbout About;
 extern TPreferences Preferences;
-extern TDelDialog DelDialog;
 extern TComboChange ComboChange;
 extern TMasterPwd_Form MasterPwd_Form;
 extern TTIP_Form TIP_Form;
 
 void BuildAbout(TAbout& f);
 void BuildPreferences(TPreferences& f);
-void BuildDelDialog(TDelDialog& f);
 void BuildComboChange(TComboChange& f);
 void BuildTIP_Form(TTIP_Form& f);
 

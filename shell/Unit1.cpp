@@ -257,9 +257,10 @@ void BuildMenus(TMainWin& f, const std::function<void()>& later) {
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
   // Commands that start work on files: only the busy rule for now.
-  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1, &f.Open1, &f.Print1, &f.Delete1, &f.Open2,
-                                &f.Print2, &f.Delete2})
+  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1, &f.Open1, &f.Print1, &f.Open2, &f.Print2})
     m->on_click(later);
+  f.Delete1.on_click([&f] { f.Delete1Click(); });
+  f.Delete2.on_click([&f] { f.Delete2Click(); });
   f.Encrypt_MenuItem.on_click([&f] { f.Source_ListViewDblClick(); });
   f.Decrypt_MenuItem.on_click([&f] { f.Crypted_ListViewDblClick(); });
   f.Encrypt1.on_click([&f] { f.Encrypt1Click(); });

@@ -168,6 +168,14 @@ class TMainWin : public kel::win::Form {
   // The Stop button.
   void Button1Click();
 
+  // -- Deleting files (begin) --
+  // The selection of the plain list is wiped, that of the encrypted list
+  // deleted, each file after its confirmation.
+  void Delete1Click() { FileDel(Source_ListView); }
+  void Delete2Click() { FileDel(Crypted_ListView); }
+  void FileDel(kel::win::ListView& list);
+  // -- Deleting files (end) --
+
   // File lists.
   void ReadFLists();
   void GetFileInfo(kel::win::ListView& list, int index);

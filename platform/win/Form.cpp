@@ -213,13 +213,21 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_COMMAND: {
       HWND ctl = reinterpret_cast<HWND>(l);
       if (ctl) {
-        Control* c = GetParent(ctl) == h_ ? Control::FromHandle(ctl) : nullptr;
+        // The dialog keys send a panel's button to the top-level form.
+        Control* c = GetParent(ctl) == h_ || IsChild(h_, ctl) ? Control::FromHandle(ctl) : nullptr;
         return c && c->Command(HIWORD(w), LOWORD(w));
       }
       auto it = commands_.find(LOWORD(w));
-      if (it == commands_.end() || !it->second) return false;
-      it->second();
-      return true;
+      if (it != commands_.end() && it->second) {
+        it->second();
+        return true;
+      }
+      // Enter and Esc name the default or cancel button by its id alone
+      // when it sits in a panel, out of the dialog manager's sight.
+      if (HIWORD(w) == BN_CLICKED) {
+        if (Control* c = Control::FromHandle(DescendantById(LOWORD(w)))) return c->Command(BN_CLICKED, LOWORD(w));
+      }
+      return false;
     }
     case WM_NOTIFY: {
       // Bars that hold controls (a rebar) pass their children's notes on.
@@ -301,6 +309,28 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       return true;
   }
   return false;
+}
+
+namespace {
+
+struct IdSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND child, LPARAM p) {
+  auto* s = reinterpret_cast<IdSearch*>(p);
+  if (GetDlgCtrlID(child) != s->id) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND Form::DescendantById(int id) const {
+  IdSearch search{id, nullptr};
+  EnumChildWindows(h_, &MatchId, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 void Form::AddGraphic(GraphicControl* g) {

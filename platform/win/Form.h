@@ -95,6 +95,8 @@ class Form : public Window {
   LRESULT Dispatch(UINT msg, WPARAM w, LPARAM l);
   bool Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
   void PaintGraphics(HDC dc);
+  // The first window inside this one, at any depth, with that id.
+  HWND DescendantById(int id) const;
 
   std::map<UINT, Handler> handlers_;
   std::map<UINT, std::function<void()>> commands_;

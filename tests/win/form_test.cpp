@@ -123,5 +123,42 @@ TEST(FormTest, EnterReachesTheDefaultButtonPastPanels) {
   EXPECT_EQ(pressed, 1);
 }
 
+// The dialog keys reach buttons that sit in a panel, too: Enter the
+// default one, Esc the cancel one.
+TEST(FormTest, DialogKeysReachButtonsInPanels) {
+  struct Case {
+    WPARAM key;
+    int result;
+  };
+  for (Case c : {Case{VK_RETURN, IDOK}, Case{VK_ESCAPE, IDCANCEL}}) {
+    SCOPED_TRACE(c.key);
+    Form dialog;
+    ASSERT_TRUE(dialog.Create("Dialog", Form::Border::dialog, 300, 160));
+    Edit field;
+    ASSERT_TRUE(field.Create(dialog, "", 10, 10, 120, 21));
+    Panel row;
+    ASSERT_TRUE(row.Create(dialog, 0, 100, 300, 40));
+    Button ok, cancel;
+    ASSERT_TRUE(ok.Create(row, "OK", 10, 5, 80, 25));
+    ASSERT_TRUE(cancel.Create(row, "Cancel", 100, 5, 80, 25));
+    dialog.SetDefaultButton(ok);
+    dialog.SetCancelButton(cancel);
+    ok.on_click([&] { dialog.SetModalResult(IDOK); });
+    cancel.on_click([&] { dialog.SetModalResult(IDCANCEL); });
+    Timer type, giveUp;
+    type.Create(dialog, 10);
+    type.on_timer([&] {
+      type.SetEnabled(false);
+      field.Focus();
+      field.Post(WM_KEYDOWN, c.key, 1);
+      field.Post(WM_KEYUP, c.key, 0xC0000001);
+    });
+    giveUp.Create(dialog, 3000);
+    giveUp.on_timer([&] { dialog.SetModalResult(IDABORT); });
+    EXPECT_EQ(dialog.ShowModal(), c.result);
+    dialog.Destroy();
+  }
+}
+
 }  // namespace
 }  // namespace kel::win

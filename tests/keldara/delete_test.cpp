@@ -1,0 +1,398 @@
+// Deleting the selected files of either list through the main window, with
+// the real confirmation dialog answered by a timer that presses its buttons
+// or keys.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "keldara/DialogScript.h"
+#include "keldara/MainWinFixture.h"
+#include "locker/Screenshot.h"
+#include "platform/TempDir.h"
+#include "platform/win/Timer.h"
+#include "shell/CryptFile_Unit.h"
+#include "shell/DelDialog_Unit.h"
+
+namespace kel::keldara {
+namespace {
+
+// How one showing of the dialog is answered.
+enum class Press { del, all, skip, cancelAll, enter, esc };
+
+std::vector<std::string> Captions(const kel::win::ListView& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(list.GetItemText(i, 0));
+  return out;
+}
+
+class DeleteRun : public KeldaraMainWindow {
+ protected:
+  void SetUp() override {
+    KeldaraMainWindow::SetUp();
+    savedShowCry = ShowCry;
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    Pump();
+    answerer.Create(MainWin, 20);
+    answerer.on_timer([this] { AnswerDialog(); });
+    boxes.clear();
+  }
+  void TearDown() override {
+    answerer.SetEnabled(false);
+    ShowCry = savedShowCry;
+    for (const std::string& n : dir.List()) SetFileAttributesA((dir / n).c_str(), FILE_ATTRIBUTE_NORMAL);
+    KeldaraMainWindow::TearDown();
+  }
+
+  void AnswerDialog() {
+    if (!DelDialog.IsVisible() || answering) return;
+    answering = true;
+    prompted.push_back(DelDialog.FName_Label.GetText());
+    if (duringDialog) duringDialog();
+    if (presses.empty()) {
+      DelDialog.SetModalResult(daCancelAll);  // a failing test must not hang
+    } else {
+      const Press p = presses.front();
+      presses.pop_front();
+      switch (p) {
+        case Press::del: DelDialog.Button1.Click(); break;
+        case Press::all: DelDialog.Button3.Click(); break;
+        case Press::skip: DelDialog.Button2.Click(); break;
+        case Press::cancelAll: DelDialog.CancelAll_Button.Click(); break;
+        case Press::enter: PressKey(FocusInDialog(), VK_RETURN); break;
+        case Press::esc: PressKey(FocusInDialog(), VK_ESCAPE); break;
+      }
+    }
+    answering = false;
+  }
+  static HWND FocusInDialog() {
+    HWND f = GetFocus();
+    return f && IsChild(DelDialog.Handle(), f) ? f : DelDialog.Button1.Handle();
+  }
+
+  // Files f1.txt ... holding distinct bytes, listed anew.
+  void MakeFiles(int n, const std::string& suffix = "") {
+    for (int i = 1; i <= n; ++i) ASSERT_TRUE(keltest::WriteAll(dir / (Name(i) + suffix), Content(i)));
+    Reread();
+  }
+  static std::string Name(int i) { return "f" + std::to_string(i) + ".txt"; }
+  static std::string Content(int i) { return std::string(3000 + i, static_cast<char>('a' + i)); }
+  static void Reread() {
+    MainWin.FileShow_FileListBox.Reload();
+    MainWin.ReadFLists();
+  }
+  static void Select(kel::win::ListView& list, const std::vector<std::string>& captions) {
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      bool want = false;
+      for (const std::string& c : captions) want = want || list.GetItemText(i, 0) == c;
+      list.SetItemState(i, want ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+  }
+  bool Exists(const std::string& name) const { return keltest::PathExists(dir / name); }
+  std::string Path(const std::string& name) const { return JoinPath(dir.path(), name); }
+  void ExpectIdleAfterTheRun() const {
+    EXPECT_FALSE(PrgState->ProcState.Has(psDeleting));
+    EXPECT_FALSE(PrgState->Abort);
+    EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idStopProcess_Button));
+    EXPECT_FALSE(DelDialog.IsVisible());
+  }
+
+  keltest::TempDir dir;
+  kel::win::Timer answerer;
+  std::deque<Press> presses;
+  std::vector<std::string> prompted;
+  std::function<void()> duringDialog;  // runs at each showing, before the answer
+  bool answering = false;
+  bool savedShowCry = false;
+};
+
+TEST_F(DeleteRun, EachAnswerOfTheDialog) {
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    std::vector<int> shownFor;  // the files the dialog asked about
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      {"Delete each", {Press::del, Press::del, Press::del}, {1, 2, 3}, {}},
+      {"Enter deletes", {Press::enter, Press::enter, Press::enter}, {1, 2, 3}, {}},
+      {"Delete All on the first asks no more", {Press::all}, {1}, {}},
+      {"Delete All on the second", {Press::skip, Press::all}, {1, 2}, {1}},
+      {"Cancel skips the second", {Press::del, Press::skip, Press::del}, {1, 2, 3}, {2}},
+      {"Esc skips the second", {Press::del, Press::esc, Press::del}, {1, 2, 3}, {2}},
+      {"Cancel All on the second ends the run", {Press::del, Press::cancelAll}, {1, 2}, {2, 3}},
+      {"Cancel All on the first", {Press::cancelAll}, {1}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFiles(3);
+    ASSERT_TRUE(keltest::WriteAll(dir / "other.txt", std::string("not selected")));
+    Reread();
+    Select(MainWin.Source_ListView, {Name(1), Name(2), Name(3)});
+    presses.assign(c.presses.begin(), c.presses.end());
+    prompted.clear();
+    boxes.clear();
+    MainWin.Delete1.Click();
+    std::vector<std::string> want;
+    for (int i : c.shownFor) want.push_back(Path(Name(i)) + "?");
+    EXPECT_EQ(prompted, want);
+    EXPECT_TRUE(presses.empty());
+    std::vector<std::string> keptCaptions{"other.txt"};
+    for (int i = 1; i <= 3; ++i) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), i) != c.kept.end();
+      EXPECT_EQ(Exists(Name(i)), kept) << Name(i);
+      if (kept) keptCaptions.push_back(Name(i));
+    }
+    EXPECT_TRUE(Exists("other.txt"));
+    std::vector<std::string> listed = Captions(MainWin.Source_ListView);
+    std::sort(listed.begin(), listed.end());
+    std::sort(keptCaptions.begin(), keptCaptions.end());
+    EXPECT_EQ(listed, keptCaptions);
+    EXPECT_TRUE(boxes.empty());
+    ExpectIdleAfterTheRun();
+    for (int i = 1; i <= 3; ++i) DeleteFileA((dir / Name(i)).c_str());
+    DeleteFileA((dir / "other.txt").c_str());
+  }
+}
+
+// A hard link made before the run shares the file's data: after a wipe it
+// holds none of the old bytes, after a plain delete all of them.
+TEST_F(DeleteRun, PlainFilesAreWipedEncryptedOnesDeleted) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "links").c_str(), nullptr));
+  struct Case {
+    const char* what;
+    bool plainList;
+    bool showCry;
+    std::string onDisk;   // the file the item stands for
+    std::string caption;  // its caption in the list
+    bool wiped;
+  };
+  const Case cases[] = {
+      {"plain list", true, false, "f1.txt", "f1.txt", true},
+      {"plain list, ShowCry on", true, true, "f1.txt", "f1.txt", true},
+      {"encrypted list, ShowCry off", false, false, "f1.txt.cry", "f1.txt", false},
+      {"encrypted list, ShowCry on", false, true, "f1.txt.cry", "f1.txt.cry", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowCry = c.showCry;
+    // The plain and the encrypted file of one name side by side: only the
+    // one of the list in hand may go. Both read-only.
+    ASSERT_TRUE(keltest::WriteAll(dir / "f1.txt", Content(1)));
+    ASSERT_TRUE(keltest::WriteAll(dir / "f1.txt.cry", Content(2)));
+    const std::string other = c.plainList ? "f1.txt.cry" : "f1.txt";
+    const std::string link = dir / "links\\link";
+    DeleteFileA(link.c_str());
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), (dir / c.onDisk).c_str(), nullptr));
+    const keltest::Bytes linked = keltest::ReadAll(link);
+    const std::string before(linked.begin(), linked.end());
+    ASSERT_EQ(before, c.plainList ? Content(1) : Content(2));
+    for (const char* n : {"f1.txt", "f1.txt.cry"}) SetFileAttributesA((dir / n).c_str(), FILE_ATTRIBUTE_READONLY);
+    Reread();
+    kel::win::ListView& list = c.plainList ? MainWin.Source_ListView : MainWin.Crypted_ListView;
+    Select(list, {c.caption});
+    ASSERT_EQ(list.GetSelectedCount(), 1);
+    presses = {Press::del};
+    prompted.clear();
+    boxes.clear();
+    (c.plainList ? MainWin.Delete1 : MainWin.Delete2).Click();
+    EXPECT_EQ(prompted, std::vector<std::string>{Path(c.onDisk) + "?"});
+    EXPECT_FALSE(Exists(c.onDisk));
+    EXPECT_TRUE(Exists(other));
+    EXPECT_TRUE(Exists("links\\link"));
+    const keltest::Bytes after = keltest::ReadAll(link);
+    const std::string left(after.begin(), after.end());
+    if (c.wiped) {
+      // Overwritten and cut to nothing: none of the plain bytes remain.
+      EXPECT_TRUE(left.empty()) << left.size() << " bytes left";
+    } else {
+      EXPECT_EQ(left, before);
+    }
+    EXPECT_TRUE(Captions(list).empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle.");
+    ExpectIdleAfterTheRun();
+    SetFileAttributesA((dir / other).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA((dir / other).c_str());
+  }
+}
+
+TEST_F(DeleteRun, AFileThatCannotBeDeletedIsNamedAndKept) {
+  struct Case {
+    const char* what;
+    bool plainList;
+    std::string onDisk;
+  };
+  const Case cases[] = {{"wiped", true, "f2.txt"}, {"deleted", false, "f2.txt.cry"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowCry = false;
+    MakeFiles(3, c.plainList ? "" : ".cry");
+    // Held open without sharing, as another program would.
+    HANDLE lock = CreateFileA((dir / c.onDisk).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    kel::win::ListView& list = c.plainList ? MainWin.Source_ListView : MainWin.Crypted_ListView;
+    Select(list, {Name(1), Name(2), Name(3)});
+    presses = {Press::all};
+    boxes.clear();
+    (c.plainList ? MainWin.Delete1 : MainWin.Delete2).Click();
+    CloseHandle(lock);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to delete file " + Path(c.onDisk) + " .");
+    EXPECT_EQ(boxes[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(Captions(list), std::vector<std::string>{Name(2)});
+    EXPECT_TRUE(Exists(c.onDisk));
+    EXPECT_FALSE(Exists(c.plainList ? Name(3) : Name(3) + ".cry"));  // the run went on
+    // A failed wipe leaves no file behind under a throw-away name.
+    EXPECT_EQ(dir.List().size(), 1u);
+    ExpectIdleAfterTheRun();
+    DeleteFileA((dir / c.onDisk).c_str());
+  }
+}
+
+TEST_F(DeleteRun, WhileTheDialogIsUpItemsAreGoneAndOtherWorkWaits) {
+  MakeFiles(3);
+  Select(MainWin.Source_ListView, {Name(1), Name(2), Name(3)});
+  std::vector<std::vector<std::string>> listedAt;
+  std::vector<std::string> refused;
+  int nested = 0;
+  duringDialog = [&] {
+    TMainWin& w = MainWin;
+    listedAt.push_back(Captions(w.Source_ListView));
+    EXPECT_TRUE(PrgState->ProcState.Has(psDeleting));
+    EXPECT_TRUE(w.ToolBar1.IsButtonEnabled(idStopProcess_Button));
+    if (listedAt.size() != 2) return;
+    const std::size_t before = prompted.size();
+    for (kel::win::MenuItem* m : {&w.Delete1, &w.Delete2, &w.Encrypt1, &w.Decrypt1, &w.Encrypt_MenuItem}) {
+      w.StatusBar3.SetPartText(0, "");
+      m->Click();
+      if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.")
+        refused.push_back("menu item " + std::to_string(m->Id()) + " was not refused");
+    }
+    w.Exit1.Click();
+    if (!IsWindow(w.Handle())) refused.push_back("the window closed");
+    nested += static_cast<int>(prompted.size() - before);
+  };
+  presses = {Press::del, Press::skip, Press::del};
+  MainWin.Delete1Click();
+  EXPECT_TRUE(refused.empty()) << refused.front();
+  EXPECT_EQ(nested, 0);
+  ASSERT_EQ(listedAt.size(), 3u);
+  EXPECT_EQ(listedAt[0], (std::vector<std::string>{Name(1), Name(2), Name(3)}));
+  EXPECT_EQ(listedAt[1], (std::vector<std::string>{Name(2), Name(3)}));
+  EXPECT_EQ(listedAt[2], (std::vector<std::string>{Name(2), Name(3)}));
+  EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{Name(2)});
+  ExpectIdleAfterTheRun();
+  // Once the run is over the same command works again.
+  duringDialog = nullptr;
+  Select(MainWin.Source_ListView, {Name(2)});
+  presses = {Press::del};
+  MainWin.Delete1.Click();
+  EXPECT_FALSE(Exists(Name(2)));
+}
+
+TEST_F(DeleteRun, StopEndsTheRunAfterTheCurrentFile) {
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    int stopAt;  // the showing during which Stop is pressed
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      // Stop arrives between files: no dialog serves it.
+      {"Stop with Delete All", {Press::all}, 1, {2, 3, 4}},
+      {"Stop, then Delete on the second", {Press::del, Press::del}, 2, {3, 4}},
+      {"Stop, then Cancel on the second", {Press::del, Press::skip}, 2, {2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFiles(4);
+    Select(MainWin.Source_ListView, {Name(1), Name(2), Name(3), Name(4)});
+    prompted.clear();
+    boxes.clear();
+    duringDialog = [&] {
+      if (static_cast<int>(prompted.size()) == c.stopAt)
+        MainWin.Post(WM_COMMAND, MAKEWPARAM(idStopProcess_Button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(MainWin.ToolBar1.Handle()));
+    };
+    presses.assign(c.presses.begin(), c.presses.end());
+    MainWin.Delete1.Click();
+    EXPECT_EQ(prompted.size(), static_cast<std::size_t>(c.stopAt));
+    for (int i = 1; i <= 4; ++i) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), i) != c.kept.end();
+      EXPECT_EQ(Exists(Name(i)), kept) << Name(i);
+    }
+    EXPECT_TRUE(boxes.empty());  // no question: nothing is half done
+    ExpectIdleAfterTheRun();
+    for (int i = 1; i <= 4; ++i) DeleteFileA((dir / Name(i)).c_str());
+  }
+}
+
+TEST_F(DeleteRun, NothingSelectedDoesNothing) {
+  MakeFiles(2);
+  MakeFiles(2, ".cry");
+  Select(MainWin.Source_ListView, {});
+  Select(MainWin.Crypted_ListView, {});
+  MainWin.StatusBar3.SetPartText(0, "Idle");
+  presses = {Press::del, Press::del};
+  MainWin.Delete1.Click();
+  MainWin.Delete2.Click();
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle");
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_TRUE(Exists(Name(i)));
+    EXPECT_TRUE(Exists(Name(i) + ".cry"));
+  }
+  EXPECT_FALSE(PrgState->ProcState.Has(psDeleting));
+}
+
+TEST_F(DeleteRun, TheDialogShowsTheWholePathAndFitsItsButtons) {
+  // A name longer than the label: the label keeps its size.
+  const std::string name = std::string(60, 'n') + ".txt";
+  ASSERT_TRUE(keltest::WriteAll(dir / name, std::string("x")));
+  Reread();
+  Select(MainWin.Source_ListView, {name});
+  RECT outer{}, label{};
+  std::string labelText, shot;
+  duringDialog = [&] {
+    outer = DelDialog.GetWindowRect();
+    label = DelDialog.FName_Label.GetWindowRect();
+    MapWindowPoints(HWND_DESKTOP, DelDialog.Panel1.Handle(), reinterpret_cast<POINT*>(&label), 2);
+    labelText = DelDialog.FName_Label.GetText();
+    if (!kel::ornaby::test::SaveWindowPng(DelDialog.Handle(), "keldara-delete.png")) shot = "not saved";
+  };
+  presses = {Press::skip};
+  MainWin.Delete1.Click();
+  ASSERT_EQ(prompted.size(), 1u);
+  EXPECT_EQ(labelText, Path(name) + "?");
+  EXPECT_EQ(outer.right - outer.left, 340);
+  EXPECT_EQ(outer.bottom - outer.top, 158);
+  EXPECT_EQ(label.left, 20);
+  EXPECT_EQ(label.top, 44);
+  EXPECT_EQ(label.right - label.left, 293);
+  EXPECT_EQ(label.bottom - label.top, 13);
+  EXPECT_TRUE(shot.empty());
+  EXPECT_TRUE(Exists(name));
+
+  struct Text {
+    const kel::win::Window* w;
+    const char* text;
+  };
+  const Text texts[] = {{&DelDialog.Label1, "Are you sure to delete the file"},
+                        {&DelDialog.Button1, "&Delete"},
+                        {&DelDialog.Button3, "Delete &All"},
+                        {&DelDialog.Button2, "&Cancel"},
+                        {&DelDialog.CancelAll_Button, "Ca&ncel All"}};
+  for (const Text& t : texts) EXPECT_EQ(TextOf(t.w->Handle()), t.text);
+  EXPECT_FALSE(DelDialog.GetStyle() & WS_SYSMENU);
+  LOGFONTA lf{};
+  GetObjectA(reinterpret_cast<HFONT>(DelDialog.FName_Label.Send(WM_GETFONT)), sizeof lf, &lf);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+}
+
+}  // namespace
+}  // namespace kel::keldara
