@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TempDir.h"
 #include "platform/win/Application.h"
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
@@ -74,6 +75,47 @@ class KeldaraMainWindow : public ::testing::Test {
   kel::win::Application app;
   std::vector<Box> boxes;
   int answer = IDOK;
+};
+
+// The window showing a folder of the test's own; boxes with All are
+// recorded and answered with pressAll.
+class KeldaraFolderWindow : public KeldaraMainWindow {
+ protected:
+  void SetUp() override {
+    KeldaraMainWindow::SetUp();
+    savedShowCry = ShowCry;
+    ShowAllBox = [this](const std::string& text, const std::string&) {
+      allBoxes.push_back(text);
+      return pressAll;
+    };
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    Pump();
+    boxes.clear();
+  }
+  void TearDown() override {
+    ShowAllBox = DefaultShowAllBox;
+    ShowCry = savedShowCry;
+    KeldaraMainWindow::TearDown();
+  }
+  // The lists read again from the folder as it is now.
+  static void Reread() {
+    MainWin.FileShow_FileListBox.Reload();
+    MainWin.ReadFLists();
+  }
+
+  // Only the items with these captions selected.
+  static void Select(kel::win::ListView& list, const std::vector<std::string>& captions) {
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      bool want = false;
+      for (const std::string& c : captions) want = want || list.GetItemText(i, 0) == c;
+      list.SetItemState(i, want ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+  }
+
+  keltest::TempDir dir;
+  std::vector<std::string> allBoxes;
+  bool pressAll = false;
+  bool savedShowCry = false;
 };
 
 }  // namespace kel::keldara

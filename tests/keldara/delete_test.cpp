@@ -30,22 +30,17 @@ std::vector<std::string> Captions(const kel::win::ListView& list) {
   return out;
 }
 
-class DeleteRun : public KeldaraMainWindow {
+class DeleteRun : public KeldaraFolderWindow {
  protected:
   void SetUp() override {
-    KeldaraMainWindow::SetUp();
-    savedShowCry = ShowCry;
-    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
-    Pump();
+    KeldaraFolderWindow::SetUp();
     answerer.Create(MainWin, 20);
     answerer.on_timer([this] { AnswerDialog(); });
-    boxes.clear();
   }
   void TearDown() override {
     answerer.SetEnabled(false);
-    ShowCry = savedShowCry;
     for (const std::string& n : dir.List()) SetFileAttributesA((dir / n).c_str(), FILE_ATTRIBUTE_NORMAL);
-    KeldaraMainWindow::TearDown();
+    KeldaraFolderWindow::TearDown();
   }
 
   void AnswerDialog() {
@@ -81,17 +76,6 @@ class DeleteRun : public KeldaraMainWindow {
   }
   static std::string Name(int i) { return "f" + std::to_string(i) + ".txt"; }
   static std::string Content(int i) { return std::string(3000 + i, static_cast<char>('a' + i)); }
-  static void Reread() {
-    MainWin.FileShow_FileListBox.Reload();
-    MainWin.ReadFLists();
-  }
-  static void Select(kel::win::ListView& list, const std::vector<std::string>& captions) {
-    for (int i = 0; i < list.GetItemCount(); ++i) {
-      bool want = false;
-      for (const std::string& c : captions) want = want || list.GetItemText(i, 0) == c;
-      list.SetItemState(i, want ? LVIS_SELECTED : 0, LVIS_SELECTED);
-    }
-  }
   bool Exists(const std::string& name) const { return keltest::PathExists(dir / name); }
   std::string Path(const std::string& name) const { return JoinPath(dir.path(), name); }
   void ExpectIdleAfterTheRun() const {
@@ -101,13 +85,11 @@ class DeleteRun : public KeldaraMainWindow {
     EXPECT_FALSE(DelDialog.IsVisible());
   }
 
-  keltest::TempDir dir;
   kel::win::Timer answerer;
   std::deque<Press> presses;
   std::vector<std::string> prompted;
   std::function<void()> duringDialog;  // runs at each showing, before the answer
   bool answering = false;
-  bool savedShowCry = false;
 };
 
 TEST_F(DeleteRun, EachAnswerOfTheDialog) {

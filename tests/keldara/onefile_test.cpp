@@ -34,36 +34,15 @@ void ExpectReadsAs(const std::string& cry, const std::string& password, const st
   EXPECT_EQ(got, plain);
 }
 
-class OneFile : public KeldaraMainWindow {
+class OneFile : public KeldaraFolderWindow {
  protected:
   void SetUp() override {
-    KeldaraMainWindow::SetUp();
-    ShowAllBox = [this](const std::string& text, const std::string&) {
-      allBoxes.push_back(text);
-      return pressAll;
-    };
-    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
-    Pump();
+    KeldaraFolderWindow::SetUp();
     DirCryptor->Dir = dir.path();
     CurPwd->SetPassword("secret12", 8);
     DefaultMethod = emDES;
-    boxes.clear();
-  }
-  void TearDown() override {
-    ShowAllBox = DefaultShowAllBox;
-    ShowCry = false;
-    KeldaraMainWindow::TearDown();
   }
   std::string Path(const std::string& name) const { return dir / name; }
-  // The lists read again from the folder as it is now.
-  static void Reread() {
-    MainWin.FileShow_FileListBox.Reload();
-    MainWin.ReadFLists();
-  }
-
-  keltest::TempDir dir;
-  std::vector<std::string> allBoxes;
-  bool pressAll = false;
 };
 
 TEST_F(OneFile, EncryptsAndDecryptsAndMovesTheEntry) {

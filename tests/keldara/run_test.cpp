@@ -24,24 +24,16 @@ struct Answer {
   bool stopDuringFile = false;  // press Stop once the file is being worked on
 };
 
-class SelectionRun : public KeldaraMainWindow {
+class SelectionRun : public KeldaraFolderWindow {
  protected:
   void SetUp() override {
-    KeldaraMainWindow::SetUp();
-    ShowAllBox = [this](const std::string& text, const std::string&) {
-      allBoxes.push_back(text);
-      return pressAll;
-    };
-    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
-    Pump();
+    KeldaraFolderWindow::SetUp();
     answerer.Create(MainWin, 20);
     answerer.on_timer([this] { AnswerDialog(); });
-    boxes.clear();
   }
   void TearDown() override {
     answerer.SetEnabled(false);
-    ShowAllBox = DefaultShowAllBox;
-    KeldaraMainWindow::TearDown();
+    KeldaraFolderWindow::TearDown();
   }
 
   void AnswerDialog() {
@@ -79,10 +71,6 @@ class SelectionRun : public KeldaraMainWindow {
     SelectAll(MainWin.Source_ListView);
   }
   static std::string Name(int i) { return "f" + std::to_string(i) + ".txt"; }
-  static void Reread() {
-    MainWin.FileShow_FileListBox.Reload();
-    MainWin.ReadFLists();
-  }
   static void SelectAll(kel::win::ListView& list) {
     for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
   }
@@ -91,14 +79,6 @@ class SelectionRun : public KeldaraMainWindow {
     std::string plain, why;
     ASSERT_TRUE(keltest::ReadWithGcrypt(dir / (Name(i) + ".cry"), password, &plain, &why)) << Name(i) << ": " << why;
     EXPECT_EQ(plain, std::string(size, static_cast<char>('a' + i))) << Name(i);
-  }
-  // Only the items with these captions selected.
-  static void Select(kel::win::ListView& list, const std::vector<std::string>& captions) {
-    for (int i = 0; i < list.GetItemCount(); ++i) {
-      bool want = false;
-      for (const std::string& c : captions) want = want || list.GetItemText(i, 0) == c;
-      list.SetItemState(i, want ? LVIS_SELECTED : 0, LVIS_SELECTED);
-    }
   }
   // Whether the database holds a password for file i (looked at without
   // taking it).
@@ -109,12 +89,9 @@ class SelectionRun : public KeldaraMainWindow {
   bool Encrypted(int i) const { return keltest::PathExists(dir / (Name(i) + ".cry")) && !keltest::PathExists(dir / Name(i)); }
   bool Untouched(int i) const { return keltest::PathExists(dir / Name(i)) && !keltest::PathExists(dir / (Name(i) + ".cry")); }
 
-  keltest::TempDir dir;
   kel::win::Timer answerer;
   std::deque<Answer> answers;
   std::vector<std::string> prompted;
-  std::vector<std::string> allBoxes;
-  bool pressAll = false;
 };
 
 TEST_F(SelectionRun, CancelSkipsAFileAndCancelAllEndsTheRun) {
