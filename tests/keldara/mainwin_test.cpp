@@ -587,20 +587,27 @@ void DeleteKeyTree(HKEY root, const std::string& path) {
   RegDeleteKeyA(root, path.c_str());
 }
 
+// The settings keys as the setup program makes them, under HKCU\\base,
+// without values.
+bool MakeInstalledKeys(const std::string& base) {
+  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
+                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
+                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    RegCloseKey(h);
+  }
+  return true;
+}
+
 TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   const std::string base = "Software\\KeldaraTest\\restart-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   // The keys as installed, without values: the first run's reading stops
   // at once, its writing fills them.
-  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
-                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
-                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &h, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(h);
-  }
+  ASSERT_TRUE(MakeInstalledKeys(base));
 
   Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
   TMainWin& w = MainWin;
@@ -757,15 +764,7 @@ TEST_F(KeldaraMainWindow, StoredPasswordsAskForTheMasterPasswordOnceAtStart) {
   const std::string base = "Software\\KeldaraTest\\master-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   const TSettingsLocation where{HKEY_CURRENT_USER, base};
-  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
-                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
-                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &h, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(h);
-  }
+  ASSERT_TRUE(MakeInstalledKeys(base));
   TInterfaceSettings ui;
   ui.Width = 600;
   ui.Height = 450;
