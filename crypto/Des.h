@@ -2,7 +2,10 @@
 // the round keys for every block (legacy formats) and a table-driven one
 // with a prepared schedule.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "crypto/Engine.h"
 
 namespace kel {
 
@@ -37,5 +40,14 @@ struct TripleDESSchedule {
 void TripleDESKey(TripleDESSchedule& ks, const std::uint8_t key[24], int direction);
 // One block in place, in the direction of the schedule.
 void TripleDESBlock(const TripleDESSchedule& ks, std::uint8_t block[8]);
+
+// CBC in place over `blocks` 8-byte blocks with a schedule of the matching
+// direction. chain holds the previous cipher block on entry and on return,
+// so a file is processed piece by piece. engine is the most the call may
+// use; the result is the engine that did the work.
+Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 
 }  // namespace kel

@@ -1,7 +1,10 @@
 // IDEA with every 16-bit word of key and block taken least significant
 // byte first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "crypto/Engine.h"
 
 namespace kel {
 
@@ -14,5 +17,10 @@ std::uint16_t IdeaMulInv(std::uint16_t x);
 void IdeaExpandKey(const std::uint8_t key[16], IdeaKeySchedule& z);
 void IdeaInvertKey(const IdeaKeySchedule& z, IdeaKeySchedule& d);
 void IdeaBlock(const std::uint8_t src[8], std::uint8_t dst[8], const IdeaKeySchedule& z);
+
+// CBC in place, as DESCbcEncrypt: z expanded for encryption, inverted for
+// decryption; the result is the engine that did the work.
+Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 
 }  // namespace kel
