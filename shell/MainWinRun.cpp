@@ -18,17 +18,6 @@ std::string CurrentDirectory() {
   return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
 }
 
-// The file password as it was before a stored one stood in for one file.
-struct SavedPassword {
-  explicit SavedPassword(const TQJ_Pwd& p) : pwd(p.Pwd), len(p.PwdLen) {}
-  void PutBack(TQJ_Pwd& p) const {
-    p.Pwd = pwd;
-    p.PwdLen = len;
-  }
-  SecureText pwd;
-  std::int32_t len;
-};
-
 }  // namespace
 
 void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
@@ -109,6 +98,7 @@ void TMainWin::ProcessFileList(std::int32_t mode) {
       }
       if (!PrgState->ListsRaised) RaiseLists();
       const bool done = DecrFile(c);
+      if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
       if (stored) {
         // The entry goes only once its file is decrypted.
         if (done) PwdTable->RemoveEntry(path);

@@ -1,6 +1,9 @@
 // The selection run: the chosen files of one list encrypted or decrypted
 // one after another, with the password prompts and the password store.
 #pragma once
+#include <cstdint>
+
+#include "crypto/Cryptbox_Unit.h"
 #include "platform/win/ListView.h"
 #include "shell/DirCryptor_Unit.h"
 
@@ -17,5 +20,16 @@ void ApplyPwdValidity();
 
 // Clears the selection of a list view.
 void DeselectAllItems(kel::win::ListView& list);
+
+// A file password kept while another one stands in for it, and put back.
+struct SavedPassword {
+  explicit SavedPassword(const TQJ_Pwd& p) : pwd(p.Pwd), len(p.PwdLen) {}
+  void PutBack(TQJ_Pwd& p) const {
+    p.Pwd = pwd;
+    p.PwdLen = len;
+  }
+  SecureText pwd;
+  std::int32_t len;
+};
 
 }  // namespace kel::keldara

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/SecureMemory.h"
+
 namespace kel {
 
 // Activity flags of TQJ_PrgState::ProcState, with their bit values.
@@ -29,9 +31,13 @@ struct TProcState {
 // One decrypted file opened in its associated application.
 struct OpenFileInfoR {
   bool InUse = false;
-  void* Process = nullptr;  // process handle of the application
+  void* Process = nullptr;  // process handle of the application; null when the shell gave none
   bool Running = false;
   std::string Path;         // full path of the decrypted file
+  // The masked password that decrypted the file: it is encrypted again
+  // with this one, whatever the current password is by then.
+  SecureText Pwd;
+  std::int32_t PwdLen = 0;
 };
 
 constexpr int OpFilesSlots = 20;

@@ -257,8 +257,7 @@ void BuildMenus(TMainWin& f, const std::function<void()>& later) {
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
   // Commands that start work on files: only the busy rule for now.
-  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1, &f.Open1, &f.Print1, &f.Open2, &f.Print2})
-    m->on_click(later);
+  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1}) m->on_click(later);
   f.Delete1.on_click([&f] { f.Delete1Click(); });
   f.Delete2.on_click([&f] { f.Delete2Click(); });
   f.Encrypt_MenuItem.on_click([&f] { f.Source_ListViewDblClick(); });
@@ -295,6 +294,7 @@ void BuildMainWin(TMainWin& f) {
   BuildTimers(f);
   BindFileLists(f);
   BindMethods(f);
+  BindOpenFiles(f);
   f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
@@ -434,6 +434,7 @@ void TMainWin::FormActivate() {
   Reresize();
   // Its entry handler reads the file lists for the first time.
   User_DirectoryListBox.Focus();
+  if (!ProcessParameters()) return;
   if (PwdTable->Master.Store) PromptMasterPassword(PwdTable->Master);
 }
 

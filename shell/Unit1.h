@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <windows.h>
+#include <shellapi.h>
+
+#include "crypto/SecureMemory.h"
 #include "platform/win/DirectoryListBox.h"
 #include "platform/win/DriveComboBox.h"
 #include "platform/win/FileListBox.h"
@@ -36,6 +41,13 @@ enum ToolButtonId : int {
   idPwdExpire_Button,
   idStopProcess_Button,
   idHelp_Button,
+};
+
+// A file a selection run decrypted, with the masked password that did it.
+struct TDecryptedFile {
+  std::string Caption;
+  SecureText Pwd;
+  std::int32_t PwdLen = 0;
 };
 
 extern const char* const MainCaption;  // "Keldara 95 ( IDEA )"
@@ -168,6 +180,43 @@ class TMainWin : public kel::win::Form {
   // The Stop button.
   void Button1Click();
 
+  // -- Opening and printing in the associated application (begin) --
+  // The shell runs verb on path; the caller reads the record (hInstApp
+  // above 32 is success, hProcess the application's process or null).
+  void OpenAssociatedApp(const std::string& path, const std::string& directory, const char* verb,
+                         SHELLEXECUTEINFOA& record);
+  // The selected plain files, handed over as they are.
+  void ProcessCmd(const char* verb);
+  // Empty path: the selected encrypted files are decrypted, then opened and
+  // watched. Otherwise path names one file just decrypted with CurPwd (the
+  // command line's), in the encrypted list's caption form.
+  void ProcessDecrCmd(const char* verb, const std::string& path);
+  void CreateFileObject(const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen);
+  // One pass of the watcher.
+  void NotifyOpenFiles();
+  void NotifyOpenFiles_TimerTimer() { NotifyOpenFiles(); }
+  void Open1Click() { if (!Busy()) ProcessCmd("open"); }
+  void Print1Click() { if (!Busy()) ProcessCmd("print"); }
+  void Open2Click() { if (!Busy()) ProcessDecrCmd("open", std::string()); }
+  void Print2Click() { if (!Busy()) ProcessDecrCmd("print", std::string()); }
+  void Contents1Click();
+  // The help file by its absolute path: a relative setting is taken from
+  // the program's folder, never from the current directory.
+  std::string HelpFilePath() const;
+  // Set by the selection run of ProcessDecrCmd: each file the run decrypted
+  // with the masked password that did it.
+  std::vector<TDecryptedFile>* DecryptedFiles = nullptr;
+  // -- Opening and printing (end) --
+
+  // -- Command line (begin) --
+  // The program's arguments, once, at the first activation; false when the
+  // window was closed or processing ended at a folder it could not enter,
+  // so that activation goes no further.
+  bool ProcessParameters();
+  static std::string (*CommandLineSource)();
+  static std::string (*StartFolderSource)();
+  // -- Command line (end) --
+
   // -- Deleting files (begin) --
   // The selection of the plain list is wiped, that of the encrypted list
   // deleted, each file after its confirmation.
@@ -217,6 +266,11 @@ class TMainWin : public kel::win::Form {
   bool relaidWhileRaised_ = false;
   bool inLayout_ = false;
   bool selectionRun_ = false;  // a selection run is between its start and end
+  bool commandLineRun_ = false;  // ProcessParameters is working through the arguments
+  bool watching_ = false;        // NotifyOpenFiles is re-encrypting
+  // Encrypts plain, a file of dir, again with the given masked password,
+  // leaving the current password and the processing folder as they were.
+  bool EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd, std::int32_t pwdLen);
 };
 
 // Binds the file lists' events; part of building the main window.
@@ -224,6 +278,8 @@ void BindFileLists(TMainWin& f);
 // Binds the expiry timers, the expire-now buttons, Stop and the method
 // buttons.
 void BindMethods(TMainWin& f);
+// Binds Open, Print, Help > Contents, the help button and the watcher's timer.
+void BindOpenFiles(TMainWin& f);
 
 extern TMainWin MainWin;
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class KeldaraMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ShowBox = [this](const std::string& text, const std::string& caption, UINT type) {
+      if (BoxHook) BoxHook();
       boxes.push_back({text, caption, type});
       return answer;
     };
@@ -75,6 +77,7 @@ class KeldaraMainWindow : public ::testing::Test {
   kel::win::Application app;
   std::vector<Box> boxes;
   int answer = IDOK;
+  std::function<void()> BoxHook;  // runs as each box shows
 };
 
 // The window showing a folder of the test's own; boxes with All are

@@ -1,0 +1,236 @@
+// Keldara's command line driven through the main window with a given
+// argument list: real files encrypted and decrypted, the dialogs answered
+// by a timer, the message boxes recorded.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "keldara/MainWinFixture.h"
+#include "platform/TempDir.h"
+#include "platform/win/Timer.h"
+#include "shell/CryptFile_Unit.h"
+#include "shell/PwdPrompt_Unit.h"
+#include "support/CryCrossCheck.h"
+
+namespace kel::keldara {
+namespace {
+
+std::string g_line;
+std::string g_start;
+
+// This program's own arguments are the test runner's: every main window
+// of it starts without any unless a test gives them.
+const bool g_noArguments = [] {
+  TMainWin::CommandLineSource = [] { return g_line; };
+  g_line = "keldara.exe";
+  return true;
+}();
+
+class CommandLine : public KeldaraMainWindow {
+ protected:
+  void SetUp() override {
+    KeldaraMainWindow::SetUp();
+    savedStart = TMainWin::StartFolderSource;
+    TMainWin::StartFolderSource = [] { return g_start; };
+    g_start = dir.path();
+    answerer.Create(MainWin, 20);
+    answerer.on_timer([this] { AnswerDialog(); });
+    boxes.clear();
+    CurPwd->OnePassword = true;  // the /pass: password goes without a dialog
+  }
+  void TearDown() override {
+    if (IsWindow(MainWin.Handle())) answerer.SetEnabled(false);
+    g_line = "keldara.exe";
+    TMainWin::StartFolderSource = savedStart;
+    SetCurrentDirectoryA(savedCwd.c_str());
+    KeldaraMainWindow::TearDown();
+  }
+
+  // Types the next password into the dialog that is showing.
+  void AnswerDialog() {
+    TPwdPrompt* shown = Encrypt.IsVisible()   ? static_cast<TPwdPrompt*>(&Encrypt)
+                        : Decrypt.IsVisible() ? static_cast<TPwdPrompt*>(&Decrypt)
+                                              : nullptr;
+    if (!shown) return;
+    prompted.push_back(NameOfPath(shown->FName_Label.GetText()));
+    if (passwords.empty()) {
+      // Not expected: cancelled, so that the test fails instead of waiting.
+      shown->Button1.Click();  // Cancel
+      return;
+    }
+    const std::string p = passwords.front();
+    passwords.pop_front();
+    shown->MaskEdit1.SetText(p);
+    if (shown == &Encrypt) Encrypt.MaskEdit2.SetText(p);
+    shown->Submit_Button.Click();
+  }
+
+  // The dialog shows the file's path, shortened to fit.
+  static std::string NameOfPath(const std::string& p) { return p.substr(p.find_last_of('\\') + 1); }
+  static std::string Quote(const std::string& s) { return keltest::crosscheck::QuoteArgument(s); }
+  // Runs the command line made of these arguments; ProcessParameters'
+  // result.
+  bool Run(const std::vector<std::string>& args) {
+    g_line = "\"C:\\Program Files\\Keldara\\Keldara.exe\"";
+    for (const std::string& a : args) g_line += " " + Quote(a);
+    const bool result = MainWin.ProcessParameters();
+    // A later start of the program in the same test has none.
+    g_line = "keldara.exe";
+    return result;
+  }
+  void Make(const std::string& name, const std::string& text) { ASSERT_TRUE(keltest::WriteAll(dir / name, text)); }
+  void ExpectEncrypted(const std::string& name, const std::string& text, const std::string& password) {
+    EXPECT_FALSE(keltest::PathExists(dir / name)) << name;
+    std::string plain, why;
+    ASSERT_TRUE(keltest::ReadWithGcrypt(dir / (name + ".cry"), password, &plain, &why)) << name << ": " << why;
+    EXPECT_EQ(plain, text) << name;
+  }
+  void ExpectPlain(const std::string& name, const std::string& text) {
+    EXPECT_FALSE(keltest::PathExists(dir / (name + ".cry"))) << name;
+    const keltest::Bytes b = keltest::ReadAll(dir / name);
+    EXPECT_EQ(std::string(b.begin(), b.end()), text) << name;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const Box& b : boxes) t.push_back(b.text);
+    return t;
+  }
+  bool Closed() { return !IsWindow(MainWin.Handle()); }
+
+  std::string (*savedStart)() = nullptr;
+  std::string savedCwd = [] {
+    char buf[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, buf);
+    return std::string(buf);
+  }();
+  keltest::TempDir dir;
+  kel::win::Timer answerer;
+  std::deque<std::string> passwords;
+  std::vector<std::string> prompted;
+};
+
+TEST_F(CommandLine, NoArgumentsLeaveTheWindowOpen) {
+  g_line = "\"C:\\Program Files\\Keldara\\Keldara.exe\"   ";
+  EXPECT_TRUE(MainWin.ProcessParameters());
+  EXPECT_FALSE(Closed());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CommandLine, EncryptsThenDecryptsNamedFilesAndCloses) {
+  Make("a.txt", "first file");
+  Make("two words.txt", "second file");
+  DefaultMethod = emIDEA;
+  // Mixed-case options; the password keeps its case.
+  EXPECT_FALSE(Run({"/3XDES", "/Pass:SeCret12", dir / "a.txt", dir / "two words.txt"}));
+  EXPECT_TRUE(Closed());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(DefaultMethod, emIDEA);  // put back
+  ExpectEncrypted("a.txt", "first file", "SeCret12");
+  ExpectEncrypted("two words.txt", "second file", "SeCret12");
+  EXPECT_EQ(ReadFileMethod(dir / "a.txt.cry"), "3xDES");
+
+  // A new run of the program decrypts them, one named with ".CRY".
+  ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
+  boxes.clear();  // the settings key of the test is not installed
+  CurPwd->OnePassword = true;
+  EXPECT_FALSE(Run({"/pass:SeCret12", dir / "a.txt.cry", dir / "TWO WORDS.TXT.CRY"}));
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  ExpectPlain("a.txt", "first file");
+  // The name as the file system spells it.
+  ExpectPlain("two words.txt", "second file");
+}
+
+TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
+  Make("a.txt", "one");
+  Make("b.txt", "two");
+  DefaultMethod = emIDEA;
+  PwdTable->Master.Store = false;
+  PrgState->OpFiles.Count = 1;  // an opened file keeps the window open
+  // A short password replaces the valid one but leaves it marked valid.
+  EXPECT_TRUE(Run({"/pass:Secret12", dir / "a.txt", "/des", dir / "b.txt", "/usekeyfile", "/masterpass:abc",
+                   "/pass:short"}));
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(ReadFileMethod(dir / "a.txt.cry"), "IDEA");
+  EXPECT_EQ(ReadFileMethod(dir / "b.txt.cry"), "DES");
+  EXPECT_EQ(DefaultMethod, emIDEA);
+  EXPECT_FALSE(PwdTable->Master.Store);
+  EXPECT_TRUE(PrgState->SavePwd);
+  EXPECT_TRUE(CurPwd->Valid);
+  EXPECT_EQ(CurPwd->PwdLen, 5);
+  EXPECT_EQ(PwdTable->Master.PwdLen, 3);
+  EXPECT_FALSE(PwdTable->Master.Valid);  // too short to count
+  EXPECT_EQ(DirCryptor->Dir, dir.path());
+  PrgState->SavePwd = false;
+  PrgState->OpFiles.Count = 0;
+}
+
+TEST_F(CommandLine, AShortPasswordLeavesTheDialogToAsk) {
+  Make("a.txt", "one");
+  passwords = {"typed123"};
+  EXPECT_FALSE(Run({"/pass:abcde", dir / "a.txt"}));
+  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  ExpectEncrypted("a.txt", "one", "typed123");
+}
+
+TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {
+  Make("a.txt", "one");
+  Make("b.txt", "two");
+  EXPECT_FALSE(Run({"/pass:Secret12", dir / "*.txt", dir / "a?.txt", dir / "missing.txt", "/pas:Hidden99",
+                    "/masterpas=Hidden77", "/decrypt"}));
+  const std::vector<std::string> expected{
+      "File " + (dir / "*.txt") + " not found.", "File " + (dir / "a?.txt") + " not found.",
+      "File " + (dir / "missing.txt") + " not found.", "Unknown option /pas.", "Unknown option /masterpas."};
+  EXPECT_EQ(Texts(), expected);
+  for (const std::string& t : Texts()) {
+    EXPECT_EQ(t.find("Hidden"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Secret"), std::string::npos) << t;
+  }
+  // The search's first match is not taken for the wildcard.
+  ExpectPlain("a.txt", "one");
+  ExpectPlain("b.txt", "two");
+}
+
+TEST_F(CommandLine, RelativeNamesGoFromTheStartFolder) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
+  Make("sub\\a.txt", "in sub");
+  Make("b.txt", "in start");
+  // Only the start folder has b.txt: after sub\a.txt, b.txt is still the
+  // start folder's.
+  EXPECT_FALSE(Run({"/pass:Secret12", "sub\\a.txt", "b.txt"}));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  ExpectEncrypted("sub\\a.txt", "in sub", "Secret12");
+  ExpectEncrypted("b.txt", "in start", "Secret12");
+}
+
+TEST_F(CommandLine, AFolderThatCannotBeEnteredStopsThereAndPutsTheSettingsBack) {
+  Make("a.txt", "one");
+  DefaultMethod = emIDEA;
+  PwdTable->Master.Store = false;
+  EXPECT_FALSE(Run({"/des", "/usekeyfile", "/pass:Secret12", dir / "no such folder\\x.txt", dir / "a.txt"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot change to the folder " + (dir / "no such folder\\") + "."});
+  EXPECT_FALSE(Closed());
+  EXPECT_EQ(DefaultMethod, emIDEA);
+  EXPECT_FALSE(PwdTable->Master.Store);
+  ExpectPlain("a.txt", "one");  // later arguments are not processed
+  PrgState->SavePwd = false;
+}
+
+TEST_F(CommandLine, RunsAtTheFirstActivation) {
+  // Only an option: the window closes at once, before the master password
+  // prompt and the tip could show, and the method is put back.
+  g_line = "keldara.exe /3xdes";
+  ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
+  const std::int32_t method = DefaultMethod;
+  EXPECT_TRUE(Closed());
+  EXPECT_NE(method, emTripleDES);
+  EXPECT_FALSE(MasterPwd_Form.IsVisible());
+  EXPECT_FALSE(TIP_Form.IsVisible());
+}
+
+}  // namespace
+}  // namespace kel::keldara

@@ -1,0 +1,268 @@
+// Opening and printing in the associated application under Wine: a small
+// program of the tests stands in for the application of a document type
+// of their own, and the watcher encrypts its file again when it ends.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "keldara/MainWinFixture.h"
+#include "platform/TempDir.h"
+#include "platform/win/Timer.h"
+#include "shell/CryptFile_Unit.h"
+#include "shell/OpenFiles_Unit.h"
+#include "shell/PwdPrompt_Unit.h"
+#include "support/CryCrossCheck.h"
+
+namespace kel::keldara {
+namespace {
+
+std::string HandlerPath() {
+  char buf[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  std::string p(buf, n);
+  return p.substr(0, p.find_last_of('\\') + 1) + "kel_edit_handler.exe";
+}
+
+bool SetDefault(const std::string& key, const std::string& value) {
+  HKEY h = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const bool ok = RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+  RegCloseKey(h);
+  return ok;
+}
+
+// ".kdt" documents open and print with the handler. Wine shows the
+// machine's classes under HKEY_CLASSES_ROOT, not the user's.
+bool RegisterDocumentType() {
+  const std::string handler = "\"" + HandlerPath() + "\"";
+  return SetDefault("Software\\Classes\\.kdt", "KeldaraTestDocument") &&
+         SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\open\\command", handler + " \"%1\"") &&
+         SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\print\\command", handler + " /p \"%1\"");
+}
+
+struct Answer {
+  std::string password;                // empty: Cancel
+  std::function<void()> before;        // runs while the dialog shows
+};
+
+class OpenInApplication : public KeldaraFolderWindow {
+ protected:
+  void SetUp() override {
+    KeldaraFolderWindow::SetUp();
+    ASSERT_TRUE(RegisterDocumentType());
+    ASSERT_TRUE(SetEnvironmentVariableA("KEL_HANDLER_DIR", signals.path().c_str()));
+    answerer.Create(MainWin, 20);
+    answerer.on_timer([this] { AnswerDialog(); });
+  }
+  void TearDown() override {
+    answerer.SetEnabled(false);
+    // Handlers still waiting are ended; their files are the test's.
+    for (int i = 0; i < OpFilesSlots; ++i) {
+      OpenFileInfoR& s = PrgState->OpFiles.Slots[i];
+      if (!s.InUse) continue;
+      if (s.Process) {
+        TerminateProcess(static_cast<HANDLE>(s.Process), 9);
+        WaitForSingleObject(static_cast<HANDLE>(s.Process), 5000);
+        CloseHandle(static_cast<HANDLE>(s.Process));
+      }
+      FreeSlot(PrgState->OpFiles, i);
+    }
+    MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+    SetEnvironmentVariableA("KEL_HANDLER_DIR", nullptr);
+    KeldaraFolderWindow::TearDown();
+  }
+
+  void AnswerDialog() {
+    if (!Decrypt.IsVisible() || answers.empty()) return;
+    const Answer a = answers.front();
+    answers.pop_front();
+    if (a.before) a.before();
+    if (a.password.empty()) return Decrypt.Button1.Click();
+    Decrypt.MaskEdit1.SetText(a.password);
+    Decrypt.MaskEdit1.Focus();
+    Decrypt.Submit_Button.Click();
+  }
+
+  // name + ".cry" under password, the plain file gone.
+  void MakeCry(const std::string& name, const std::string& text, const std::string& password) {
+    ASSERT_TRUE(keltest::WriteAll(dir / name, text));
+    TQJ_Pwd p;
+    p.SetPassword(password.c_str(), static_cast<std::int32_t>(password.size()));
+    ASSERT_EQ(p.EncryptFile((dir / name).c_str(), emIDEA), rcOk);
+    ASSERT_TRUE(DeleteFileA((dir / name).c_str()));
+  }
+  static std::string Caption(const std::string& plain) { return ShowCry ? plain + ".cry" : plain; }
+  void SelectEncrypted(const std::vector<std::string>& plains) {
+    Reread();
+    std::vector<std::string> captions;
+    for (const std::string& p : plains) captions.push_back(Caption(p));
+    Select(MainWin.Crypted_ListView, captions);
+  }
+  std::string Signal(const std::string& what, const std::string& name) const { return signals / (what + "-" + name); }
+  bool Started(const std::string& name) const { return keltest::PathExists(Signal("started", name)); }
+  bool Go(const std::string& name, const std::string& edit) const { return keltest::WriteAll(Signal("go", name), edit); }
+  void ExpectEncrypted(const std::string& name, const std::string& text, const std::string& password) const {
+    EXPECT_FALSE(keltest::PathExists(dir / name)) << name;
+    std::string plain, why;
+    ASSERT_TRUE(keltest::ReadWithGcrypt(dir / (name + ".cry"), password, &plain, &why)) << name << ": " << why;
+    EXPECT_EQ(plain, text) << name;
+  }
+  std::string Text(const std::string& path) const {
+    const keltest::Bytes b = keltest::ReadAll(path);
+    return std::string(b.begin(), b.end());
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const Box& b : boxes) t.push_back(b.text);
+    return t;
+  }
+  // Waits until the slot's application has ended and the watcher saw it.
+  bool Ended(int slot) {
+    HANDLE p = static_cast<HANDLE>(PrgState->OpFiles.Slots[slot].Process);
+    if (!p || WaitForSingleObject(p, 20000) != WAIT_OBJECT_0) return false;
+    return keltest::PumpUntil([&] { return !PrgState->OpFiles.Slots[slot].Running; }, 5000);
+  }
+
+  keltest::TempDir signals;
+  kel::win::Timer answerer;
+  std::deque<Answer> answers;
+};
+
+TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnceItsApplicationEnds) {
+  MakeCry("report one.kdt", "draft", "FirstPw1");
+  MakeCry("other.txt", "other", "SecondPw2");
+  SelectEncrypted({"report one.kdt"});
+  answers = {{"FirstPw1", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("report one.kdt"); }, 20000));
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  EXPECT_EQ(PrgState->OpFiles.Slots[0].Path, dir / "report one.kdt");
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  // The name with its blank reached the application as one argument.
+  EXPECT_EQ(Text(Signal("started", "report one.kdt")).substr(0, (dir / "report one.kdt").size() + 1),
+            dir / "report one.kdt" + "\n");
+
+  // Another file decrypted under a second password; the application ends
+  // while that run's dialog is open, and the watcher waits for the run.
+  bool encryptedDuringRun = true;
+  SelectEncrypted({"other.txt"});
+  answers = {{"SecondPw2", [&] {
+                ASSERT_TRUE(Go("report one.kdt", " edited"));
+                ASSERT_TRUE(Ended(0));
+                encryptedDuringRun = keltest::PathExists(dir / "report one.kdt.cry");
+              }}};
+  MainWin.Decrypt1Click();
+  EXPECT_FALSE(encryptedDuringRun);
+  EXPECT_EQ(Text(dir / "other.txt"), "other");
+
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
+  ExpectEncrypted("report one.kdt", "draft edited", "FirstPw1");
+  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  EXPECT_TRUE(PrgState->ProcState.Empty());
+  EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
+}
+
+TEST_F(OpenInApplication, OnlyFilesThisCommandDecryptedAreOpened) {
+  struct Case {
+    const char* what;
+    std::string password;  // typed in the dialog; empty: Cancel
+    bool olderPlainFile;   // a plain file of the same name is there and kept
+  } cases[] = {
+      {"prompt cancelled", "", false},
+      {"wrong password", "WrongPw9", false},
+      {"overwrite refused", "RightPw1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("case ") + std::to_string(&c - cases) + ".kdt";
+    MakeCry(name, "secret text", "RightPw1");
+    if (c.olderPlainFile) ASSERT_TRUE(keltest::WriteAll(dir / name, "older plain file"));
+    answer = IDCANCEL;  // the overwrite question
+    SelectEncrypted({name});
+    answers = {{c.password, nullptr}};
+    MainWin.Open2Click();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(PrgState->OpFiles.Count, 0);
+    EXPECT_FALSE(keltest::PumpUntil([&] { return Started(name); }, 1000));
+    EXPECT_TRUE(keltest::PathExists(dir / (name + ".cry")));
+  }
+}
+
+TEST_F(OpenInApplication, AFullTableRefusesOrEncryptsAgainAtOnceAndSaysSo) {
+  // 19 files held by applications that gave no process handle.
+  for (int i = 0; i < OpFilesSlots - 1; ++i) TakeSlot(PrgState->OpFiles, "C:\\held" + std::to_string(i), nullptr, {}, 0);
+  MakeCry("a.kdt", "aaa", "SamePw11");
+  MakeCry("b.kdt", "bbb", "SamePw11");
+  CurPwd->OnePassword = true;
+  SelectEncrypted({"a.kdt", "b.kdt"});
+  answers = {{"SamePw11", nullptr}, {"SamePw11", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, OpFilesSlots);
+  EXPECT_EQ(PrgState->OpFiles.Slots[OpFilesSlots - 1].Path, dir / "a.kdt");
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         dir / "b.kdt" + " was encrypted again: Keldara watches no more than 20 opened files at a time."});
+  ExpectEncrypted("b.kdt", "bbb", "SamePw11");
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("a.kdt"); }, 20000));
+
+  // With every slot taken nothing is decrypted.
+  boxes.clear();
+  SelectEncrypted({"b.kdt"});
+  answers = {{"SamePw11", nullptr}};
+  MainWin.Open2Click();
+  EXPECT_EQ(answers.size(), 1u);  // no prompt
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Keldara watches no more than 20 opened files at a time. Close one "
+                                              "of them in its application, then try again."});
+  EXPECT_TRUE(keltest::PathExists(dir / "b.kdt.cry"));
+  EXPECT_FALSE(keltest::PathExists(dir / "b.kdt"));
+}
+
+TEST_F(OpenInApplication, WithoutAnApplicationTheFileIsEncryptedAgainBeforeTheMessage) {
+  MakeCry("data.zzq", "no application for this", "ThirdPw3");
+  SelectEncrypted({"data.zzq"});
+  answers = {{"ThirdPw3", nullptr}};
+  bool cryBeforeBox = false;
+  BoxHook = [&] { cryBeforeBox = keltest::PathExists(dir / "data.zzq.cry") && !keltest::PathExists(dir / "data.zzq"); };
+  MainWin.Open2Click();
+  BoxHook = nullptr;
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
+                                              (dir / "data.zzq") + " ."});
+  EXPECT_TRUE(cryBeforeBox);
+  EXPECT_EQ(PrgState->OpFiles.Count, 0);
+  ExpectEncrypted("data.zzq", "no application for this", "ThirdPw3");
+}
+
+TEST_F(OpenInApplication, PlainFilesAreHandedOverUnwatched) {
+  ASSERT_TRUE(keltest::WriteAll(dir / "letter.kdt", "to print"));
+  ASSERT_TRUE(keltest::WriteAll(dir / "x.zzq", "nothing opens this"));
+  Reread();
+  Select(MainWin.Source_ListView, {"letter.kdt", "x.zzq"});
+  MainWin.Print1Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return keltest::PathExists(Signal("printed", "letter.kdt")); }, 20000));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
+                                              (dir / "x.zzq") + " ."});
+  EXPECT_EQ(PrgState->OpFiles.Count, 0);
+  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  EXPECT_EQ(Text(dir / "letter.kdt"), "to print");
+}
+
+TEST_F(OpenInApplication, TheBusyRuleHoldsWhileAFileIsWorkedOn) {
+  PrgState->ProcState.Include(psEncrypting);
+  for (auto click : {&TMainWin::Open1Click, &TMainWin::Print1Click, &TMainWin::Open2Click, &TMainWin::Print2Click}) {
+    MainWin.StatusBar3.SetPartText(0, "");
+    (MainWin.*click)();
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), BusyText);
+  }
+  PrgState->ProcState.Clear();
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+}  // namespace kel::keldara

@@ -1,0 +1,102 @@
+// The opened-files table: slots taken lowest first, the watcher's decisions
+// over fake processes, and the passwords kept per slot.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/OpenFiles_Unit.h"
+
+namespace kel {
+namespace {
+
+SecureText Text(const std::string& s) {
+  SecureText t;
+  t.assign(s.data(), s.size());
+  return t;
+}
+
+void* Proc(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+
+TEST(OpenFiles, SlotsAreTakenLowestFirstAndRefusedWhenFull) {
+  OpFilesR files;
+  for (int i = 0; i < OpFilesSlots; ++i)
+    EXPECT_EQ(TakeSlot(files, "f" + std::to_string(i), Proc(i + 1), Text("pw"), 2), i);
+  EXPECT_EQ(files.Count, OpFilesSlots);
+  EXPECT_EQ(TakeSlot(files, "extra", Proc(99), Text("pw"), 2), -1);
+  EXPECT_EQ(files.Count, OpFilesSlots);
+
+  FreeSlot(files, 7);
+  FreeSlot(files, 3);
+  FreeSlot(files, 3);  // freeing a free slot changes nothing
+  EXPECT_EQ(files.Count, OpFilesSlots - 2);
+  EXPECT_FALSE(files.Slots[3].InUse);
+  EXPECT_EQ(files.Slots[3].Pwd.size(), 0u);
+  EXPECT_EQ(files.Slots[3].Process, nullptr);
+  EXPECT_EQ(TakeSlot(files, "again", Proc(50), Text("second"), 6), 3);
+  EXPECT_EQ(files.Slots[3].Path, "again");
+  EXPECT_EQ(std::string(files.Slots[3].Pwd.data(), 6), "second");
+  EXPECT_EQ(TakeSlot(files, "again2", Proc(51), Text("x"), 1), 7);
+}
+
+struct WatchCase {
+  const char* what;
+  std::map<std::uintptr_t, std::uint32_t> exitCodes;  // a process missing here gives no code
+  bool mayEncrypt;
+  std::vector<int> ready;
+  std::vector<bool> running;  // of slots 0..3
+};
+
+// Slot 0: process 1, slot 1: process 2, slot 2: no handle, slot 3: process 4.
+TEST(OpenFiles, WatcherDecisions) {
+  const WatchCase cases[] = {
+      {"all still active", {{1, StillActive}, {2, StillActive}, {4, StillActive}}, true, {}, {true, true, true, true}},
+      {"one ended with 0", {{1, StillActive}, {2, 0}, {4, StillActive}}, true, {1}, {true, false, true, true}},
+      {"two ended in one tick, lower first", {{1, 1}, {2, StillActive}, {4, 0xC0000005u}}, true, {0, 3},
+       {false, true, true, false}},
+      {"ended while busy: marked, not taken", {{1, 0}, {2, StillActive}, {4, StillActive}}, false, {},
+       {false, true, true, true}},
+      {"no exit code to be had: still running", {{1, StillActive}}, true, {}, {true, true, true, true}},
+  };
+  for (const WatchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpFilesR files;
+    TakeSlot(files, "a", Proc(1), Text("pa"), 2);
+    TakeSlot(files, "b", Proc(2), Text("pb"), 2);
+    TakeSlot(files, "c", nullptr, Text("pc"), 2);
+    TakeSlot(files, "d", Proc(4), Text("pd"), 2);
+    std::vector<std::uintptr_t> asked;
+    const ExitCodeQuery query = [&](void* p, std::uint32_t* code) {
+      const auto n = reinterpret_cast<std::uintptr_t>(p);
+      asked.push_back(n);
+      const auto it = c.exitCodes.find(n);
+      if (it == c.exitCodes.end()) return false;
+      *code = it->second;
+      return true;
+    };
+    EXPECT_EQ(WatchSlots(files, query, c.mayEncrypt), c.ready);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(files.Slots[i].Running, c.running[i]) << "slot " << i;
+    // The slot without a handle is never asked about.
+    for (std::uintptr_t n : asked) EXPECT_NE(n, 0u);
+    EXPECT_EQ(files.Count, 4);  // deciding frees nothing
+  }
+}
+
+TEST(OpenFiles, AnEndedSlotWaitsForALaterPassAndIsNotAskedAgain) {
+  OpFilesR files;
+  TakeSlot(files, "a", Proc(1), Text("pa"), 2);
+  int asked = 0;
+  const ExitCodeQuery ended = [&](void*, std::uint32_t* code) {
+    ++asked;
+    *code = 0;
+    return true;
+  };
+  EXPECT_TRUE(WatchSlots(files, ended, false).empty());
+  EXPECT_EQ(WatchSlots(files, ended, true), std::vector<int>{0});
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
+}  // namespace kel
