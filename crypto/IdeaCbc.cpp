@@ -1,30 +1,124 @@
-// CBC over the IDEA block routine.
+// CBC over IDEA. Encryption is serial (each block needs the one before);
+// decryption takes whole batches of blocks in the vector engines.
 #include "crypto/Idea.h"
+#include "crypto/IdeaLanes.h"
+#include <initializer_list>
+
 #include "crypto/Tools.h"
 
 namespace kel {
+namespace {
 
-Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+inline std::uint16_t LoadWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+inline void StoreWord(std::uint8_t* p, std::uint16_t w) {
+  p[0] = static_cast<std::uint8_t>(w);
+  p[1] = static_cast<std::uint8_t>(w >> 8);
+}
+
+// Multiplication modulo 65537 with a subkey. A product of two non-zero
+// words is never 0 and leaves low half != high half; the word 0 (65536)
+// makes the product 0, so one rare test catches both zero operands, where
+// the result is 1 - a - k.
+inline std::uint16_t MulKey(std::uint16_t a, std::uint16_t k) {
+  const std::uint32_t p = std::uint32_t{a} * k;
+  if (__builtin_expect(p == 0, 0)) return static_cast<std::uint16_t>(1u - a - k);
+  const auto lo = static_cast<std::uint16_t>(p), hi = static_cast<std::uint16_t>(p >> 16);
+  return static_cast<std::uint16_t>(lo - hi + (lo < hi));
+}
+
+// The eight rounds and the output transformation, in and out as words.
+__attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4,
+                                                 const std::uint16_t* k) {
+  std::uint16_t x1 = w1, x2 = w2, x3 = w3, x4 = w4;
+  for (int round = 0; round < 8; ++round, k += 6) {
+    x1 = MulKey(x1, k[0]);
+    x2 = static_cast<std::uint16_t>(x2 + k[1]);
+    x3 = static_cast<std::uint16_t>(x3 + k[2]);
+    x4 = MulKey(x4, k[3]);
+    const std::uint16_t t2 = MulKey(x1 ^ x3, k[4]);
+    const std::uint16_t t1 = MulKey(static_cast<std::uint16_t>(t2 + (x2 ^ x4)), k[5]);
+    const auto t3 = static_cast<std::uint16_t>(t1 + t2);
+    x1 ^= t1;
+    x4 ^= t3;
+    const std::uint16_t old2 = x2;
+    x2 = x3 ^ t1;
+    x3 = old2 ^ t3;
+  }
+  w1 = MulKey(x1, k[0]);
+  w2 = static_cast<std::uint16_t>(x3 + k[1]);
+  w3 = static_cast<std::uint16_t>(x2 + k[2]);
+  w4 = MulKey(x4, k[3]);
+}
+
+void DecryptSerial(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  std::uint16_t c1 = LoadWord(chain), c2 = LoadWord(chain + 2), c3 = LoadWord(chain + 4), c4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
-    XorBlock(b, chain);
-    IdeaBlock(b, b, z);
-    CopyBlock(chain, b);
+    std::uint16_t x1 = LoadWord(b), x2 = LoadWord(b + 2), x3 = LoadWord(b + 4), x4 = LoadWord(b + 6);
+    const std::uint16_t n1 = x1, n2 = x2, n3 = x3, n4 = x4;
+    Crypt(x1, x2, x3, x4, z.z);
+    StoreWord(b, x1 ^ c1);
+    StoreWord(b + 2, x2 ^ c2);
+    StoreWord(b + 4, x3 ^ c3);
+    StoreWord(b + 6, x4 ^ c4);
+    c1 = n1, c2 = n2, c3 = n3, c4 = n4;
   }
+  StoreWord(chain, c1);
+  StoreWord(chain + 2, c2);
+  StoreWord(chain + 4, c3);
+  StoreWord(chain + 6, c4);
+}
+
+// The most capable engine up to the one asked for that this processor runs.
+Engine Usable(Engine most) {
+  for (Engine e : {Engine::Avx512, Engine::Avx2, Engine::Sse2})
+    if (static_cast<int>(e) <= static_cast<int>(most) && EngineSupported(e)) return e;
   return Engine::Portable;
 }
 
-Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  std::uint8_t kept[8];
+}  // namespace
+
+Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
-    CopyBlock(kept, b);
-    IdeaBlock(b, b, z);
-    XorBlock(b, chain);
-    CopyBlock(chain, kept);
+    x1 ^= LoadWord(b);
+    x2 ^= LoadWord(b + 2);
+    x3 ^= LoadWord(b + 4);
+    x4 ^= LoadWord(b + 6);
+    Crypt(x1, x2, x3, x4, z.z);
+    StoreWord(b, x1);
+    StoreWord(b + 2, x2);
+    StoreWord(b + 4, x3);
+    StoreWord(b + 6, x4);
   }
-  ZeroBytes(kept, sizeof kept);
+  StoreWord(chain, x1);
+  StoreWord(chain + 2, x2);
+  StoreWord(chain + 4, x3);
+  StoreWord(chain + 6, x4);
   return Engine::Portable;
+}
+
+Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  const Engine used = Usable(engine);
+  switch (used) {
+#if KEL_IDEA_LANES
+    case Engine::Avx512:
+      IdeaCbcDecryptAvx512(z, data, blocks, chain);
+      break;
+    case Engine::Avx2:
+      IdeaCbcDecryptAvx2(z, data, blocks, chain);
+      break;
+    case Engine::Sse2:
+      IdeaCbcDecryptSse2(z, data, blocks, chain);
+      break;
+#endif
+    default:
+      DecryptSerial(z, data, blocks, chain);
+      return Engine::Portable;
+  }
+  return used;
 }
 
 }  // namespace kel
