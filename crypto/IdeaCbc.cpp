@@ -1,9 +1,11 @@
 // CBC over IDEA. Encryption is serial (each block needs the one before);
 // decryption takes whole batches of blocks in the vector engines.
-#include "crypto/Idea.h"
-#include "crypto/IdeaLanes.h"
+#include <cstdint>
 #include <initializer_list>
 
+#include "crypto/Idea.h"
+#include "crypto/IdeaLanes.h"
+#include "crypto/IdeaMul.h"
 #include "crypto/Tools.h"
 
 namespace kel {
@@ -16,28 +18,40 @@ inline void StoreWord(std::uint8_t* p, std::uint16_t w) {
   p[1] = static_cast<std::uint8_t>(w >> 8);
 }
 
-// Multiplication modulo 65537 with a subkey. A product of two non-zero
-// words is never 0 and leaves low half != high half; the word 0 (65536)
-// makes the product 0, so one rare test catches both zero operands, where
-// the result is 1 - a - k.
-inline std::uint16_t MulKey(std::uint16_t a, std::uint16_t k) {
-  const std::uint32_t p = std::uint32_t{a} * k;
-  if (__builtin_expect(p == 0, 0)) return static_cast<std::uint16_t>(1u - a - k);
-  const auto lo = static_cast<std::uint16_t>(p), hi = static_cast<std::uint16_t>(p >> 16);
-  return static_cast<std::uint16_t>(lo - hi + (lo < hi));
-}
+// The subkeys as the multiplication wants them: on 64-bit machines one wide
+// multiplication is the shortest path.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using Factor = std::uint64_t;
+inline Factor MakeFactor(std::uint16_t k) { return IdeaWideFactor(k); }
+inline std::uint16_t MulKey(std::uint16_t a, Factor f, std::uint16_t k) { return IdeaMulWide(a, f, k); }
+#else
+using Factor = std::uint16_t;
+inline Factor MakeFactor(std::uint16_t k) { return k; }
+inline std::uint16_t MulKey(std::uint16_t a, Factor, std::uint16_t k) { return IdeaMulNarrow(a, k); }
+#endif
+
+struct Factors {
+  explicit Factors(const IdeaKeySchedule& z) {
+    for (int i = 0; i < 52; ++i) f[i] = MakeFactor(z.z[i]);
+  }
+  ~Factors() { ZeroBytes(f, sizeof f); }
+  Factors(const Factors&) = delete;
+  Factors& operator=(const Factors&) = delete;
+  Factor f[52];
+};
 
 // The eight rounds and the output transformation, in and out as words.
 __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4,
-                                                 const std::uint16_t* k) {
+                                                 const std::uint16_t* k, const Factor* f) {
   std::uint16_t x1 = w1, x2 = w2, x3 = w3, x4 = w4;
-  for (int round = 0; round < 8; ++round, k += 6) {
-    x1 = MulKey(x1, k[0]);
+#pragma GCC unroll 8
+  for (int round = 0; round < 8; ++round, k += 6, f += 6) {
+    x1 = MulKey(x1, f[0], k[0]);
     x2 = static_cast<std::uint16_t>(x2 + k[1]);
     x3 = static_cast<std::uint16_t>(x3 + k[2]);
-    x4 = MulKey(x4, k[3]);
-    const std::uint16_t t2 = MulKey(x1 ^ x3, k[4]);
-    const std::uint16_t t1 = MulKey(static_cast<std::uint16_t>(t2 + (x2 ^ x4)), k[5]);
+    x4 = MulKey(x4, f[3], k[3]);
+    const std::uint16_t t2 = MulKey(x1 ^ x3, f[4], k[4]);
+    const std::uint16_t t1 = MulKey(static_cast<std::uint16_t>(t2 + (x2 ^ x4)), f[5], k[5]);
     const auto t3 = static_cast<std::uint16_t>(t1 + t2);
     x1 ^= t1;
     x4 ^= t3;
@@ -45,19 +59,20 @@ __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_
     x2 = x3 ^ t1;
     x3 = old2 ^ t3;
   }
-  w1 = MulKey(x1, k[0]);
+  w1 = MulKey(x1, f[0], k[0]);
   w2 = static_cast<std::uint16_t>(x3 + k[1]);
   w3 = static_cast<std::uint16_t>(x2 + k[2]);
-  w4 = MulKey(x4, k[3]);
+  w4 = MulKey(x4, f[3], k[3]);
 }
 
 void DecryptSerial(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  const Factors factors(z);
   std::uint16_t c1 = LoadWord(chain), c2 = LoadWord(chain + 2), c3 = LoadWord(chain + 4), c4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
     std::uint16_t x1 = LoadWord(b), x2 = LoadWord(b + 2), x3 = LoadWord(b + 4), x4 = LoadWord(b + 6);
     const std::uint16_t n1 = x1, n2 = x2, n3 = x3, n4 = x4;
-    Crypt(x1, x2, x3, x4, z.z);
+    Crypt(x1, x2, x3, x4, z.z, factors.f);
     StoreWord(b, x1 ^ c1);
     StoreWord(b + 2, x2 ^ c2);
     StoreWord(b + 4, x3 ^ c3);
@@ -80,6 +95,7 @@ Engine Usable(Engine most) {
 }  // namespace
 
 Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+  const Factors factors(z);
   std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
@@ -87,7 +103,7 @@ Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t 
     x2 ^= LoadWord(b + 2);
     x3 ^= LoadWord(b + 4);
     x4 ^= LoadWord(b + 6);
-    Crypt(x1, x2, x3, x4, z.z);
+    Crypt(x1, x2, x3, x4, z.z, factors.f);
     StoreWord(b, x1);
     StoreWord(b + 2, x2);
     StoreWord(b + 4, x3);
