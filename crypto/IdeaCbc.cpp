@@ -65,14 +65,14 @@ __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_
   w4 = MulKey(x4, f[3], k[3]);
 }
 
-void DecryptSerial(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  const Factors factors(z);
+__attribute__((noinline)) void DecryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
+                                             std::size_t blocks, std::uint8_t chain[8]) {
   std::uint16_t c1 = LoadWord(chain), c2 = LoadWord(chain + 2), c3 = LoadWord(chain + 4), c4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
     std::uint16_t x1 = LoadWord(b), x2 = LoadWord(b + 2), x3 = LoadWord(b + 4), x4 = LoadWord(b + 6);
     const std::uint16_t n1 = x1, n2 = x2, n3 = x3, n4 = x4;
-    Crypt(x1, x2, x3, x4, z.z, factors.f);
+    Crypt(x1, x2, x3, x4, k, f);
     StoreWord(b, x1 ^ c1);
     StoreWord(b + 2, x2 ^ c2);
     StoreWord(b + 4, x3 ^ c3);
@@ -83,6 +83,29 @@ void DecryptSerial(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blo
   StoreWord(chain + 2, c2);
   StoreWord(chain + 4, c3);
   StoreWord(chain + 6, c4);
+}
+
+// Apart from its caller, and reading the factors through a pointer: held
+// as locals, they would be copied to spill slots that nobody clears.
+__attribute__((noinline)) void EncryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
+                                             std::size_t blocks, std::uint8_t chain[8]) {
+  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    std::uint8_t* b = data + 8 * i;
+    x1 ^= LoadWord(b);
+    x2 ^= LoadWord(b + 2);
+    x3 ^= LoadWord(b + 4);
+    x4 ^= LoadWord(b + 6);
+    Crypt(x1, x2, x3, x4, k, f);
+    StoreWord(b, x1);
+    StoreWord(b + 2, x2);
+    StoreWord(b + 4, x3);
+    StoreWord(b + 6, x4);
+  }
+  StoreWord(chain, x1);
+  StoreWord(chain + 2, x2);
+  StoreWord(chain + 4, x3);
+  StoreWord(chain + 6, x4);
 }
 
 // The most capable engine up to the one asked for that this processor runs.
@@ -96,23 +119,7 @@ Engine Usable(Engine most) {
 
 Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
   const Factors factors(z);
-  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    x1 ^= LoadWord(b);
-    x2 ^= LoadWord(b + 2);
-    x3 ^= LoadWord(b + 4);
-    x4 ^= LoadWord(b + 6);
-    Crypt(x1, x2, x3, x4, z.z, factors.f);
-    StoreWord(b, x1);
-    StoreWord(b + 2, x2);
-    StoreWord(b + 4, x3);
-    StoreWord(b + 6, x4);
-  }
-  StoreWord(chain, x1);
-  StoreWord(chain + 2, x2);
-  StoreWord(chain + 4, x3);
-  StoreWord(chain + 6, x4);
+  EncryptSerial(z.z, factors.f, data, blocks, chain);
   return Engine::Portable;
 }
 
@@ -130,9 +137,11 @@ Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t 
       IdeaCbcDecryptSse2(z, data, blocks, chain);
       break;
 #endif
-    default:
-      DecryptSerial(z, data, blocks, chain);
+    default: {
+      const Factors factors(z);
+      DecryptSerial(z.z, factors.f, data, blocks, chain);
       return Engine::Portable;
+    }
   }
   return used;
 }
