@@ -1,30 +1,149 @@
-// CBC over the IDEA block routine.
+// CBC over IDEA. Encryption is serial (each block needs the one before);
+// decryption takes whole batches of blocks in the vector engines.
+#include <cstdint>
+#include <initializer_list>
+
 #include "crypto/Idea.h"
+#include "crypto/IdeaLanes.h"
+#include "crypto/IdeaMul.h"
 #include "crypto/Tools.h"
 
 namespace kel {
+namespace {
 
-Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+inline std::uint16_t LoadWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+inline void StoreWord(std::uint8_t* p, std::uint16_t w) {
+  p[0] = static_cast<std::uint8_t>(w);
+  p[1] = static_cast<std::uint8_t>(w >> 8);
+}
+
+// The subkeys as the multiplication wants them: on 64-bit machines one wide
+// multiplication is the shortest path.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using Factor = std::uint64_t;
+inline Factor MakeFactor(std::uint16_t k) { return IdeaWideFactor(k); }
+inline std::uint16_t MulKey(std::uint16_t a, Factor f, std::uint16_t k) { return IdeaMulWide(a, f, k); }
+#else
+using Factor = std::uint16_t;
+inline Factor MakeFactor(std::uint16_t k) { return k; }
+inline std::uint16_t MulKey(std::uint16_t a, Factor, std::uint16_t k) { return IdeaMulNarrow(a, k); }
+#endif
+
+struct Factors {
+  explicit Factors(const IdeaKeySchedule& z) {
+    for (int i = 0; i < 52; ++i) f[i] = MakeFactor(z.z[i]);
+  }
+  ~Factors() { ZeroBytes(f, sizeof f); }
+  Factors(const Factors&) = delete;
+  Factors& operator=(const Factors&) = delete;
+  Factor f[52];
+};
+
+// The eight rounds and the output transformation, in and out as words.
+__attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4,
+                                                 const std::uint16_t* k, const Factor* f) {
+  std::uint16_t x1 = w1, x2 = w2, x3 = w3, x4 = w4;
+#pragma GCC unroll 8
+  for (int round = 0; round < 8; ++round, k += 6, f += 6) {
+    x1 = MulKey(x1, f[0], k[0]);
+    x2 = static_cast<std::uint16_t>(x2 + k[1]);
+    x3 = static_cast<std::uint16_t>(x3 + k[2]);
+    x4 = MulKey(x4, f[3], k[3]);
+    const std::uint16_t t2 = MulKey(x1 ^ x3, f[4], k[4]);
+    const std::uint16_t t1 = MulKey(static_cast<std::uint16_t>(t2 + (x2 ^ x4)), f[5], k[5]);
+    const auto t3 = static_cast<std::uint16_t>(t1 + t2);
+    x1 ^= t1;
+    x4 ^= t3;
+    const std::uint16_t old2 = x2;
+    x2 = x3 ^ t1;
+    x3 = old2 ^ t3;
+  }
+  w1 = MulKey(x1, f[0], k[0]);
+  w2 = static_cast<std::uint16_t>(x3 + k[1]);
+  w3 = static_cast<std::uint16_t>(x2 + k[2]);
+  w4 = MulKey(x4, f[3], k[3]);
+}
+
+__attribute__((noinline)) void DecryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
+                                             std::size_t blocks, std::uint8_t chain[8]) {
+  std::uint16_t c1 = LoadWord(chain), c2 = LoadWord(chain + 2), c3 = LoadWord(chain + 4), c4 = LoadWord(chain + 6);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
-    XorBlock(b, chain);
-    IdeaBlock(b, b, z);
-    CopyBlock(chain, b);
+    std::uint16_t x1 = LoadWord(b), x2 = LoadWord(b + 2), x3 = LoadWord(b + 4), x4 = LoadWord(b + 6);
+    const std::uint16_t n1 = x1, n2 = x2, n3 = x3, n4 = x4;
+    Crypt(x1, x2, x3, x4, k, f);
+    StoreWord(b, x1 ^ c1);
+    StoreWord(b + 2, x2 ^ c2);
+    StoreWord(b + 4, x3 ^ c3);
+    StoreWord(b + 6, x4 ^ c4);
+    c1 = n1, c2 = n2, c3 = n3, c4 = n4;
   }
+  StoreWord(chain, c1);
+  StoreWord(chain + 2, c2);
+  StoreWord(chain + 4, c3);
+  StoreWord(chain + 6, c4);
+}
+
+// Apart from its caller, and reading the factors through a pointer: held
+// as locals, they would be copied to spill slots that nobody clears.
+__attribute__((noinline)) void EncryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
+                                             std::size_t blocks, std::uint8_t chain[8]) {
+  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    std::uint8_t* b = data + 8 * i;
+    x1 ^= LoadWord(b);
+    x2 ^= LoadWord(b + 2);
+    x3 ^= LoadWord(b + 4);
+    x4 ^= LoadWord(b + 6);
+    Crypt(x1, x2, x3, x4, k, f);
+    StoreWord(b, x1);
+    StoreWord(b + 2, x2);
+    StoreWord(b + 4, x3);
+    StoreWord(b + 6, x4);
+  }
+  StoreWord(chain, x1);
+  StoreWord(chain + 2, x2);
+  StoreWord(chain + 4, x3);
+  StoreWord(chain + 6, x4);
+}
+
+// The most capable engine up to the one asked for that this processor runs.
+Engine Usable(Engine most) {
+  for (Engine e : {Engine::Avx512, Engine::Avx2, Engine::Sse2})
+    if (static_cast<int>(e) <= static_cast<int>(most) && EngineSupported(e)) return e;
   return Engine::Portable;
 }
 
-Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  std::uint8_t kept[8];
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    CopyBlock(kept, b);
-    IdeaBlock(b, b, z);
-    XorBlock(b, chain);
-    CopyBlock(chain, kept);
-  }
-  ZeroBytes(kept, sizeof kept);
+}  // namespace
+
+Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+  const Factors factors(z);
+  EncryptSerial(z.z, factors.f, data, blocks, chain);
   return Engine::Portable;
+}
+
+Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  const Engine used = Usable(engine);
+  switch (used) {
+#if KEL_IDEA_LANES
+    case Engine::Avx512:
+      IdeaCbcDecryptAvx512(z, data, blocks, chain);
+      break;
+    case Engine::Avx2:
+      IdeaCbcDecryptAvx2(z, data, blocks, chain);
+      break;
+    case Engine::Sse2:
+      IdeaCbcDecryptSse2(z, data, blocks, chain);
+      break;
+#endif
+    default: {
+      const Factors factors(z);
+      DecryptSerial(z.z, factors.f, data, blocks, chain);
+      return Engine::Portable;
+    }
+  }
+  return used;
 }
 
 }  // namespace kel
