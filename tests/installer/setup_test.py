@@ -244,15 +244,53 @@ class Installation:
         check(not os.path.exists(self.sendto), "%s: the Send To shortcut removed" % self.mode)
 
 
+def command_line(prefix, inst, reader):
+    """Keldara started through the Send To shortcut with a file and a password,
+    then from its own command line: each run encrypts or decrypts and ends with
+    no window left."""
+    work = prefix.c("keldara work")
+    os.makedirs(work)
+    plain = os.path.join(work, "two words.txt")
+    text = b"handed over by Send To"
+    with open(plain, "wb") as f:
+        f.write(text)
+    settings = "HKEY_LOCAL_MACHINE\\Software\\Classes\\%s\\Settings" % CLASS
+    # The password of the command line goes without a dialog; no database.
+    prefix.run(["reg", "add", settings + "\\Options", "/v", "OnePassword", "/t", "REG_DWORD", "/d", "1", "/f"],
+               "the one-password setting")
+    prefix.run(["reg", "add", settings + "\\MasterPass", "/v", "Store", "/t", "REG_DWORD", "/d", "0", "/f"],
+               "the store setting")
+    target = "C:\\keldara work\\two words.txt"
+    # Send To runs the shortcut's program (the installed Keldara.exe, checked
+    # above) with the chosen file as its argument; the password comes first.
+    prefix.run([inst.instdir + "\\Keldara.exe", "/pass:Secret12", target], "Keldara as Send To starts it", timeout=60)
+    check(os.path.isfile(plain + ".cry") and not os.path.exists(plain), "Send To: the file encrypted")
+    out = os.path.join(tempfile.mkdtemp(dir=prefix.dir), "plain")
+    rc = subprocess.run([reader, plain + ".cry", "Secret12", out], stdout=subprocess.DEVNULL,
+                        stderr=subprocess.STDOUT).returncode
+    check(rc == 0, "Send To: libgcrypt reads the .cry (exit code %d)" % rc)
+    with open(out, "rb") as f:
+        check(f.read() == text, "Send To: the .cry holds the file")
+    # Its own command line, option and extension in capitals.
+    prefix.run([inst.instdir + "\\Keldara.exe", "/PASS:Secret12", target.upper() + ".CRY"],
+               "Keldara decrypting from its command line", timeout=60)
+    check(os.path.isfile(plain) and not os.path.exists(plain + ".cry"), "command line: the file decrypted")
+    with open(plain, "rb") as f:
+        check(f.read() == text, "command line: the decrypted file")
+
+
 def main():
     ap = argparse.ArgumentParser()
-    for opt in ("wine-run", "setup", "check", "keldara", "ornaby"):
+    for opt in ("wine-run", "setup", "check", "keldara", "ornaby", "reader"):
         ap.add_argument("--" + opt, required=True)
     a = ap.parse_args()
     for tool in ("wine", "wineboot", "wineserver"):
         if shutil.which(tool) is None:
             sys.stderr.write("FAIL: %s is missing (Debian packages wine, wine64)\n" % tool)
             return 1
+    if not os.access(a.reader, os.X_OK):
+        sys.stderr.write("FAIL: the libgcrypt reader %s is missing (native build)\n" % a.reader)
+        return 1
     built = {"Keldara.exe": a.keldara, "Ornaby.exe": a.ornaby}
     setup = "Z:" + win(os.path.abspath(a.setup))
     checker = "Z:" + win(os.path.abspath(a.check))
@@ -267,6 +305,7 @@ def main():
         # Installing again replaces the programs but keeps the user's settings.
         prefix.run([setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS, a second time")
         print(prefix.run([checker, "changed", "classes", machine.instdir], "the settings kept").strip())
+        command_line(prefix, machine, os.path.abspath(a.reader))
         machine.uninstall(command)
         check(not os.path.exists(machine.unix(machine.data_dir)), "all users: the empty data folder removed")
 

@@ -264,5 +264,63 @@ TEST_F(OpenInApplication, TheBusyRuleHoldsWhileAFileIsWorkedOn) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(OpenInApplication, HelpOpensTheHelpFileByItsAbsolutePathOnly) {
+  const std::string exe = HandlerPath();
+  const std::string programFolder = exe.substr(0, exe.find_last_of('\\'));
+  const std::string beside = programFolder + "\\keldara-help-test.kdt";
+  ASSERT_TRUE(keltest::WriteAll(beside, "the program's help"));
+  // A file of the same name in the current directory is never the one.
+  ASSERT_TRUE(keltest::WriteAll(dir / "keldara-help-test.kdt", "planted"));
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+  struct Case {
+    const char* what;
+    std::string setting;
+    std::string opened;  // empty: nothing is opened, nothing shown
+  } cases[] = {
+      {"absolute", beside, beside},
+      {"relative: the program's folder", "keldara-help-test.kdt", beside},
+      {"none", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileA(Signal("started", "keldara-help-test.kdt").c_str());
+    MainWin.HelpFile = c.setting;
+    EXPECT_EQ(MainWin.HelpFilePath(), c.opened);
+    // The help button, as the tool bar reports its click.
+    MainWin.Send(WM_COMMAND, MAKEWPARAM(idHelp_Button, BN_CLICKED), reinterpret_cast<LPARAM>(MainWin.ToolBar1.Handle()));
+    if (!c.opened.empty()) {
+      ASSERT_TRUE(keltest::PumpUntil([&] { return Started("keldara-help-test.kdt"); }, 20000));
+      EXPECT_EQ(Text(Signal("started", "keldara-help-test.kdt")).substr(0, c.opened.size()), c.opened);
+      ASSERT_TRUE(Go("keldara-help-test.kdt", ""));
+    }
+    EXPECT_EQ(PrgState->OpFiles.Count, 0);  // help is not watched
+    EXPECT_TRUE(boxes.empty());
+  }
+  keltest::PumpUntil([] { return false; }, 300);
+  DeleteFileA(beside.c_str());
+}
+
+std::string g_line;
+
+TEST_F(OpenInApplication, TheCommandLineOpensAndStaysOpenUntilTheProgramIsClosed) {
+  MakeCry("from shell.kdt", "opened from the command line", "ShellPw12");
+  auto savedSource = TMainWin::CommandLineSource;
+  TMainWin::CommandLineSource = [] { return g_line; };
+  g_line = "keldara.exe /open /pass:ShellPw12 \"" + (dir / "from shell.kdt.cry") + "\"";
+  CurPwd->OnePassword = true;
+  const bool open = MainWin.ProcessParameters();
+  TMainWin::CommandLineSource = savedSource;
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(IsWindow(MainWin.Handle()));
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("from shell.kdt"); }, 20000));
+  ASSERT_TRUE(Go("from shell.kdt", ", edited"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("from shell.kdt", "opened from the command line, edited", "ShellPw12");
+  // It does not close by itself afterwards.
+  keltest::PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(IsWindow(MainWin.Handle()));
+}
+
 }  // namespace
 }  // namespace kel::keldara
