@@ -170,6 +170,37 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
   EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
 }
 
+TEST_F(OpenInApplication, TheWatcherDoesNotEnterItselfWhileABoxOfItsOwnIsOpen) {
+  MakeCry("a.kdt", "first", "SamePw11");
+  MakeCry("b.kdt", "second", "SamePw11");
+  CurPwd->OnePassword = true;
+  SelectEncrypted({"a.kdt", "b.kdt"});
+  answers = {{"SamePw11", nullptr}, {"SamePw11", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, 2);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("a.kdt") && Started("b.kdt"); }, 20000));
+  // a's ".cry" name is taken meanwhile: its re-encryption asks, and the
+  // timer ticks while that box is open.
+  ASSERT_TRUE(keltest::WriteAll(dir / "a.kdt.cry", "someone else's"));
+  ASSERT_TRUE(Go("a.kdt", "") && Go("b.kdt", ""));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(PrgState->OpFiles.Slots[i].Process), 20000), WAIT_OBJECT_0);
+  answer = IDCANCEL;
+  bool bDuringBox = true;
+  BoxHook = [&] {
+    if (!boxes.empty()) return;
+    keltest::PumpUntil([] { return false; }, 600);
+    bDuringBox = keltest::PathExists(dir / "b.kdt.cry");
+  };
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
+  BoxHook = nullptr;
+  EXPECT_FALSE(bDuringBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Text(dir / "a.kdt.cry"), "someone else's");
+  EXPECT_EQ(Text(dir / "a.kdt"), "first");  // stays decrypted; not tried again
+  ExpectEncrypted("b.kdt", "second", "SamePw11");
+}
+
 TEST_F(OpenInApplication, OnlyFilesThisCommandDecryptedAreOpened) {
   struct Case {
     const char* what;
