@@ -31,6 +31,10 @@ using Names = std::vector<std::string>;
 
 const std::int32_t kWritten[] = {emIDEA, emDES, emTripleDES};
 
+// The file routines read and write 16 chunks at a time: the failures below
+// are placed by piece.
+constexpr std::int64_t kPiece = 16 * ChunkSize;
+
 const char* Sig(std::int32_t method) {
   return method == emIDEA ? "QJ98" : method == emDES ? "QJ9B" : "QJ9C";
 }
@@ -558,7 +562,7 @@ TEST_F(CryFile, MissingInput) {
 // older ".cry" of the same name stays as it was, and neither a new output
 // nor a temporary file is left behind.
 TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
-  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const Bytes plain = keltest::Pattern(4 * kPiece + 77);
   const std::string p = dir_ / "plain.bin";
   ASSERT_TRUE(WriteAll(p, plain));
   struct Case {
@@ -570,10 +574,10 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
       {"output cannot be created", {Op::create, "", 0}, rcCreateFailed},
       {"input size unknown", {Op::size, "plain.bin"}, rcReadFailed},
       {"header write fails", {Op::write, "", 1}, rcWriteFailed},
-      {"short read in chunk 3", {Op::read, "", 3, false, 100}, rcReadFailed},
-      {"read error in chunk 1", {Op::read, "", 1}, rcReadFailed},
-      {"disk full at chunk 2", {Op::write, "", 3}, rcWriteFailed},
-      {"disk full at the last chunk", {Op::write, "", 6}, rcWriteFailed},
+      {"short read in piece 3", {Op::read, "", 3, false, 100}, rcReadFailed},
+      {"read error in piece 1", {Op::read, "", 1}, rcReadFailed},
+      {"disk full at piece 2", {Op::write, "", 3}, rcWriteFailed},
+      {"disk full at the last piece", {Op::write, "", 6}, rcWriteFailed},
       {"final seek fails", {Op::seek, ""}, rcWriteFailed},
       {"DataCRC write fails", {Op::write, "", 7}, rcWriteFailed},
       {"flush to the disk fails", {Op::flush, ""}, rcWriteFailed},
@@ -602,7 +606,7 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
 }
 
 TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
-  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const Bytes plain = keltest::Pattern(4 * kPiece + 77);
   const std::string cry = MakeCry(plain, emIDEA);
   const Bytes cryBytes = ReadAll(cry);
   ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
@@ -615,10 +619,10 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
       {"output cannot be created", {{Op::create, "", 0}}, rcCreateFailed},
       {"header cut short", {{Op::read, "", 1, false, 10}}, rcReadFailed},
       {"reserved header bytes cut short", {{Op::read, "", 2, false, 20}}, rcReadFailed},
-      {"short read in chunk 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
-      {"read error in chunk 1", {{Op::read, "", 3}}, rcReadFailed},
-      {"disk full at chunk 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
-      {"disk full at the last chunk", {{Op::write, "~kd", 5}}, rcWriteFailed},
+      {"short read in piece 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
+      {"read error in piece 1", {{Op::read, "", 3}}, rcReadFailed},
+      {"disk full at piece 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
+      {"disk full at the last piece", {{Op::write, "~kd", 5}}, rcWriteFailed},
       {"flush to the disk fails", {{Op::flush, "~kd", 1}}, rcWriteFailed},
       {"output close fails", {{Op::close, "~kd", 1}}, rcWriteFailed},
       {"target cannot be replaced", {{Op::moveReplace, ""}}, rcCreateFailed},
@@ -636,7 +640,7 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
 // When the wipe of a partial output fails too, the output stays under the
 // temporary name that tells whose it is; it is never deleted unwiped.
 TEST_F(CryFile, PartialOutputThatCannotBeWipedStaysNamed) {
-  const std::string cry = MakeCry(keltest::Pattern(4 * ChunkSize + 77), emIDEA);
+  const std::string cry = MakeCry(keltest::Pattern(4 * kPiece + 77), emIDEA);
   ASSERT_TRUE(file::Delete(dir_ / "plain.bin"));
   ScriptedHook hook({{Op::write, "~kd", 2}, {Op::rename, ""}});
   EXPECT_EQ(Decrypt(cry), rcWriteFailed);
@@ -647,7 +651,7 @@ TEST_F(CryFile, PartialOutputThatCannotBeWipedStaysNamed) {
 // A failure once plain data may be in the output wipes it: the temporary
 // file passes through the wipe's throw-away names.
 TEST_F(CryFile, FailedDecryptionWipesThePartialOutput) {
-  const std::string cry = MakeCry(keltest::Pattern(3 * ChunkSize), emIDEA);
+  const std::string cry = MakeCry(keltest::Pattern(3 * kPiece), emIDEA);
   SetPassword("wrong");
   {
     ScriptedHook hook;  // records only
