@@ -9,6 +9,7 @@ namespace kel::bench {
 int Ciphers(int argc, char** argv);  // ciphers.cpp
 int Encrypt(int argc, char** argv);  // filecmds.cpp
 int Decrypt(int argc, char** argv);  // filecmds.cpp
+int Files(int argc, char** argv);    // filecmds.cpp
 
 // The checksum as first written, one look-up per byte: the yardstick that
 // UpdateCRC is measured against (plain_crc.cpp).

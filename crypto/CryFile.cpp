@@ -69,11 +69,12 @@ std::int64_t ChunkCount(std::int64_t n) { return (n + ChunkSize - 1) / ChunkSize
 // whole chunks holds whole batches of every engine.
 constexpr std::int64_t kPieceChunks = 16;
 
-// Bytes encrypted between two steps of the checksum. Both are chains of
-// their own, one look-up after the other; in small enough steps the
-// processor runs the checksum of the next step beside the cipher of this
-// one instead of after it.
-constexpr std::int64_t kFusedBytes = 4 * kBlock;
+// Bytes checksummed and then encrypted in one step. Both are chains of one
+// look-up after another, and neither waits for the other: in steps this
+// small the processor still runs a step's checksum when the step's cipher
+// starts, where a chunk of each would run one after the other. Two blocks
+// rather than one share the cost of entering a CBC call.
+constexpr std::int64_t kFusedBytes = 2 * kBlock;
 
 // The key, its schedules, the chaining value and the data buffer of one
 // call. Everything is zeroed when the call ends, whichever way it ends.
