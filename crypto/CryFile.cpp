@@ -260,8 +260,9 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     FillBytes(buffer + (plainEnd - begin), padding, static_cast<std::int32_t>(end - plainEnd));
 
     for (std::int64_t c = first; c < last; ++c) {
-      // A stop raised in the last turn is seen at the first block after it,
-      // which counts as done; nothing more reaches the output.
+      // A stop raised before the call or in the last turn is seen at the
+      // first block after it, which counts as done; nothing more reaches
+      // the output.
       if (AbortRequested()) {
         ++BlocksDone;
         return fail(rcAborted);
@@ -361,8 +362,8 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
     const std::int64_t begin = first * ChunkSize;
     const std::int64_t end = last == chunks ? n : last * ChunkSize;
     if (in.Read(buffer, end - begin) != end - begin) return finish(rcReadFailed, true);
-    // As in EncryptFile, a stop raised before the call is seen after the
-    // first block.
+    // As in EncryptFile: a stop raised before the call or in the last turn
+    // is seen at the first block after it.
     if (AbortRequested()) {
       ++BlocksDone;
       return finish(rcAborted, true);
