@@ -156,8 +156,9 @@ class Work {
   }
 
  private:
-  // The two read-only DES formats, with the bit-array engine keyed by the
-  // password bytes for every block; only the CBC one chains.
+  // The two read-only DES formats, one block at a time through the
+  // bit-array engine, which derives the round keys for every block; only
+  // the CBC one chains.
   void LegacyBlock(std::uint8_t* b) {
     const bool chained = method_ != emDESLegacyECB;
     std::uint8_t in[kBlock];
