@@ -129,14 +129,31 @@ int Ciphers(int argc, char** argv) {
   row("IDEA", GCRY_CIPHER_IDEA, 16, [&](std::uint8_t* b) { IdeaBlock(b, b, ideaEnc); },
       [&](std::uint8_t* b) { IdeaBlock(b, b, ideaDec); });
 
-  std::uint32_t crc = 0;
-  const double crcSeconds = SecondsOf([&] {
-    for (std::size_t i = 0; i < plain.size(); i += 10240) {
-      const std::size_t n = plain.size() - i < 10240 ? plain.size() - i : 10240;
-      crc = UpdateCRC(crc, plain.data() + i, static_cast<std::int32_t>(n));
-    }
-  });
-  std::printf("%-22s %10.1f\n", "UpdateCRC", mb / crcSeconds);
+  // UpdateCRC beside the plain loop, chunk by chunk as the files are
+  // checked; the best of three runs each, taken in turn.
+  auto crcRun = [&](auto update, std::uint32_t& crc) {
+    return SecondsOf([&] {
+      crc = 0;
+      for (std::size_t i = 0; i < plain.size(); i += 10240) {
+        const std::size_t n = plain.size() - i < 10240 ? plain.size() - i : 10240;
+        crc = update(crc, plain.data() + i, n);
+      }
+    });
+  };
+  std::uint32_t crc = 0, plainCrc = 0;
+  double crcSeconds = 1e30, plainSeconds = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    const double ours = crcRun([](std::uint32_t h, const std::uint8_t* p, std::size_t n) {
+      return UpdateCRC(h, p, static_cast<std::int32_t>(n));
+    }, crc);
+    const double reference = crcRun(PlainLoopCRC, plainCrc);
+    if (ours < crcSeconds) crcSeconds = ours;
+    if (reference < plainSeconds) plainSeconds = reference;
+  }
+  if (crc != plainCrc) std::printf("!! UpdateCRC %08X, plain loop %08X\n", static_cast<unsigned>(crc), static_cast<unsigned>(plainCrc));
+  std::printf("%-22s %10s %10s %8s\n", "", "MB/s", "", "x plain");
+  std::printf("%-22s %10.1f %10s %8.2f\n", "UpdateCRC", mb / crcSeconds, "", plainSeconds / crcSeconds);
+  std::printf("%-22s %10.1f\n", "plain loop", mb / plainSeconds);
   std::printf("(checksum %08X, sink %u)\n", static_cast<unsigned>(crc), static_cast<unsigned>(sink));
   return 0;
 }

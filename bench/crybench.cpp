@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"ciphers", kel::bench::Ciphers, "ciphers [MIB]   CBC throughput of DES, triple DES, IDEA beside libgcrypt; UpdateCRC"},
     {"encrypt", kel::bench::Encrypt, "encrypt FILE PASSWORD METHOD   writes FILE.cry (METHOD 1 IDEA, 3 DES, 4 triple DES)"},
     {"decrypt", kel::bench::Decrypt, "decrypt FILE.cry PASSWORD   writes FILE"},
+    {"files", kel::bench::Files, "files [MIB]   every method on one cached file, beside openssl enc on it"},
 };
 
 int Usage() {

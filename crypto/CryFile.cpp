@@ -63,20 +63,36 @@ std::uint32_t GetLE(const std::uint8_t* p, int bytes) {
 // The chunk rule: ceil(n / ChunkSize) chunks, the last holding the rest.
 std::int64_t ChunkCount(std::int64_t n) { return (n + ChunkSize - 1) / ChunkSize; }
 
-// The key, its schedules, the chaining value and the chunk buffer of one
+// Chunks read and written at a time. The message-loop turns, the progress
+// count and the stop test still go chunk by chunk; fewer, larger calls of
+// the file layer keep it out of the way of the fast engines, and a piece of
+// whole chunks holds whole batches of every engine.
+constexpr std::int64_t kPieceChunks = 16;
+
+// Bytes checksummed and then encrypted in one step. Both are chains of one
+// look-up after another, and neither waits for the other: in steps this
+// small the processor still runs a step's checksum when the step's cipher
+// starts, where a chunk of each would run one after the other. Two blocks
+// rather than one share the cost of entering a CBC call.
+constexpr std::int64_t kFusedBytes = 2 * kBlock;
+
+// The key, its schedules, the chaining value and the data buffer of one
 // call. Everything is zeroed when the call ends, whichever way it ends.
 class Work {
  public:
-  Work(std::int32_t method, bool decrypt) : method_(method), decrypt_(decrypt) {}
+  Work(std::int32_t method, bool decrypt) : method_(method), decrypt_(decrypt), engine_(ActiveEngine()) {}
   ~Work() { Release(); }
   Work(const Work&) = delete;
   Work& operator=(const Work&) = delete;
 
-  bool AllocateChunk() {
-    chunk_ = new (std::nothrow) std::uint8_t[ChunkSize]();
-    return chunk_ != nullptr;
+  // Room for one piece, or for all of data bytes when they are fewer.
+  bool AllocateBuffer(std::int64_t data) {
+    const std::int64_t piece = kPieceChunks * ChunkSize;
+    size_ = data < piece ? data : piece;
+    buffer_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size_)]();
+    return buffer_ != nullptr;
   }
-  std::uint8_t* chunk() { return chunk_; }
+  std::uint8_t* buffer() { return buffer_; }
   std::uint8_t* key() { return key_; }
 
   // The schedule of the method for this direction; the chain starts at zero.
@@ -104,29 +120,32 @@ class Work {
     ClearBlock(chain_);
   }
 
-  // Encrypts or decrypts one block in place, chaining unless the method is
-  // the legacy ECB one.
-  void Block(std::uint8_t* b) {
-    const bool chained = method_ != emDESLegacyECB;
-    if (decrypt_) {
-      CopyBlock(saved_, b);
-      Cipher(b);
-      if (chained) {
-        XorBlock(b, chain_);
-        CopyBlock(chain_, saved_);
-      }
-    } else {
-      if (chained) XorBlock(b, chain_);
-      Cipher(b);
-      if (chained) CopyBlock(chain_, b);
+  // Encrypts or decrypts whole blocks in place, the chain carried from one
+  // call to the next.
+  void Cipher(std::uint8_t* data, std::int64_t blocks) {
+    const auto n = static_cast<std::size_t>(blocks);
+    switch (method_) {
+      case emIDEA:
+        decrypt_ ? IdeaCbcDecrypt(idea_, data, n, chain_, engine_) : IdeaCbcEncrypt(idea_, data, n, chain_, engine_);
+        break;
+      case emDES:
+        decrypt_ ? DESCbcDecrypt(des_, data, n, chain_, engine_) : DESCbcEncrypt(des_, data, n, chain_, engine_);
+        break;
+      case emTripleDES:
+        decrypt_ ? TripleDESCbcDecrypt(tdes_, data, n, chain_, engine_)
+                 : TripleDESCbcEncrypt(tdes_, data, n, chain_, engine_);
+        break;
+      default:
+        for (std::size_t i = 0; i < n; ++i) LegacyBlock(data + kBlock * i);
+        break;
     }
   }
 
   void Release() {
-    if (chunk_) {
-      ZeroBytes(chunk_, ChunkSize);
-      delete[] chunk_;
-      chunk_ = nullptr;
+    if (buffer_) {
+      ZeroBytes(buffer_, static_cast<std::int32_t>(size_));
+      delete[] buffer_;
+      buffer_ = nullptr;
     }
     ZeroBytes(key_, sizeof key_);
     ZeroBytes(chain_, sizeof chain_);
@@ -137,30 +156,27 @@ class Work {
   }
 
  private:
-  void Cipher(std::uint8_t* b) {
-    switch (method_) {
-      case emIDEA:
-        IdeaBlock(b, b, idea_);
-        break;
-      case emDES:
-        DESBlockFast(des_, b);
-        break;
-      case emTripleDES:
-        TripleDESBlock(tdes_, b);
-        break;
-      default: {
-        std::uint8_t in[kBlock];
-        CopyBlock(in, b);
-        DESBlock(in, b, key_, decrypt_ ? 0 : 1);
-        ZeroBytes(in, kBlock);
-        break;
-      }
+  // The two read-only DES formats, one block at a time through the
+  // bit-array engine, which derives the round keys for every block; only
+  // the CBC one chains.
+  void LegacyBlock(std::uint8_t* b) {
+    const bool chained = method_ != emDESLegacyECB;
+    std::uint8_t in[kBlock];
+    CopyBlock(saved_, b);
+    CopyBlock(in, b);
+    DESBlock(in, b, key_, 0);
+    ZeroBytes(in, kBlock);
+    if (chained) {
+      XorBlock(b, chain_);
+      CopyBlock(chain_, saved_);
     }
   }
 
   std::int32_t method_;
   bool decrypt_;
-  std::uint8_t* chunk_ = nullptr;
+  Engine engine_;
+  std::uint8_t* buffer_ = nullptr;
+  std::int64_t size_ = 0;
   std::uint8_t key_[MaxKeyLength] = {};
   std::uint8_t chain_[kBlock] = {};
   std::uint8_t saved_[kBlock] = {};
@@ -214,7 +230,8 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     return code;
   };
 
-  if (!work.AllocateChunk()) return fail(rcNoMemory);
+  const std::int64_t padded = PaddedSize(plainSize);
+  if (!work.AllocateBuffer(padded)) return fail(rcNoMemory);
   MakeKey(*this, method, work.key());
   const std::uint16_t keyCheck = KeyCheck(work.key(), keyLength);
 
@@ -225,30 +242,45 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   if (!out.Write(header, kLongHeader)) return fail(rcWriteFailed);
 
   work.Prepare();
-  const std::int64_t padded = PaddedSize(plainSize);
   const std::int64_t chunks = ChunkCount(padded);
   BlocksDone = 0;
   BlocksTotal = static_cast<std::int32_t>(padded / kBlock);
   std::uint32_t crc = 0;
-  std::uint8_t* chunk = work.chunk();
+  std::uint8_t* buffer = work.buffer();
+  const std::uint8_t padding = static_cast<std::uint8_t>(padded - plainSize);
 
-  for (std::int64_t c = 0; c < chunks; ++c) {
-    const bool lastChunk = c == chunks - 1;
-    const std::int64_t length = lastChunk ? padded - ChunkSize * (chunks - 1) : ChunkSize;
-    const std::int64_t want = lastChunk ? plainSize % ChunkSize : ChunkSize;
-    if (in.Read(chunk, want) != want) return fail(rcReadFailed);
+  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
+    const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
+    const std::int64_t begin = first * ChunkSize;
+    const std::int64_t end = last == chunks ? padded : last * ChunkSize;
+    const std::int64_t plainEnd = end < plainSize ? end : plainSize;
+    if (in.Read(buffer, plainEnd - begin) != plainEnd - begin) return fail(rcReadFailed);
     // Padding of non-zero bytes, each the padding's length: the checksum
     // then sees a size field raised into the padding even in data that is
     // all zeros, where the checksum never moves.
-    FillBytes(chunk + want, static_cast<std::uint8_t>(padded - plainSize), static_cast<std::int32_t>(length - want));
-    crc = UpdateCRC(crc, chunk, static_cast<std::int32_t>(want));
-    for (std::int64_t b = 0; b + kBlock <= length; b += kBlock) {
-      work.Block(chunk + b);
-      ++BlocksDone;
-      if (AbortRequested()) return fail(rcAborted);
+    FillBytes(buffer + (plainEnd - begin), padding, static_cast<std::int32_t>(end - plainEnd));
+
+    for (std::int64_t c = first; c < last; ++c) {
+      // A stop raised before the call or in the last turn is seen at the
+      // first block after it, which counts as done; nothing more reaches
+      // the output.
+      if (AbortRequested()) {
+        ++BlocksDone;
+        return fail(rcAborted);
+      }
+      const std::int64_t from = c * ChunkSize;
+      const std::int64_t to = c == chunks - 1 ? padded : from + ChunkSize;
+      // The checksum covers the plain bytes only, taken before they are encrypted.
+      for (std::int64_t at = from; at < to; at += kFusedBytes) {
+        const std::int64_t stop = at + kFusedBytes < to ? at + kFusedBytes : to;
+        const std::int64_t sums = (stop < plainSize ? stop : plainSize) - at;
+        if (sums > 0) crc = UpdateCRC(crc, buffer + (at - begin), static_cast<std::int32_t>(sums));
+        work.Cipher(buffer + (at - begin), (stop - at) / kBlock);
+      }
+      BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
+      if (c == last - 1 && !out.Write(buffer, end - begin)) return fail(rcWriteFailed);
+      ProcessMessages();
     }
-    if (!out.Write(chunk, length)) return fail(rcWriteFailed);
-    ProcessMessages();
   }
 
   work.Release();
@@ -316,30 +348,46 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   work = &w;
   MakeKey(*this, method, w.key());
   if (KeyCheck(w.key(), keyLength) != keyCheck) return finish(rcBadPassword, false);
-  if (!w.AllocateChunk()) return finish(rcNoMemory, false);
+  const std::int64_t n = inSize - headerLength;
+  if (!w.AllocateBuffer(n)) return finish(rcNoMemory, false);
   w.Prepare();
 
-  const std::int64_t n = inSize - headerLength;
   const std::int64_t chunks = ChunkCount(n);
-  const std::int64_t lastPlain = plainSize % ChunkSize;
   BlocksDone = 0;
   BlocksTotal = static_cast<std::int32_t>(n / kBlock);
   std::uint32_t crc = 0;
-  std::uint8_t* chunk = w.chunk();
+  std::uint8_t* buffer = w.buffer();
 
-  for (std::int64_t c = 0; c < chunks; ++c) {
-    const bool lastChunk = c == chunks - 1;
-    const std::int64_t length = lastChunk ? n - ChunkSize * (chunks - 1) : ChunkSize;
-    if (in.Read(chunk, length) != length) return finish(rcReadFailed, true);
-    for (std::int64_t b = 0; b + kBlock <= length; b += kBlock) {
-      w.Block(chunk + b);
+  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
+    const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
+    const std::int64_t begin = first * ChunkSize;
+    const std::int64_t end = last == chunks ? n : last * ChunkSize;
+    if (in.Read(buffer, end - begin) != end - begin) return finish(rcReadFailed, true);
+    // As in EncryptFile: a stop raised before the call or in the last turn
+    // is seen at the first block after it.
+    if (AbortRequested()) {
       ++BlocksDone;
-      if (AbortRequested()) return finish(rcAborted, true);
+      return finish(rcAborted, true);
     }
-    const std::int64_t put = lastChunk ? lastPlain : ChunkSize;
-    if (!out.Write(chunk, put)) return finish(rcWriteFailed, true);
-    crc = UpdateCRC(crc, chunk, static_cast<std::int32_t>(put));
-    ProcessMessages();
+    // One call for the whole piece: the batched engines see whole batches.
+    w.Cipher(buffer, (end - begin) / kBlock);
+
+    for (std::int64_t c = first; c < last; ++c) {
+      if (c > first && AbortRequested()) {
+        ++BlocksDone;
+        return finish(rcAborted, true);
+      }
+      const std::int64_t from = c * ChunkSize;
+      const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
+      const std::int64_t plainTo = to < plainSize ? to : plainSize;
+      if (plainTo > from) crc = UpdateCRC(crc, buffer + (from - begin), static_cast<std::int32_t>(plainTo - from));
+      BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
+      if (c == last - 1) {
+        const std::int64_t put = (end < plainSize ? end : plainSize) - begin;
+        if (!out.Write(buffer, put)) return finish(rcWriteFailed, true);
+      }
+      ProcessMessages();
+    }
   }
 
   w.Release();

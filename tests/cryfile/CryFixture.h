@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "crypto/Cryptbox_Unit.h"
+#include "crypto/Engine.h"
 #include "crypto/MessageLoop.h"
 #include "platform/TempDir.h"
 #include "shell/PrgState_Unit.h"
@@ -60,5 +62,38 @@ inline std::uint32_t LE32(const Bytes& b, std::size_t at) {
 }
 
 inline std::int64_t PaddedSize(std::int64_t plain) { return plain + 8 - plain % 8; }
+
+// The engines this processor runs, the portable one first.
+inline std::vector<kel::Engine> SupportedEngines() {
+  std::vector<kel::Engine> engines;
+  for (kel::Engine e : {kel::Engine::Portable, kel::Engine::Sse2, kel::Engine::Avx2, kel::Engine::Avx512})
+    if (kel::EngineSupported(e)) engines.push_back(e);
+  return engines;
+}
+
+// Forces one engine on the file routines for a scope; afterwards they
+// choose the best one again.
+class ForcedEngine {
+ public:
+  explicit ForcedEngine(kel::Engine engine) : forced_(kel::ForceEngine(engine)) {}
+  ~ForcedEngine() { kel::ClearForcedEngine(); }
+  ForcedEngine(const ForcedEngine&) = delete;
+  ForcedEngine& operator=(const ForcedEngine&) = delete;
+  bool forced() const { return forced_; }
+
+ private:
+  bool forced_;
+};
+
+// Plain sizes at the edges of the file loop: none, within a block, one
+// chunk and its neighbours, several chunks with a short last one, and the
+// neighbours of one and two pieces of 16 chunks (the file routines read and
+// write a piece at a time), the last chunk holding only padding included.
+inline const std::vector<std::int64_t>& EdgeSizes() {
+  static const std::vector<std::int64_t> sizes = {
+      0, 1, 7, 8, 10239, 10240, 10241, 3 * 10240 + 5, 163839, 163840, 163841, 2 * 163840 + 10240 - 8, 2 * 163840 + 10000,
+  };
+  return sizes;
+}
 
 }  // namespace keltest

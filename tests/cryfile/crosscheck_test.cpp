@@ -47,6 +47,27 @@ TEST_F(CrossCheck, OurFilesReadBack) {
   }
 }
 
+// What every engine writes, forced one by one, at the edges of the chunks
+// and pieces; the engines' agreement at every edge size is checked in the
+// file tests, which run here as well.
+TEST_F(CrossCheck, EveryEngineWritesFilesTheReaderTakes) {
+  const std::size_t sizes[] = {0, 10239, 10240, 10241, 3 * 10240 + 5, 163840, 2 * 163840 + 10000};
+  for (const kel::Engine engine : keltest::SupportedEngines()) {
+    keltest::ForcedEngine forced(engine);
+    ASSERT_TRUE(forced.forced());
+    for (const MethodCase& m : kMethods) {
+      for (std::size_t size : sizes) {
+        SCOPED_TRACE(std::string(m.name) + " size " + std::to_string(size) + " engine " + kel::EngineName(engine));
+        const Bytes plain = keltest::Pattern(size, static_cast<std::uint32_t>(size) + 13);
+        const std::string cry = MakeCry("e.bin", plain, m.number);
+        std::string got, why;
+        ASSERT_TRUE(keltest::ReadWithGcrypt(cry, "correct horse", &got, &why)) << why;
+        EXPECT_TRUE(Bytes(got.begin(), got.end()) == plain) << "the reader's plain data differs";
+      }
+    }
+  }
+}
+
 // The key is made from the password's ANSI bytes, and a path with what a
 // shell or a command line would take apart must reach the reader whole.
 TEST_F(CrossCheck, EightBitPasswordAndAwkwardPath) {

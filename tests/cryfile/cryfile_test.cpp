@@ -31,6 +31,10 @@ using Names = std::vector<std::string>;
 
 const std::int32_t kWritten[] = {emIDEA, emDES, emTripleDES};
 
+// The file routines read and write 16 chunks at a time: the failures below
+// are placed by piece.
+constexpr std::int64_t kPiece = 16 * ChunkSize;
+
 const char* Sig(std::int32_t method) {
   return method == emIDEA ? "QJ98" : method == emDES ? "QJ9B" : "QJ9C";
 }
@@ -84,6 +88,50 @@ TEST_F(CryFile, RoundTripsEverySizeAndMethod) {
       ASSERT_TRUE(file::Delete(p + ".cry"));
     }
   }
+}
+
+// Every engine writes the bytes the portable one writes and reads what it
+// wrote, at every edge of the chunks and pieces, with a turn per chunk and
+// the progress count complete.
+TEST_F(CryFile, EveryEngineWritesAndReadsTheSameFiles) {
+  const std::vector<Engine> engines = keltest::SupportedEngines();
+  for (std::int32_t method : kWritten) {
+    for (std::int64_t size : keltest::EdgeSizes()) {
+      const Bytes plain = keltest::Pattern(static_cast<std::size_t>(size), static_cast<std::uint32_t>(size) * 3 + 1);
+      const std::string p = dir_ / "plain.bin";
+      const std::int64_t padded = keltest::PaddedSize(size);
+      const int chunks = static_cast<int>((padded + ChunkSize - 1) / ChunkSize);
+      Bytes reference;
+      for (Engine engine : engines) {
+        SCOPED_TRACE("method " + std::to_string(method) + " size " + std::to_string(size) + " engine " +
+                     EngineName(engine));
+        keltest::ForcedEngine forced(engine);
+        ASSERT_TRUE(forced.forced());
+        ASSERT_TRUE(WriteAll(p, plain));
+        Turns::count = 0;
+        ASSERT_EQ(Encrypt(p, method), rcOk);
+        EXPECT_EQ(Turns::count, chunks);
+        EXPECT_EQ(BlocksDone, padded / 8);
+        const Bytes cry = ReadAll(p + ".cry");
+        if (reference.empty()) {
+          reference = cry;  // the portable engine's
+          ASSERT_EQ(static_cast<std::int64_t>(reference.size()), 35 + padded);
+        } else {
+          EXPECT_TRUE(cry == reference) << "the .cry differs from the portable engine's";
+        }
+        // The portable engine's file, read by this one.
+        ASSERT_TRUE(WriteAll(p + ".cry", reference));
+        ASSERT_TRUE(file::Delete(p));
+        Turns::count = 0;
+        ASSERT_EQ(Decrypt(p + ".cry"), rcOk);
+        EXPECT_EQ(Turns::count, chunks);
+        EXPECT_EQ(BlocksDone, padded / 8);
+        EXPECT_TRUE(ReadAll(p) == plain) << "decrypted data differs";
+        ASSERT_TRUE(file::Delete(p + ".cry"));
+      }
+    }
+  }
+  EXPECT_EQ(ActiveEngine(), BestEngine());
 }
 
 TEST_F(CryFile, EncryptReplacesAnExistingCry) {
@@ -302,41 +350,48 @@ TEST_F(CryFile, LengthAndSizeFieldMustAgree) {
 // The stop request is seen after the block in which it was raised, and the
 // operation leaves neither output nor a changed input.
 TEST_F(CryFile, StopRequestEndsAfterTheCurrentBlock) {
-  const Bytes plain = keltest::Pattern(5 * ChunkSize + 100);
+  // Two pieces: a stop inside a piece and one at the start of the next.
+  const Bytes plain = keltest::Pattern(17 * ChunkSize + 100);
   struct Case {
     bool decrypt;
     int afterTurn;  // 0: raised before the call
     std::int32_t blocksDone;
   } cases[] = {
-      {false, 0, 1}, {false, 1, 1281}, {false, 3, 3 * 1280 + 1},
-      {true, 0, 1},  {true, 1, 1281},  {true, 5, 5 * 1280 + 1},
+      {false, 0, 1}, {false, 1, 1281}, {false, 3, 3 * 1280 + 1}, {false, 16, 16 * 1280 + 1},
+      {true, 0, 1},  {true, 1, 1281},  {true, 5, 5 * 1280 + 1},  {true, 16, 16 * 1280 + 1}, {true, 17, 17 * 1280 + 1},
   };
   const std::string cry = MakeCry(plain, emIDEA);
   const Bytes cryBytes = ReadAll(cry);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.decrypt ? "decrypt" : "encrypt") + " after turn " + std::to_string(c.afterTurn));
-    if (c.decrypt) {
-      ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
-    } else {
-      ASSERT_TRUE(file::Delete(cry));
-    }
-    state_.Abort = c.afterTurn == 0;
-    Turns::count = 0;
-    Turns::action = [&](int n) {
-      if (n == c.afterTurn) state_.Abort = true;
-    };
-    EXPECT_EQ(c.decrypt ? Decrypt(cry) : Encrypt(dir_ / "plain.bin", emIDEA), rcAborted);
-    EXPECT_EQ(BlocksDone, c.blocksDone);
-    EXPECT_TRUE(state_.Abort);  // read, never reset
-    Turns::action = nullptr;
-    state_.Abort = false;
-    EXPECT_EQ(dir_.List(), c.decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
-    if (c.decrypt) {
-      EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
-      EXPECT_EQ(ReadAll(cry), cryBytes);
-    } else {
-      EXPECT_EQ(ReadAll(dir_ / "plain.bin"), plain);
-      ASSERT_TRUE(WriteAll(cry, cryBytes));
+  for (Engine engine : keltest::SupportedEngines()) {
+    for (const auto& c : cases) {
+      keltest::ForcedEngine forced(engine);
+      SCOPED_TRACE(std::string(c.decrypt ? "decrypt" : "encrypt") + " after turn " + std::to_string(c.afterTurn) +
+                   ", engine " + EngineName(engine));
+      if (c.decrypt) {
+        ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
+      } else {
+        ASSERT_TRUE(WriteAll(dir_ / "plain.bin", plain));
+        ASSERT_TRUE(file::Delete(cry));
+      }
+      state_.Abort = c.afterTurn == 0;
+      Turns::count = 0;
+      Turns::action = [&](int n) {
+        if (n == c.afterTurn) state_.Abort = true;
+      };
+      EXPECT_EQ(c.decrypt ? Decrypt(cry) : Encrypt(dir_ / "plain.bin", emIDEA), rcAborted);
+      EXPECT_EQ(BlocksDone, c.blocksDone);
+      EXPECT_EQ(Turns::count, c.afterTurn);  // none after the stop
+      EXPECT_TRUE(state_.Abort);  // read, never reset
+      Turns::action = nullptr;
+      state_.Abort = false;
+      EXPECT_EQ(dir_.List(), c.decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
+      if (c.decrypt) {
+        EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
+        EXPECT_EQ(ReadAll(cry), cryBytes);
+      } else {
+        EXPECT_EQ(ReadAll(dir_ / "plain.bin"), plain);
+        ASSERT_TRUE(WriteAll(cry, cryBytes));
+      }
     }
   }
 }
@@ -558,7 +613,7 @@ TEST_F(CryFile, MissingInput) {
 // older ".cry" of the same name stays as it was, and neither a new output
 // nor a temporary file is left behind.
 TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
-  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const Bytes plain = keltest::Pattern(4 * kPiece + 77);
   const std::string p = dir_ / "plain.bin";
   ASSERT_TRUE(WriteAll(p, plain));
   struct Case {
@@ -570,10 +625,10 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
       {"output cannot be created", {Op::create, "", 0}, rcCreateFailed},
       {"input size unknown", {Op::size, "plain.bin"}, rcReadFailed},
       {"header write fails", {Op::write, "", 1}, rcWriteFailed},
-      {"short read in chunk 3", {Op::read, "", 3, false, 100}, rcReadFailed},
-      {"read error in chunk 1", {Op::read, "", 1}, rcReadFailed},
-      {"disk full at chunk 2", {Op::write, "", 3}, rcWriteFailed},
-      {"disk full at the last chunk", {Op::write, "", 6}, rcWriteFailed},
+      {"short read in piece 3", {Op::read, "", 3, false, 100}, rcReadFailed},
+      {"read error in piece 1", {Op::read, "", 1}, rcReadFailed},
+      {"disk full at piece 2", {Op::write, "", 3}, rcWriteFailed},
+      {"disk full at the last piece", {Op::write, "", 6}, rcWriteFailed},
       {"final seek fails", {Op::seek, ""}, rcWriteFailed},
       {"DataCRC write fails", {Op::write, "", 7}, rcWriteFailed},
       {"flush to the disk fails", {Op::flush, ""}, rcWriteFailed},
@@ -602,7 +657,7 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
 }
 
 TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
-  const Bytes plain = keltest::Pattern(4 * ChunkSize + 77);
+  const Bytes plain = keltest::Pattern(4 * kPiece + 77);
   const std::string cry = MakeCry(plain, emIDEA);
   const Bytes cryBytes = ReadAll(cry);
   ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
@@ -615,10 +670,10 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
       {"output cannot be created", {{Op::create, "", 0}}, rcCreateFailed},
       {"header cut short", {{Op::read, "", 1, false, 10}}, rcReadFailed},
       {"reserved header bytes cut short", {{Op::read, "", 2, false, 20}}, rcReadFailed},
-      {"short read in chunk 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
-      {"read error in chunk 1", {{Op::read, "", 3}}, rcReadFailed},
-      {"disk full at chunk 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
-      {"disk full at the last chunk", {{Op::write, "~kd", 5}}, rcWriteFailed},
+      {"short read in piece 2", {{Op::read, "", 4, false, 5000}}, rcReadFailed},
+      {"read error in piece 1", {{Op::read, "", 3}}, rcReadFailed},
+      {"disk full at piece 1", {{Op::write, "~kd", 1}}, rcWriteFailed},
+      {"disk full at the last piece", {{Op::write, "~kd", 5}}, rcWriteFailed},
       {"flush to the disk fails", {{Op::flush, "~kd", 1}}, rcWriteFailed},
       {"output close fails", {{Op::close, "~kd", 1}}, rcWriteFailed},
       {"target cannot be replaced", {{Op::moveReplace, ""}}, rcCreateFailed},
@@ -636,7 +691,7 @@ TEST_F(CryFile, DecryptFailuresLeaveNoOutputAndKeepTheTarget) {
 // When the wipe of a partial output fails too, the output stays under the
 // temporary name that tells whose it is; it is never deleted unwiped.
 TEST_F(CryFile, PartialOutputThatCannotBeWipedStaysNamed) {
-  const std::string cry = MakeCry(keltest::Pattern(4 * ChunkSize + 77), emIDEA);
+  const std::string cry = MakeCry(keltest::Pattern(4 * kPiece + 77), emIDEA);
   ASSERT_TRUE(file::Delete(dir_ / "plain.bin"));
   ScriptedHook hook({{Op::write, "~kd", 2}, {Op::rename, ""}});
   EXPECT_EQ(Decrypt(cry), rcWriteFailed);
@@ -647,7 +702,7 @@ TEST_F(CryFile, PartialOutputThatCannotBeWipedStaysNamed) {
 // A failure once plain data may be in the output wipes it: the temporary
 // file passes through the wipe's throw-away names.
 TEST_F(CryFile, FailedDecryptionWipesThePartialOutput) {
-  const std::string cry = MakeCry(keltest::Pattern(3 * ChunkSize), emIDEA);
+  const std::string cry = MakeCry(keltest::Pattern(3 * kPiece), emIDEA);
   SetPassword("wrong");
   {
     ScriptedHook hook;  // records only

@@ -34,54 +34,68 @@ TEST_F(GcryptCheck, RestatedChecksumKnownValue) {
   EXPECT_EQ(Checksum(abc, 3), 0x5C6277B7u);
 }
 
+// Over every engine the processor runs, forced one by one, and every edge
+// of the file loop.
 TEST_F(GcryptCheck, OurFilesReadBack) {
-  for (const Method& m : kMethods) {
-    for (std::size_t size : {0u, 8u, 10239u, 3u * 10240u + 17u}) {
-      SCOPED_TRACE(std::string(m.signature) + " size " + std::to_string(size));
-      const Bytes plain = keltest::Pattern(size, static_cast<std::uint32_t>(size) + 3);
-      ASSERT_TRUE(WriteAll(dir_ / "f.bin", plain));
-      ASSERT_EQ(Encrypt(dir_ / "f.bin", m.number), kel::rcOk);
-      const Bytes cry = ReadAll(dir_ / "f.bin.cry");
-      ASSERT_GE(cry.size(), 35u);
-      EXPECT_EQ(std::memcmp(cry.data(), m.signature, 4), 0);
-      const std::uint32_t plainSize = Le(cry, 4, 4);
-      ASSERT_EQ(plainSize, size);
-      const Bytes key = Key(password_, m.keyLength);
-      EXPECT_EQ(Le(cry, 12, 2), Checksum(key.data(), key.size()) & 0xFFFF);
-      ASSERT_EQ(cry.size(), 35 + size + 8 - size % 8);
-      Bytes data(cry.begin() + 35, cry.end());
-      std::string why;
-      ASSERT_TRUE(Cbc(m, key, data, false, &why)) << why;
-      EXPECT_EQ(Bytes(data.begin(), data.begin() + size), plain);
-      EXPECT_EQ(Le(cry, 8, 4), Checksum(plain.data(), plain.size()));
+  for (const kel::Engine engine : keltest::SupportedEngines()) {
+    keltest::ForcedEngine forced(engine);
+    ASSERT_TRUE(forced.forced());
+    for (const Method& m : kMethods) {
+      for (const std::int64_t edge : keltest::EdgeSizes()) {
+        const auto size = static_cast<std::size_t>(edge);
+        SCOPED_TRACE(std::string(m.signature) + " size " + std::to_string(size) + " engine " + kel::EngineName(engine));
+        const Bytes plain = keltest::Pattern(size, static_cast<std::uint32_t>(size) + 3);
+        ASSERT_TRUE(WriteAll(dir_ / "f.bin", plain));
+        ASSERT_EQ(Encrypt(dir_ / "f.bin", m.number), kel::rcOk);
+        const Bytes cry = ReadAll(dir_ / "f.bin.cry");
+        ASSERT_GE(cry.size(), 35u);
+        EXPECT_EQ(std::memcmp(cry.data(), m.signature, 4), 0);
+        const std::uint32_t plainSize = Le(cry, 4, 4);
+        ASSERT_EQ(plainSize, size);
+        const Bytes key = Key(password_, m.keyLength);
+        EXPECT_EQ(Le(cry, 12, 2), Checksum(key.data(), key.size()) & 0xFFFF);
+        ASSERT_EQ(cry.size(), 35 + size + 8 - size % 8);
+        Bytes data(cry.begin() + 35, cry.end());
+        std::string why;
+        ASSERT_TRUE(Cbc(m, key, data, false, &why)) << why;
+        EXPECT_EQ(Bytes(data.begin(), data.begin() + size), plain);
+        const auto pad = static_cast<std::uint8_t>(8 - size % 8);
+        EXPECT_EQ(Bytes(data.begin() + size, data.end()), Bytes(pad, pad));  // each the padding's length
+        EXPECT_EQ(Le(cry, 8, 4), Checksum(plain.data(), plain.size()));
+      }
     }
   }
 }
 
 TEST_F(GcryptCheck, ItsFilesDecrypt) {
-  for (const Method& m : kMethods) {
-    for (std::size_t size : {1u, 10240u, 50000u}) {
-      SCOPED_TRACE(std::string(m.signature) + " size " + std::to_string(size));
-      const Bytes plain = keltest::Pattern(size, static_cast<std::uint32_t>(size) * 7);
-      const Bytes key = Key(password_, m.keyLength);
-      Bytes padded = plain;
-      padded.resize(size + 8 - size % 8, 0x5A);
-      Bytes cry(35, 0);
-      std::memcpy(cry.data(), m.signature, 4);
-      const std::uint32_t crc = Checksum(plain.data(), plain.size());
-      const std::uint32_t check = Checksum(key.data(), key.size()) & 0xFFFF;
-      for (int i = 0; i < 4; ++i) {
-        cry[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-        cry[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  for (const kel::Engine engine : keltest::SupportedEngines()) {
+    keltest::ForcedEngine forced(engine);
+    ASSERT_TRUE(forced.forced());
+    for (const Method& m : kMethods) {
+      for (const std::int64_t edge : keltest::EdgeSizes()) {
+        const auto size = static_cast<std::size_t>(edge);
+        SCOPED_TRACE(std::string(m.signature) + " size " + std::to_string(size) + " engine " + kel::EngineName(engine));
+        const Bytes plain = keltest::Pattern(size, static_cast<std::uint32_t>(size) * 7);
+        const Bytes key = Key(password_, m.keyLength);
+        Bytes padded = plain;
+        padded.resize(size + 8 - size % 8, 0x5A);
+        Bytes cry(35, 0);
+        std::memcpy(cry.data(), m.signature, 4);
+        const std::uint32_t crc = Checksum(plain.data(), plain.size());
+        const std::uint32_t check = Checksum(key.data(), key.size()) & 0xFFFF;
+        for (int i = 0; i < 4; ++i) {
+          cry[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+          cry[8 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        }
+        cry[12] = static_cast<std::uint8_t>(check);
+        cry[13] = static_cast<std::uint8_t>(check >> 8);
+        std::string why;
+        ASSERT_TRUE(Cbc(m, key, padded, true, &why)) << why;
+        cry.insert(cry.end(), padded.begin(), padded.end());
+        ASSERT_TRUE(WriteAll(dir_ / "g.dat.cry", cry));
+        ASSERT_EQ(Decrypt(dir_ / "g.dat.cry"), kel::rcOk);
+        EXPECT_EQ(ReadAll(dir_ / "g.dat"), plain);
       }
-      cry[12] = static_cast<std::uint8_t>(check);
-      cry[13] = static_cast<std::uint8_t>(check >> 8);
-      std::string why;
-      ASSERT_TRUE(Cbc(m, key, padded, true, &why)) << why;
-      cry.insert(cry.end(), padded.begin(), padded.end());
-      ASSERT_TRUE(WriteAll(dir_ / "g.dat.cry", cry));
-      ASSERT_EQ(Decrypt(dir_ / "g.dat.cry"), kel::rcOk);
-      EXPECT_EQ(ReadAll(dir_ / "g.dat"), plain);
     }
   }
 }
