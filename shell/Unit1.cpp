@@ -295,6 +295,7 @@ void BuildMainWin(TMainWin& f) {
   BuildTimers(f);
   BindFileLists(f);
   BindMethods(f);
+  BindDialogs(f);
   f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
@@ -435,6 +436,7 @@ void TMainWin::FormActivate() {
   // Its entry handler reads the file lists for the first time.
   User_DirectoryListBox.Focus();
   if (PwdTable->Master.Store) PromptMasterPassword(PwdTable->Master);
+  if (ShowTIP) Tips1Click();
 }
 
 void TMainWin::AlignPanels() {

@@ -10,8 +10,15 @@ class DirectoryListBox;
 
 class DriveComboBox : public ComboBox {
  public:
-  bool Create(Form& parent, int x, int y, int w, int h);
+  // capitals: the entries begin with the capital letter ("C:").
+  bool Create(Form& parent, int x, int y, int w, int h, bool capitals = false);
   void SetDirList(DirectoryListBox* list);
+  // The user picked an entry: fn runs before the box applies it, and the
+  // box then applies the entry selected when fn returns.
+  void on_click(std::function<void()> fn) { onClick_ = std::move(fn); }
+
+  // The letter an entry begins with, as it is shown; 0 for no entry.
+  char EntryLetter(int index) const;
 
   char GetDrive() const;
   // Changes to drive letter; false (the box shows the old drive again) when
@@ -23,7 +30,9 @@ class DriveComboBox : public ComboBox {
  private:
   void Fill();
   DirectoryListBox* dirs_ = nullptr;
+  std::function<void()> onClick_;
   char shown_ = 0;
+  bool capitals_ = false;
 };
 
 }  // namespace kel::win

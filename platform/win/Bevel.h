@@ -1,0 +1,14 @@
+// An etched horizontal line (a separator).
+#pragma once
+#include "platform/win/Control.h"
+
+namespace kel::win {
+
+class Bevel : public Control {
+ public:
+  bool Create(Form& parent, int x, int y, int w, int h = 2) {
+    return CreateChild(parent, "STATIC", "", SS_ETCHEDHORZ, 0, x, y, w, h);
+  }
+};
+
+}  // namespace kel::win
