@@ -7,7 +7,10 @@ namespace kel::win {
 class Bevel : public Control {
  public:
   bool Create(Form& parent, int x, int y, int w, int h = 2) {
-    return CreateChild(parent, "STATIC", "", SS_ETCHEDHORZ, 0, x, y, w, h);
+    if (!CreateChild(parent, "STATIC", "", SS_ETCHEDHORZ, 0, x, y, w, h)) return false;
+    // Some systems widen an etched line by its edges when it is made.
+    Move(x, y, w, h);
+    return true;
   }
 };
 
