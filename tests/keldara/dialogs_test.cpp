@@ -70,7 +70,9 @@ TEST_F(TipOfTheDay, NextTipNeverRepeatsAndTheFirstIsNeverTheFirstOfTheTable) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     ASSERT_GE(seen[i], 0);
     ASSERT_LT(seen[i], TipCount);
-    if (i > 0) EXPECT_NE(seen[i], seen[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_NE(seen[i], seen[i - 1]) << i;
+    }
     all.insert(seen[i]);
   }
   EXPECT_EQ(all.size(), static_cast<std::size_t>(TipCount));

@@ -295,8 +295,9 @@ TEST_F(PreferencesDialog, AChangedMethodExpiresTheFilePassword) {
     EXPECT_EQ(w.ToolBar1.IsButtonEnabled(idPwdExpire_Button), !c.notice);
     EXPECT_EQ(Status(), c.notice ? MethodNotice : "Idle.");
     EXPECT_FALSE(CurPwd->Valid);
-    if (c.down >= 0)
+    if (c.down >= 0) {
       for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[i]->IsDown(), i == c.down) << i;
+    }
   }
 }
 
@@ -376,7 +377,9 @@ TEST_F(PreferencesDialog, ShowCryRebuildsBothListsUnlessWorkRuns) {
     EXPECT_EQ(ShowCry, c.busy ? before : c.showCryAfter);
     EXPECT_EQ(Captions(MainWin.Source_ListView), plain);
     EXPECT_EQ(Captions(MainWin.Crypted_ListView), c.busy ? (before ? with : without) : *c.crypted);
-    if (c.busy) EXPECT_EQ(Status(), BusyText);
+    if (c.busy) {
+      EXPECT_EQ(Status(), BusyText);
+    }
     // The shown rule is the one the lists follow: an item's details come
     // from the file its caption names.
     const int i = MainWin.Crypted_ListView.FindItem(ShowCry ? "photo.cry" : "photo");
@@ -445,7 +448,9 @@ TEST_F(PreferencesDialog, SetPathChoosesTheKeyFileAndTheDirectoryStays) {
     SCOPED_TRACE(c.name);
     PwdTable->Master.Dir = "C:\\keys\\xwords.001";
     PwdTable->Master.Expired = false;
-    FileDialogAnswer answer{chosen, c.ok};
+    FileDialogAnswer answer;
+    answer.name = chosen;
+    answer.ok = c.ok;
     g_fileAnswer = &answer;
     std::string field;
     ASSERT_TRUE(Run({[] { P().Browse.Click(); }, [&] { field = P().Path_Edit.GetText(); }, c.after}));
