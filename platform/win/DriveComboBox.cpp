@@ -69,6 +69,10 @@ void DriveComboBox::ShowDriveOf(const std::string& path) {
 }
 
 bool DriveComboBox::SetDrive(char letter) {
+  if (!dirs_) {
+    ShowDriveOf(std::string(1, letter) + ":");
+    return true;
+  }
   char old = shown_;
   std::string drive = std::string(1, letter) + ":";
   char buf[MAX_PATH];

@@ -1,6 +1,6 @@
-// The drives of the machine ("c: [label]"). Choosing one makes its current
-// directory the process's current directory and shows it in the attached
-// directory list.
+// The drives of the machine ("c: [label]"). With a directory list
+// attached, choosing one makes its current directory the process's current
+// directory and shows it in the list; without one, choosing only selects.
 #pragma once
 #include "platform/win/ComboBox.h"
 
@@ -22,7 +22,8 @@ class DriveComboBox : public ComboBox {
 
   char GetDrive() const;
   // Changes to drive letter; false (the box shows the old drive again) when
-  // the drive cannot be made current.
+  // the drive cannot be made current. Without a directory list it only
+  // selects the drive's entry.
   bool SetDrive(char letter);
   // Selects the entry of the drive of path without changing directory.
   void ShowDriveOf(const std::string& path);

@@ -362,7 +362,16 @@ TEST_F(DrivePicker, ANotReadyDriveAsksForAnotherUntilOneIsReady) {
             },
             [&] {
               EXPECT_TRUE(ComboChange.IsVisible());
-              ComboChange.DriveComboBox1.SetCurSel(EntryOf(ComboChange.DriveComboBox1, 'Z'));
+              // Picking a drive here moves nothing yet.
+              kel::win::DriveComboBox& box = ComboChange.DriveComboBox1;
+              box.SetCurSel(EntryOf(box, 'Z'));
+              ComboChange.Panel1.Send(WM_COMMAND, MAKEWPARAM(box.GetId(), CBN_SELCHANGE),
+                                      reinterpret_cast<LPARAM>(box.Handle()));
+              EXPECT_EQ(std::toupper(static_cast<unsigned char>(box.EntryLetter(box.GetCurSel()))), 'Z');
+              char now[MAX_PATH] = {0};
+              GetCurrentDirectoryA(MAX_PATH, now);
+              EXPECT_EQ(std::string(now), dir.path());
+              EXPECT_EQ(MainWin.User_DirectoryListBox.GetDirectory(), dir.path());
               ComboChange.Ok_Button.Click();
             }});
   PickInMainWindow(bad);
