@@ -46,6 +46,9 @@ using AllBoxFn = std::function<bool(const std::string& text, const std::string& 
 extern AllBoxFn ShowAllBox;
 bool DefaultShowAllBox(const std::string& text, const std::string& caption);
 
+// Shows the topic of the help file with this context number.
+void ShowHelpContext(int context);
+
 // Caption of the program's message boxes.
 extern const char* const ProgramTitle;
 

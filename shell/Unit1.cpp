@@ -295,6 +295,7 @@ void BuildMainWin(TMainWin& f) {
   BindFileLists(f);
   BindMethods(f);
   BindOpenFiles(f);
+  BindDialogs(f);
   f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
@@ -436,6 +437,7 @@ void TMainWin::FormActivate() {
   User_DirectoryListBox.Focus();
   if (!ProcessParameters()) return;
   if (PwdTable->Master.Store) PromptMasterPassword(PwdTable->Master);
+  if (ShowTIP) Tips1Click();
 }
 
 void TMainWin::AlignPanels() {

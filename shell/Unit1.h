@@ -121,6 +121,8 @@ class TMainWin : public kel::win::Form {
 
   // True, with the busy notice in the status line, while work is running.
   bool Busy();
+  // The same test without the notice.
+  bool Working() const;
 
   // A command whose work comes later: for now only the busy rule.
   std::function<void()> WorkCommand();
@@ -225,6 +227,16 @@ class TMainWin : public kel::win::Form {
   void FileDel(kel::win::ListView& list);
   // -- Deleting files (end) --
 
+  // -- Dialogs of the menus and the drive box (begin) --
+  void Options2Click();
+  void Preferences1Click() { Options2Click(); }
+  void Tips1Click();
+  void About1Click();
+  // The user picked a drive, before the drive box applies it: a drive that
+  // is not ready is replaced by one the user picks in the drive picker.
+  void DriveComboBox1Click();
+  // -- Dialogs (end) --
+
   // File lists.
   void ReadFLists();
   void GetFileInfo(kel::win::ListView& list, int index);
@@ -280,6 +292,9 @@ void BindFileLists(TMainWin& f);
 void BindMethods(TMainWin& f);
 // Binds Open, Print, Help > Contents, the help button and the watcher's timer.
 void BindOpenFiles(TMainWin& f);
+// Binds the menu items of the preferences, the tip and the about box, and
+// the drive box's pick.
+void BindDialogs(TMainWin& f);
 
 extern TMainWin MainWin;
 

@@ -6,10 +6,12 @@
 
 namespace kel::win {
 
-bool DriveComboBox::Create(Form& parent, int x, int y, int w, int h) {
+bool DriveComboBox::Create(Form& parent, int x, int y, int w, int h, bool capitals) {
   if (!ComboBox::Create(parent, x, y, w, h)) return false;
+  capitals_ = capitals;
   Fill();
   on_notify(CBN_SELCHANGE, [this] {
+    if (onClick_) onClick_();
     int i = GetCurSel();
     if (i >= 0) SetDrive(static_cast<char>(GetItemData(i)));
   });
@@ -30,7 +32,7 @@ void DriveComboBox::Fill() {
     if (!(mask & (1u << d))) continue;
     char letter = static_cast<char>('a' + d);
     std::string root = std::string(1, letter) + ":\\";
-    std::string text = std::string(1, letter) + ":";
+    std::string text = std::string(1, capitals_ ? static_cast<char>(std::toupper(letter)) : letter) + ":";
     UINT type = GetDriveTypeA(root.c_str());
     // Only fixed and network drives are asked for a label: others may be empty.
     if (type == DRIVE_FIXED || type == DRIVE_REMOTE || type == DRIVE_RAMDISK) {
@@ -42,6 +44,11 @@ void DriveComboBox::Fill() {
     int i = AddString(text);
     SetItemData(i, letter);
   }
+}
+
+char DriveComboBox::EntryLetter(int index) const {
+  const std::string text = GetString(index);
+  return text.empty() ? 0 : text[0];
 }
 
 char DriveComboBox::GetDrive() const {
@@ -62,6 +69,10 @@ void DriveComboBox::ShowDriveOf(const std::string& path) {
 }
 
 bool DriveComboBox::SetDrive(char letter) {
+  if (!dirs_) {
+    ShowDriveOf(std::string(1, letter) + ":");
+    return true;
+  }
   char old = shown_;
   std::string drive = std::string(1, letter) + ":";
   char buf[MAX_PATH];

@@ -1,6 +1,7 @@
-// A container of controls framed by an etched line, without a caption: it
-// has the form's colour and font, routes its controls' messages as a form
-// does and paints its pictures inside the frame.
+// A container of controls framed by an etched line, with a caption on the
+// frame's top edge or without one: it has the form's colour and font,
+// routes its controls' messages as a form does and paints its pictures
+// inside the frame.
 #pragma once
 #include "platform/win/Form.h"
 
@@ -8,7 +9,9 @@ namespace kel::win {
 
 class GroupBox : public Form {
  public:
-  bool Create(Form& parent, int x, int y, int w, int h) {
+  bool Create(Form& parent, int x, int y, int w, int h) { return Create(parent, "", x, y, w, h); }
+  bool Create(Form& parent, const std::string& caption, int x, int y, int w, int h) {
+    caption_ = caption;
     SetColor(parent.GetColor());
     LOGFONTA lf;
     if (parent.GetFont() && GetObjectA(parent.GetFont(), sizeof lf, &lf) == sizeof lf)
@@ -19,6 +22,7 @@ class GroupBox : public Form {
       RECT r = GetClientRect();
       r.top = FrameTop(ps.Get());
       DrawEdge(ps.Get(), &r, EDGE_ETCHED, BF_RECT);
+      if (!caption_.empty()) DrawCaption(ps.Get());
       // The form paints its pictures on a DC it is given.
       Send(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(ps.Get()), PRF_CLIENT);
       return 0;
@@ -31,7 +35,23 @@ class GroupBox : public Form {
     return true;
   }
 
+ const std::string& Caption() const { return caption_; }
+
  private:
+  // The caption interrupts the frame a little right of its corner.
+  void DrawCaption(HDC dc) const {
+    SelectObjectScope font(dc, GetFont());
+    SetBkColor(dc, GetColor());
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkMode(dc, OPAQUE);
+    RECT t{8, 0, 0, 0};
+    DrawTextA(dc, caption_.c_str(), -1, &t, DT_CALCRECT | DT_SINGLELINE);
+    t.left -= 2;
+    t.right += 2;
+    DrawTextA(dc, caption_.c_str(), -1, &t, DT_SINGLELINE | DT_CENTER);
+  }
+
+  std::string caption_;
   // The frame runs where a caption's middle would be.
   int FrameTop(HDC dc) const {
     SelectObjectScope font(dc, GetFont());

@@ -14,6 +14,7 @@
 #include "shell/Keldara.h"
 #include "shell/Unit1.h"
 #include "keldara/MainWinFixture.h"
+#include "keldara/SettingsKeys.h"
 #include "platform/win/Timer.h"
 
 namespace kel::keldara {
@@ -569,37 +570,6 @@ TEST_F(KeldaraMainWindow, ClosingADialogDoesNotRepeatTheStartUpSteps) {
   // Back in the list that had the focus, with the panels as they were.
   EXPECT_EQ(GetFocus(), w.Source_ListView.Handle());
   EXPECT_EQ(w.StatusBar2.GetParts(), (std::vector<int>{10, 30, 60}));
-}
-
-// Removes a key with everything under it.
-void DeleteKeyTree(HKEY root, const std::string& path) {
-  HKEY k = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
-    std::vector<std::string> subs;
-    char name[256];
-    DWORD len = sizeof name;
-    for (DWORD i = 0; RegEnumKeyExA(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-         ++i, len = sizeof name)
-      subs.emplace_back(name, len);
-    RegCloseKey(k);
-    for (const std::string& sub : subs) DeleteKeyTree(root, path + "\\" + sub);
-  }
-  RegDeleteKeyA(root, path.c_str());
-}
-
-// The settings keys as the setup program makes them, under HKCU\\base,
-// without values.
-bool MakeInstalledKeys(const std::string& base) {
-  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\ListView\\Crypted",
-                        "Settings\\CoolBands\\1", "Settings\\CoolBands\\2", "Settings\\CoolBands\\3",
-                        "Settings\\CoolBands\\4", "Settings\\Options", "Settings\\MasterPass", "DefaultIcon"}) {
-    HKEY h = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, (base + "\\" + k).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                        nullptr) != ERROR_SUCCESS)
-      return false;
-    RegCloseKey(h);
-  }
-  return true;
 }
 
 TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
