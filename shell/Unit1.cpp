@@ -182,7 +182,8 @@ void BuildGridPanel(TMainWin& f, int top, int height) {
   f.Process_DirectoryListBox.Create(g, 0, 0, 64, 40);
   f.Process_DirectoryListBox.Hide();
   f.DirShow_FileListBox.Create(g, 0, 0, 64, 40);
-  f.DirShow_FileListBox.SetMask("*.");  // directories only
+  // Subfolders only, hidden ones too, as "[name]".
+  f.DirShow_FileListBox.SetFileType(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   f.DirShow_FileListBox.Hide();
 }
 
@@ -257,8 +258,9 @@ void BuildMenus(TMainWin& f, const std::function<void()>& later) {
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
   // Commands that start work on files: only the busy rule for now.
-  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1, &f.Open1, &f.Print1, &f.Open2, &f.Print2})
-    m->on_click(later);
+  for (kel::win::MenuItem* m : {&f.Open1, &f.Print1, &f.Open2, &f.Print2}) m->on_click(later);
+  f.EncriptAll1.on_click([&f] { f.EncriptAll1Click(); });
+  f.Decriptall1.on_click([&f] { f.Decriptall1Click(); });
   f.Delete1.on_click([&f] { f.Delete1Click(); });
   f.Delete2.on_click([&f] { f.Delete2Click(); });
   f.Encrypt_MenuItem.on_click([&f] { f.Source_ListViewDblClick(); });

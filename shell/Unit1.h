@@ -168,6 +168,17 @@ class TMainWin : public kel::win::Form {
   // The Stop button.
   void Button1Click();
 
+  // -- Folder runs (begin) --
+  // "Encrypt All" and "Decrypt All" of the directory box: the files of the
+  // highlighted folder and, when the user asks, of every folder below it.
+  void EncriptAll1Click();
+  void Decriptall1Click();
+  void DoForAll(std::int32_t mode);
+  // The box's folder, then with recurse each subfolder, depth first; the box
+  // is back where it was when it returns.
+  void ProcessDirectory(std::int32_t mode, bool recurse);
+  // -- Folder runs (end) --
+
   // -- Deleting files (begin) --
   // The selection of the plain list is wiped, that of the encrypted list
   // deleted, each file after its confirmation.
