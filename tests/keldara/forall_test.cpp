@@ -477,6 +477,50 @@ TEST_F(FolderRun, AFolderThatCannotBeEnteredEndsTheRunWithItsBox) {
   ExpectEndedIn("");
 }
 
+// A drive of the test's own whose root is the test's folder: Wine keeps its
+// drives as links in the prefix's dosdevices folder.
+class DriveRoot {
+ public:
+  explicit DriveRoot(const std::string& target) {
+    const std::string c = keltest::crosscheck::UnixPath("C:\\");
+    const std::size_t cut = c.rfind("/c:");
+    const std::string unixTarget = keltest::crosscheck::UnixPath(target);
+    if (cut == std::string::npos || unixTarget.empty()) return;
+    devices_ = keltest::crosscheck::WindowsPath(c.substr(0, cut));
+    for (char d = 'm'; d <= 'y' && root_.empty(); ++d) {
+      const std::string drive = std::string(1, d) + ":";
+      if (GetDriveTypeA((drive + "\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+      if (!RunUnix(devices_, "Z:\\bin\\ln -s " + unixTarget + " " + drive)) return;
+      for (int i = 0; i < 200 && GetFileAttributesA((drive + "\\").c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+      link_ = drive;
+      if (GetFileAttributesA((drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES) root_ = drive + "\\";
+    }
+  }
+  ~DriveRoot() {
+    if (link_.empty()) return;
+    RunUnix(devices_, "Z:\\bin\\rm -f " + link_);
+    for (int i = 0; i < 200 && GetFileAttributesA((link_ + "\\").c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
+  }
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string devices_, link_, root_;
+};
+
+TEST_F(FolderRun, ARunFromADriveRootVisitsEverySubfolder) {
+  MakeTree({"r.txt", "a\\", "a\\a.txt", "b\\", "b\\b.txt"});
+  DriveRoot drive(dir.path());
+  ASSERT_FALSE(drive.Root().empty()) << "no drive letter could be defined";
+  const std::string root = drive.Root();
+  ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(root));
+  for (const char* n : {"r.txt", "a.txt", "b.txt"}) answers[n] = {Answer::ok, std::string("pw-") + n};
+  Start(0, IDYES);
+  EXPECT_EQ(prompted, (std::vector<Prompt>{{root, "r.txt"}, {root + "a", "a.txt"}, {root + "b", "b.txt"}}));
+  for (const char* f : {"r.txt", "a\\a.txt", "b\\b.txt"}) ExpectEncrypted(f, std::string("pw-") + Base(f));
+  EXPECT_EQ(MainWin.User_DirectoryListBox.GetDirectory(), root);
+  ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+}
+
 TEST(FolderRunText, StripBrackets) {
   const struct {
     const char* entry;
