@@ -172,6 +172,14 @@ class FolderRun : public KeldaraFolderWindow {
     EXPECT_FALSE(Decrypt.CancelAll.IsVisible());
     EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle.");
   }
+  // The test's folder emptied for the next case.
+  void ClearFolder() {
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    for (const std::string& n : dir.List()) {
+      keltest::RemoveTree(dir / n);
+      DeleteFileA((dir / n).c_str());
+    }
+  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const Box& b : boxes) texts.push_back(b.text);
@@ -211,6 +219,9 @@ TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   MakeTree(kTree);
   SetFileAttributesA((dir / "a\\h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   SetFileAttributesA((dir / "b\\r.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  // A hidden folder is a folder below the top as well.
+  ASSERT_TRUE(SetFileAttributesA((dir / "e\\f").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(GetFileAttributesA((dir / "e\\f").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   const std::vector<std::string> files = {"t.txt", "a\\a.txt", "a\\h.txt", "a\\x\\x.txt",
                                           "b\\b.txt", "b\\r.txt", "e\\f\\f.txt"};
   for (const std::string& f : files) answers[Base(f)] = {Answer::ok, "pw-" + Base(f)};
@@ -284,7 +295,16 @@ TEST_F(FolderRun, TheAnswerAndTheHighlightedFolderChooseWhatIsDone) {
     Start(0, c.recurse);
     EXPECT_EQ(prompted, c.prompts);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{Recurse});
-    for (const Prompt& p : c.prompts) ExpectEncrypted(p.folder.empty() ? p.name : p.folder + "\\" + p.name, "pw-" + p.name);
+    std::vector<std::string> done;
+    for (const Prompt& p : c.prompts) {
+      done.push_back(p.folder.empty() ? p.name : p.folder + "\\" + p.name);
+      ExpectEncrypted(done.back(), "pw-" + p.name);
+    }
+    for (const std::string& e : kTree) {
+      if (e.back() != '\\' && e != "old.txt.cry" && std::find(done.begin(), done.end(), e) == done.end()) {
+        EXPECT_TRUE(Plain(e)) << e;
+      }
+    }
     if (c.prompts.empty()) {
       // Nothing started: no status text, no change of folder.
       EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "before");
@@ -293,11 +313,7 @@ TEST_F(FolderRun, TheAnswerAndTheHighlightedFolderChooseWhatIsDone) {
     } else {
       ExpectEndedIn(c.endsIn);
     }
-    for (const std::string& e : kTree)
-      if (e.back() != '\\' && !keltest::PathExists(dir / e) && !keltest::PathExists(dir / (e + ".cry")))
-        ADD_FAILURE() << e << " is gone";
-    SetCurrentDirectoryA(dir.path().c_str());
-    for (const std::string& n : dir.List()) keltest::RemoveTree(dir / n), DeleteFileA((dir / n).c_str());
+    ClearFolder();
   }
 }
 
@@ -346,7 +362,7 @@ TEST_F(FolderRun, StopEntersNoFurtherFolder) {
     EXPECT_TRUE(Plain("a\\x\\x.txt"));
     EXPECT_TRUE(Plain("b\\b.txt"));
     ExpectEndedIn("");
-    for (const std::string& n : dir.List()) keltest::RemoveTree(dir / n), DeleteFileA((dir / n).c_str());
+    ClearFolder();
   }
 }
 
@@ -364,9 +380,7 @@ TEST_F(FolderRun, CancelAllAndAllInTheWrongPasswordBoxEndTheRun) {
   // for a.txt and All in its box.
   for (const char* n : {"a.txt", "c.txt", "x.txt", "b.txt"}) answers[n] = {Answer::ok, "secret12"};
   Start(0, IDYES);
-  answers.clear();
-  for (const char* n : {"t.txt", "c.txt", "x.txt", "b.txt"}) answers[n] = {Answer::ok, n == std::string("t.txt") ? "pw-t.txt" : "secret12"};
-  answers["a.txt"] = {Answer::ok, "wrong123"};
+  answers = {{"t.txt", {Answer::ok, "pw-t.txt"}}, {"a.txt", {Answer::ok, "wrong123"}}};
   pressAll = true;
   Start(1, IDYES);
   EXPECT_EQ(prompted, (std::vector<Prompt>{{"", "t.txt"}, {"a", "a.txt"}}));
@@ -448,7 +462,7 @@ TEST_F(FolderRun, ASharedPasswordIsAskedOnceAndTheListsAreReadInFullAfterwards) 
     CurPwd->OnePerList = false;
     CurPwd->Valid = false;
     duringDialog = nullptr;
-    for (const std::string& n : dir.List()) keltest::RemoveTree(dir / n), DeleteFileA((dir / n).c_str());
+    ClearFolder();
   }
 }
 
