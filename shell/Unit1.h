@@ -168,6 +168,14 @@ class TMainWin : public kel::win::Form {
   // The Stop button.
   void Button1Click();
 
+  // -- Deleting files (begin) --
+  // The selection of the plain list is wiped, that of the encrypted list
+  // deleted, each file after its confirmation.
+  void Delete1Click() { FileDel(Source_ListView); }
+  void Delete2Click() { FileDel(Crypted_ListView); }
+  void FileDel(kel::win::ListView& list);
+  // -- Deleting files (end) --
+
   // -- Folder runs (begin) --
   // "Encrypt All" and "Decrypt All" of the directory box: the files of the
   // highlighted folder and, when the user asks, of every folder below it.
@@ -178,14 +186,6 @@ class TMainWin : public kel::win::Form {
   // is back where it was when it returns.
   void ProcessDirectory(std::int32_t mode, bool recurse);
   // -- Folder runs (end) --
-
-  // -- Deleting files (begin) --
-  // The selection of the plain list is wiped, that of the encrypted list
-  // deleted, each file after its confirmation.
-  void Delete1Click() { FileDel(Source_ListView); }
-  void Delete2Click() { FileDel(Crypted_ListView); }
-  void FileDel(kel::win::ListView& list);
-  // -- Deleting files (end) --
 
   // File lists.
   void ReadFLists();
