@@ -182,7 +182,8 @@ void BuildGridPanel(TMainWin& f, int top, int height) {
   f.Process_DirectoryListBox.Create(g, 0, 0, 64, 40);
   f.Process_DirectoryListBox.Hide();
   f.DirShow_FileListBox.Create(g, 0, 0, 64, 40);
-  f.DirShow_FileListBox.SetMask("*.");  // directories only
+  // Subfolders only, hidden ones too, as "[name]".
+  f.DirShow_FileListBox.SetFileType(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   f.DirShow_FileListBox.Hide();
 }
 
@@ -217,7 +218,7 @@ void BuildCoolBar(TMainWin& f) {
   for (const Band& b : bands) f.Status_CoolBar.InsertBand(-1, id++, *b.child, b.width, 20, b.breakLine);
 }
 
-void BuildMenus(TMainWin& f, const std::function<void()>& later) {
+void BuildMenus(TMainWin& f) {
   f.MainMenu1.Create(f);
   f.File1 = f.MainMenu1.AddMenu("&File");
   f.Encrypt_MenuItem = f.File1.Add("&Encrypt");
@@ -256,8 +257,8 @@ void BuildMenus(TMainWin& f, const std::function<void()>& later) {
   f.Delete2 = f.PopupMenu3.Add("Delete");
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
-  // Commands that start work on files: only the busy rule for now.
-  for (kel::win::MenuItem* m : {&f.EncriptAll1, &f.Decriptall1}) m->on_click(later);
+  f.EncriptAll1.on_click([&f] { f.EncriptAll1Click(); });
+  f.Decriptall1.on_click([&f] { f.Decriptall1Click(); });
   f.Delete1.on_click([&f] { f.Delete1Click(); });
   f.Delete2.on_click([&f] { f.Delete2Click(); });
   f.Encrypt_MenuItem.on_click([&f] { f.Source_ListViewDblClick(); });
@@ -290,7 +291,7 @@ void BuildMainWin(TMainWin& f) {
   BuildCoolBar(f);
   f.FileShow_FileListBox.Create(f, 0, 0, 64, 40);
   f.FileShow_FileListBox.Hide();
-  BuildMenus(f, f.WorkCommand());
+  BuildMenus(f);
   BuildTimers(f);
   BindFileLists(f);
   BindMethods(f);
@@ -417,9 +418,6 @@ bool TMainWin::Busy() {
 }
 
 
-std::function<void()> TMainWin::WorkCommand() {
-  return [this] { Busy(); };
-}
 
 }  // namespace kel::keldara
 

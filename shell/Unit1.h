@@ -124,8 +124,6 @@ class TMainWin : public kel::win::Form {
   // The same test without the notice.
   bool Working() const;
 
-  // A command whose work comes later: for now only the busy rule.
-  std::function<void()> WorkCommand();
 
   // Layout.
   void Reresize();
@@ -236,6 +234,17 @@ class TMainWin : public kel::win::Form {
   // is not ready is replaced by one the user picks in the drive picker.
   void DriveComboBox1Click();
   // -- Dialogs (end) --
+
+  // -- Folder runs (begin) --
+  // "Encrypt All" and "Decrypt All" of the directory box: the files of the
+  // highlighted folder and, when the user asks, of every folder below it.
+  void EncriptAll1Click();
+  void Decriptall1Click();
+  void DoForAll(std::int32_t mode);
+  // The box's folder, then with recurse each subfolder, depth first; the box
+  // is back where it was when it returns.
+  void ProcessDirectory(std::int32_t mode, bool recurse);
+  // -- Folder runs (end) --
 
   // File lists.
   void ReadFLists();

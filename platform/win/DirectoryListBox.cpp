@@ -81,9 +81,14 @@ std::string ShortenPath(const std::string& path, HFONT font, int width) {
 }
 
 bool DirectoryListBox::OpenCurrent() {
-  int i = GetCurSel();
-  if (i < 0 || static_cast<size_t>(i) >= paths_.size()) return false;
-  return SetDirectory(paths_[static_cast<size_t>(i)]);
+  const std::string path = SelectedPath();
+  return !path.empty() && SetDirectory(path);
+}
+
+std::string DirectoryListBox::SelectedPath() const {
+  const int i = GetCurSel();
+  if (i < 0 || static_cast<size_t>(i) >= paths_.size()) return {};
+  return paths_[static_cast<size_t>(i)];
 }
 
 void DirectoryListBox::Fill() {

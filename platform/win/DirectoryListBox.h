@@ -35,6 +35,8 @@ class DirectoryListBox : public ListBox {
   const std::string& GetDirectory() const { return dir_; }
   // Opens the selected entry, as a double click does.
   bool OpenCurrent();
+  // Full path of the selected entry; empty when none is selected.
+  std::string SelectedPath() const;
 
  private:
   void Fill();

@@ -39,8 +39,10 @@ void FileListBox::Reload() {
       if (f == INVALID_HANDLE_VALUE) continue;
       do {
         const DWORD skip = (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~types_;
-        if ((fd.dwFileAttributes & skip) == 0 && FindStringExact(fd.cFileName) == LB_ERR)
-          AddString(fd.cFileName);
+        const bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if ((fd.dwFileAttributes & skip) != 0 || (!folder && !(types_ & FILE_ATTRIBUTE_NORMAL))) continue;
+        const std::string entry = folder ? "[" + std::string(fd.cFileName) + "]" : std::string(fd.cFileName);
+        if (FindStringExact(entry) == LB_ERR) AddString(entry);
       } while (FindNextFileA(f, &fd));
       FindClose(f);
     }

@@ -15,7 +15,10 @@ class FileListBox : public ListBox {
   const std::string& GetMask() const { return mask_; }
   // The attributes of the entries listed (FILE_ATTRIBUTE_...): an entry that
   // is hidden, a system file or a directory is listed only when the set
-  // holds that attribute. Read-only, archive and normal files by default.
+  // holds that attribute, and files other than directories only while it
+  // holds FILE_ATTRIBUTE_NORMAL. A directory is listed by its name between
+  // square brackets, "[.]" and "[..]" of a folder below a root included.
+  // Read-only, archive and normal files by default.
   void SetFileType(DWORD attributes);
   DWORD GetFileType() const { return types_; }
   void SetDirectory(const std::string& dir);
