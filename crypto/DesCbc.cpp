@@ -1,53 +1,235 @@
-// CBC over the DES and triple DES block routines.
+// CBC for DES and triple DES.
+//
+// Encryption is serial: each block needs the one before. The rounds run
+// on both halves kept in expanded form (E applied: the six bits that feed
+// S-box g in byte g of a 64-bit word), so a round is eight look-ups in
+// tables that hold P and E already, xored as a tree. E is linear, so the
+// halves stay expanded through all rounds; IP and FP are linear too, so the
+// chain is carried after IP and both permutations stay off the chain.
+//
+// Decryption of CBC has independent blocks and goes to the bitsliced
+// engines.
+#include <cstring>
+
 #include "crypto/Des.h"
+#include "crypto/DesSlice.h"
+#include "crypto/DesTables.h"
 #include "crypto/Tools.h"
 
 namespace kel {
 namespace {
 
-template <class Cipher>
-void Encrypt(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Cipher cipher) {
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    XorBlock(b, chain);
-    cipher(b);
-    CopyBlock(chain, b);
+using namespace destab;
+
+// Keeps GCC from re-associating an xor tree into a chain.
+#if defined(__x86_64__)
+#define KEL_DES_KEEP(x) __asm__("" : "+r"(x))
+#else
+#define KEL_DES_KEEP(x) ((void)0)
+#endif
+
+// A half (FIPS bit 1 highest) in expanded form.
+constexpr std::uint64_t Expand(std::uint32_t h) {
+  // Bit 32, bits 1..32, bit 1: E's groups are four apart in there.
+  const std::uint64_t d = (std::uint64_t{h & 1} << 33) | (std::uint64_t{h} << 1) | (h >> 31);
+  std::uint64_t x = 0;
+  for (int g = 0; g < 8; ++g) x |= ((d >> (28 - 4 * g)) & 63) << (8 * g);
+  return x;
+}
+
+// The half back from its expanded form: the middle four bits of each group.
+inline std::uint32_t Compress(std::uint64_t x) {
+  std::uint32_t h = 0;
+  for (int g = 0; g < 8; ++g) h |= static_cast<std::uint32_t>((x >> (8 * g + 1)) & 15) << (28 - 4 * g);
+  return h;
+}
+
+struct ExpandedTables {
+  std::uint64_t sp[8][64];  // S-box g on a six-bit group, then P, then E
+};
+
+constexpr ExpandedTables MakeExpandedTables() {
+  ExpandedTables t{};
+  for (int g = 0; g < 8; ++g) {
+    for (int x = 0; x < 64; ++x) {
+      const int row = ((x >> 4) & 2) | (x & 1);
+      const int col = (x >> 1) & 15;
+      const std::uint32_t s = std::uint32_t{kS[g][row][col]} << (28 - 4 * g);
+      std::uint32_t f = 0;
+      for (int i = 0; i < 32; ++i)
+        if ((s >> (32 - kP[i])) & 1) f |= 0x80000000u >> i;
+      t.sp[g][x] = Expand(f);
+    }
+  }
+  return t;
+}
+
+constexpr ExpandedTables kExp = MakeExpandedTables();
+
+// Round keys in expanded form, in the order they are applied.
+void ExpandKeys(const DESKeySchedule& ks, std::uint64_t* out) {
+  for (int e = 0; e < 16; ++e) {
+    std::uint64_t x = 0;
+    for (int g = 0; g < 8; ++g) x |= std::uint64_t{(ks.entry[e][g % 2] >> (8 * (3 - g / 2))) & 63} << (8 * g);
+    out[e] = x;
   }
 }
 
-template <class Cipher>
-void Decrypt(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Cipher cipher) {
-  std::uint8_t kept[8];
+inline std::uint32_t LoadBE(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+inline void StoreBE(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
+  std::uint32_t t;
+  t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
+  t = ((l >> 16) ^ r) & 0x0000FFFFu; r ^= t; l ^= t << 16;
+  t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
+  t = ((r >> 8) ^ l) & 0x00FF00FFu; l ^= t; r ^= t << 8;
+  t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
+}
+
+inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
+  std::uint32_t t;
+  t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
+  t = ((r >> 8) ^ l) & 0x00FF00FFu; l ^= t; r ^= t << 8;
+  t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
+  t = ((l >> 16) ^ r) & 0x0000FFFFu; r ^= t; l ^= t << 16;
+  t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
+}
+
+// f of a half already xored with the round key. Bits 6 and 7 of every byte
+// are clear, so a byte is the index.
+inline std::uint64_t F(std::uint64_t t) {
+  const auto& sp = kExp.sp;
+  std::uint64_t a = sp[0][t & 0xFF] ^ sp[1][(t >> 8) & 0xFF];
+  std::uint64_t b = sp[2][(t >> 16) & 0xFF] ^ sp[3][(t >> 24) & 0xFF];
+  std::uint64_t c = sp[4][(t >> 32) & 0xFF] ^ sp[5][(t >> 40) & 0xFF];
+  std::uint64_t d = sp[6][(t >> 48) & 0xFF] ^ sp[7][t >> 56];
+  KEL_DES_KEEP(a);
+  KEL_DES_KEEP(b);
+  KEL_DES_KEEP(c);
+  KEL_DES_KEEP(d);
+  a ^= b;
+  c ^= d;
+  KEL_DES_KEEP(a);
+  KEL_DES_KEEP(c);
+  return a ^ c;
+}
+
+// `rounds` rounds on the expanded halves l, r, exchanging them after every
+// sixteen as the end of one DES and the start of the next do.
+template <int rounds>
+inline void Rounds(std::uint64_t& l, std::uint64_t& r, const std::uint64_t* k) {
+  // The key joins the half a round early, off the chain: t = r ^ k[e].
+  std::uint64_t t = r ^ k[0];
+  for (int e = 0; e < rounds; e += 2) {
+    std::uint64_t lk = l ^ k[e + 1];
+    KEL_DES_KEEP(lk);
+    std::uint64_t f = F(t);
+    l ^= f;
+    t = lk ^ f;
+    std::uint64_t rk = r ^ (e + 2 < rounds ? k[e + 2] : 0);
+    KEL_DES_KEEP(rk);
+    f = F(t);
+    r ^= f;
+    t = rk ^ f;
+    if ((e + 2) % 16 == 0 && e + 2 < rounds) {
+      // l and r exchange; t was made from the old r, which is the new l.
+      const std::uint64_t x = l;
+      l = r;
+      r = x;
+      t = r ^ k[e + 2];
+    }
+  }
+}
+
+template <int rounds>
+void CbcEncryptSerial(const std::uint64_t* k, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  if (blocks == 0) return;
+  std::uint32_t l = LoadBE(chain), r = LoadBE(chain + 4);
+  InitialPermutation(l, r);
+  std::uint64_t cl = Expand(l), cr = Expand(r);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
-    CopyBlock(kept, b);
-    cipher(b);
-    XorBlock(b, chain);
-    CopyBlock(chain, kept);
+    l = LoadBE(b);
+    r = LoadBE(b + 4);
+    InitialPermutation(l, r);
+    std::uint64_t xl = Expand(l) ^ cl, xr = Expand(r) ^ cr;
+    Rounds<rounds>(xl, xr, k);
+    // The output before FP is (r, l): IP of this cipher block, the next chain.
+    cl = xr;
+    cr = xl;
+    l = Compress(xr);
+    r = Compress(xl);
+    FinalPermutation(l, r);
+    StoreBE(b, l);
+    StoreBE(b + 4, r);
   }
-  ZeroBytes(kept, sizeof kept);
+  std::memcpy(chain, data + 8 * (blocks - 1), 8);
+}
+
+// The most the call may use, down to what this processor runs.
+Engine Pick(Engine most) {
+  for (int e = static_cast<int>(most); e > 0; --e) {
+    const Engine engine = static_cast<Engine>(e);
+    if (EngineSupported(engine) && desslice::Compiled(engine)) return engine;
+  }
+  return Engine::Portable;
+}
+
+Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
+                    std::uint8_t chain[8], Engine most) {
+  const Engine engine = Pick(most);
+  switch (engine) {
+    case Engine::Avx512: desslice::CbcDecryptAvx512(keys, passes, data, blocks, chain); break;
+    case Engine::Avx2: desslice::CbcDecryptAvx2(keys, passes, data, blocks, chain); break;
+    case Engine::Sse2: desslice::CbcDecryptSse2(keys, passes, data, blocks, chain); break;
+    case Engine::Portable: desslice::CbcDecryptPortable(keys, passes, data, blocks, chain); break;
+  }
+  return engine;
 }
 
 }  // namespace
 
 Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Encrypt(data, blocks, chain, [&](std::uint8_t* b) { DESBlockFast(ks, b); });
-  return Engine::Portable;
-}
-
-Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Decrypt(data, blocks, chain, [&](std::uint8_t* b) { DESBlockFast(ks, b); });
+  std::uint64_t k[16];
+  ExpandKeys(ks, k);
+  CbcEncryptSerial<16>(k, data, blocks, chain);
+  ZeroBytes(k, sizeof k);
   return Engine::Portable;
 }
 
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Encrypt(data, blocks, chain, [&](std::uint8_t* b) { TripleDESBlock(ks, b); });
+  std::uint64_t k[48];
+  for (int p = 0; p < 3; ++p) ExpandKeys(ks.pass[p], k + 16 * p);
+  CbcEncryptSerial<48>(k, data, blocks, chain);
+  ZeroBytes(k, sizeof k);
   return Engine::Portable;
 }
 
-Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Decrypt(data, blocks, chain, [&](std::uint8_t* b) { TripleDESBlock(ks, b); });
-  return Engine::Portable;
+Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey key;
+  desslice::MakeSliceKey(ks, key);
+  const Engine used = SliceDecrypt(&key, 1, data, blocks, chain, engine);
+  ZeroBytes(&key, sizeof key);
+  return used;
+}
+
+Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey keys[3];
+  for (int p = 0; p < 3; ++p) desslice::MakeSliceKey(ks.pass[p], keys[p]);
+  const Engine used = SliceDecrypt(keys, 3, data, blocks, chain, engine);
+  ZeroBytes(keys, sizeof keys);
+  return used;
 }
 
 }  // namespace kel
