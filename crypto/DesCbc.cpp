@@ -104,14 +104,17 @@ inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
   t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
 }
 
-// f of a half already xored with the round key. Bits 6 and 7 of every byte
-// are clear, so a byte is the index.
-inline std::uint64_t F(std::uint64_t t) {
+// f of t (a half xored with its round key), xored with `extra`. Bits 6 and
+// 7 of every byte are clear, so a byte is the index. Bytes 0 and 1 come
+// out of t one step sooner than the others, so extra joins their pair.
+inline std::uint64_t F(std::uint64_t t, std::uint64_t extra) {
   const auto& sp = kExp.sp;
   std::uint64_t a = sp[0][t & 0xFF] ^ sp[1][(t >> 8) & 0xFF];
   std::uint64_t b = sp[2][(t >> 16) & 0xFF] ^ sp[3][(t >> 24) & 0xFF];
   std::uint64_t c = sp[4][(t >> 32) & 0xFF] ^ sp[5][(t >> 40) & 0xFF];
   std::uint64_t d = sp[6][(t >> 48) & 0xFF] ^ sp[7][t >> 56];
+  KEL_DES_KEEP(a);
+  a ^= extra;
   KEL_DES_KEEP(a);
   KEL_DES_KEEP(b);
   KEL_DES_KEEP(c);
@@ -123,35 +126,40 @@ inline std::uint64_t F(std::uint64_t t) {
   return a ^ c;
 }
 
-// `rounds` rounds on the expanded halves l, r, exchanging them after every
-// sixteen as the end of one DES and the start of the next do.
-template <int rounds>
-inline void Rounds(std::uint64_t& l, std::uint64_t& r, const std::uint64_t* k) {
-  // The key joins the half a round early, off the chain: t = r ^ k[e].
-  std::uint64_t t = r ^ k[0];
-  for (int e = 0; e < rounds; e += 2) {
-    std::uint64_t lk = l ^ k[e + 1];
-    KEL_DES_KEEP(lk);
-    std::uint64_t f = F(t);
-    l ^= f;
-    t = lk ^ f;
-    std::uint64_t rk = r ^ (e + 2 < rounds ? k[e + 2] : 0);
-    KEL_DES_KEEP(rk);
-    f = F(t);
-    r ^= f;
-    t = rk ^ f;
-    if ((e + 2) % 16 == 0 && e + 2 < rounds) {
-      // l and r exchange; t was made from the old r, which is the new l.
-      const std::uint64_t x = l;
-      l = r;
-      r = x;
-      t = r ^ k[e + 2];
-    }
-  }
+// A schedule in expanded form: k[e] the round keys, kk[e] = k[e - 2] ^ k[e].
+struct ExpandedSchedule {
+  std::uint64_t k[16];
+  std::uint64_t kk[16];
+};
+
+void Expand(const DESKeySchedule& ks, ExpandedSchedule& out) {
+  ExpandKeys(ks, out.k);
+  out.kk[0] = out.kk[1] = 0;
+  for (int e = 2; e < 16; ++e) out.kk[e] = out.k[e - 2] ^ out.k[e];
 }
 
-template <int rounds>
-void CbcEncryptSerial(const std::uint64_t* k, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+// One DES on the expanded halves, without the final exchange.
+//
+// Only the round inputs t[e] (the half not changed in round e, xored with
+// k[e]) are carried: the half round e + 1 reads is the one round e changed,
+// which round e - 1 read, so t[e + 1] = f(t[e]) ^ t[e - 1] ^ k[e - 1] ^ k[e + 1].
+// The chain per round is then one look-up and its xor tree.
+inline void Pass(std::uint64_t& l, std::uint64_t& r, const ExpandedSchedule& s) {
+  std::uint64_t back = r ^ s.k[0];
+  std::uint64_t t = F(back, l ^ s.k[1]);
+  for (int e = 1; e < 15; ++e) {
+    const std::uint64_t next = F(t, back ^ s.kk[e + 1]);
+    back = t;
+    t = next;
+  }
+  l = t ^ s.k[15];
+  r = F(t, back ^ s.k[14]);
+}
+
+// passes: 1 for DES; 3 for triple DES, with the exchange of the halves
+// between passes that FP and the next IP leave of the end of one DES.
+template <int passes>
+void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
   if (blocks == 0) return;
   std::uint32_t l = LoadBE(chain), r = LoadBE(chain + 4);
   InitialPermutation(l, r);
@@ -162,7 +170,14 @@ void CbcEncryptSerial(const std::uint64_t* k, std::uint8_t* data, std::size_t bl
     r = LoadBE(b + 4);
     InitialPermutation(l, r);
     std::uint64_t xl = Expand(l) ^ cl, xr = Expand(r) ^ cr;
-    Rounds<rounds>(xl, xr, k);
+    for (int p = 0; p < passes; ++p) {
+      if (p > 0) {
+        const std::uint64_t x = xl;
+        xl = xr;
+        xr = x;
+      }
+      Pass(xl, xr, s[p]);
+    }
     // The output before FP is (r, l): IP of this cipher block, the next chain.
     cl = xr;
     cr = xl;
@@ -199,18 +214,18 @@ Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* da
 }  // namespace
 
 Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  std::uint64_t k[16];
-  ExpandKeys(ks, k);
-  CbcEncryptSerial<16>(k, data, blocks, chain);
-  ZeroBytes(k, sizeof k);
+  ExpandedSchedule s;
+  Expand(ks, s);
+  CbcEncryptSerial<1>(&s, data, blocks, chain);
+  ZeroBytes(&s, sizeof s);
   return Engine::Portable;
 }
 
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  std::uint64_t k[48];
-  for (int p = 0; p < 3; ++p) ExpandKeys(ks.pass[p], k + 16 * p);
-  CbcEncryptSerial<48>(k, data, blocks, chain);
-  ZeroBytes(k, sizeof k);
+  ExpandedSchedule s[3];
+  for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
+  CbcEncryptSerial<3>(s, data, blocks, chain);
+  ZeroBytes(s, sizeof s);
   return Engine::Portable;
 }
 
