@@ -109,6 +109,7 @@ inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
 // out of t one step sooner than the others, so extra joins their pair.
 inline std::uint64_t F(std::uint64_t t, std::uint64_t extra) {
   const auto& sp = kExp.sp;
+  KEL_DES_KEEP(extra);
   std::uint64_t a = sp[0][t & 0xFF] ^ sp[1][(t >> 8) & 0xFF];
   std::uint64_t b = sp[2][(t >> 16) & 0xFF] ^ sp[3][(t >> 24) & 0xFF];
   std::uint64_t c = sp[4][(t >> 32) & 0xFF] ^ sp[5][(t >> 40) & 0xFF];
@@ -138,54 +139,72 @@ void Expand(const DESKeySchedule& ks, ExpandedSchedule& out) {
   for (int e = 2; e < 16; ++e) out.kk[e] = out.k[e - 2] ^ out.k[e];
 }
 
-// One DES on the expanded halves, without the final exchange.
-//
-// Only the round inputs t[e] (the half not changed in round e, xored with
-// k[e]) are carried: the half round e + 1 reads is the one round e changed,
-// which round e - 1 read, so t[e + 1] = f(t[e]) ^ t[e - 1] ^ k[e - 1] ^ k[e + 1].
-// The chain per round is then one look-up and its xor tree.
-inline void Pass(std::uint64_t& l, std::uint64_t& r, const ExpandedSchedule& s) {
-  std::uint64_t back = r ^ s.k[0];
-  std::uint64_t t = F(back, l ^ s.k[1]);
+// Only the round inputs t[e] (the half round e does not change, xored with
+// k[e]) are carried. The half round e + 1 reads is the one round e changed,
+// which round e - 1 read, so t[e + 1] = f(t[e]) ^ t[e - 1] ^ k[e - 1] ^ k[e + 1]:
+// per round the chain is one set of look-ups and their xor tree. Where one
+// DES ends and the next begins (the passes of triple DES, and the next
+// block of CBC) the same holds with other constants.
+
+// Rounds 2..15 of one DES: t = t[1], back = t[0] on entry; t[15], t[14] on return.
+inline void InnerRounds(std::uint64_t& t, std::uint64_t& back, const ExpandedSchedule& s) {
   for (int e = 1; e < 15; ++e) {
     const std::uint64_t next = F(t, back ^ s.kk[e + 1]);
     back = t;
     t = next;
   }
-  l = t ^ s.k[15];
-  r = F(t, back ^ s.k[14]);
 }
 
-// passes: 1 for DES; 3 for triple DES, with the exchange of the halves
-// between passes that FP and the next IP leave of the end of one DES.
+// IP of a block, both halves expanded.
+inline void Prepare(const std::uint8_t* b, std::uint64_t& xl, std::uint64_t& xr) {
+  std::uint32_t l = LoadBE(b), r = LoadBE(b + 4);
+  InitialPermutation(l, r);
+  xl = Expand(l);
+  xr = Expand(r);
+}
+
+// passes: 1 for DES; 3 for triple DES, whose halves exchange between
+// passes as FP and the next IP leave them.
 template <int passes>
 void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
   if (blocks == 0) return;
-  std::uint32_t l = LoadBE(chain), r = LoadBE(chain + 4);
-  InitialPermutation(l, r);
-  std::uint64_t cl = Expand(l), cr = Expand(r);
+  const ExpandedSchedule& first = s[0];
+  const ExpandedSchedule& last = s[passes - 1];
+  // The chain after IP is the output of the rounds before FP.
+  std::uint64_t cl, cr, pl, pr;
+  Prepare(chain, cl, cr);
+  Prepare(data, pl, pr);
+  std::uint64_t back = pr ^ cr ^ first.k[0];
+  std::uint64_t t = F(back, pl ^ cl ^ first.k[1]);
+  const std::uint64_t nextBlock0 = last.k[15] ^ first.k[0], nextBlock1 = last.k[14] ^ first.k[1];
   for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    l = LoadBE(b);
-    r = LoadBE(b + 4);
-    InitialPermutation(l, r);
-    std::uint64_t xl = Expand(l) ^ cl, xr = Expand(r) ^ cr;
     for (int p = 0; p < passes; ++p) {
-      if (p > 0) {
-        const std::uint64_t x = xl;
-        xl = xr;
-        xr = x;
+      InnerRounds(t, back, s[p]);
+      if (p + 1 < passes) {
+        // The halves exchanged: t[0] of the next pass is the unchanged half.
+        const std::uint64_t u = F(t, back ^ s[p].k[14] ^ s[p + 1].k[1]);
+        back = t ^ s[p].k[15] ^ s[p + 1].k[0];
+        t = F(back, u);
       }
-      Pass(xl, xr, s[p]);
     }
-    // The output before FP is (r, l): IP of this cipher block, the next chain.
-    cl = xr;
-    cr = xl;
-    l = Compress(xr);
-    r = Compress(xl);
+    // The output before FP: left l16 = t ^ k[15], right r16 = f(t) ^ back ^ k[14].
+    const std::uint64_t left = t ^ last.k[15];
+    std::uint64_t right;
+    if (i + 1 < blocks) {
+      // The next block's rounds start from its IP xored with this output.
+      Prepare(data + 8 * (i + 1), pl, pr);
+      const std::uint64_t u = F(t, back ^ nextBlock1 ^ pl);
+      right = u ^ pl ^ first.k[1];
+      back = t ^ nextBlock0 ^ pr;
+      t = F(back, u);
+    } else {
+      right = F(t, back ^ last.k[14]);
+    }
+    // FP of (r16, l16).
+    std::uint32_t l = Compress(right), r = Compress(left);
     FinalPermutation(l, r);
-    StoreBE(b, l);
-    StoreBE(b + 4, r);
+    StoreBE(data + 8 * i, l);
+    StoreBE(data + 8 * i + 4, r);
   }
   std::memcpy(chain, data + 8 * (blocks - 1), 8);
 }
