@@ -110,10 +110,15 @@ inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
 inline std::uint64_t F(std::uint64_t t, std::uint64_t extra) {
   const auto& sp = kExp.sp;
   KEL_DES_KEEP(extra);
+  // Three shifts, then each byte pair is a low and a high byte register.
+  std::uint64_t t16 = t >> 16, t32 = t >> 32, t48 = t >> 48;
+  KEL_DES_KEEP(t16);
+  KEL_DES_KEEP(t32);
+  KEL_DES_KEEP(t48);
   std::uint64_t a = sp[0][t & 0xFF] ^ sp[1][(t >> 8) & 0xFF];
-  std::uint64_t b = sp[2][(t >> 16) & 0xFF] ^ sp[3][(t >> 24) & 0xFF];
-  std::uint64_t c = sp[4][(t >> 32) & 0xFF] ^ sp[5][(t >> 40) & 0xFF];
-  std::uint64_t d = sp[6][(t >> 48) & 0xFF] ^ sp[7][t >> 56];
+  std::uint64_t b = sp[2][t16 & 0xFF] ^ sp[3][(t16 >> 8) & 0xFF];
+  std::uint64_t c = sp[4][t32 & 0xFF] ^ sp[5][(t32 >> 8) & 0xFF];
+  std::uint64_t d = sp[6][t48 & 0xFF] ^ sp[7][t48 >> 8];
   KEL_DES_KEEP(a);
   a ^= extra;
   KEL_DES_KEEP(a);
@@ -148,6 +153,7 @@ void Expand(const DESKeySchedule& ks, ExpandedSchedule& out) {
 
 // Rounds 2..15 of one DES: t = t[1], back = t[0] on entry; t[15], t[14] on return.
 inline void InnerRounds(std::uint64_t& t, std::uint64_t& back, const ExpandedSchedule& s) {
+#pragma GCC unroll 14
   for (int e = 1; e < 15; ++e) {
     const std::uint64_t next = F(t, back ^ s.kk[e + 1]);
     back = t;
@@ -183,7 +189,9 @@ void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t
       if (p + 1 < passes) {
         // The halves exchanged: t[0] of the next pass is the unchanged half.
         const std::uint64_t u = F(t, back ^ s[p].k[14] ^ s[p + 1].k[1]);
-        back = t ^ s[p].k[15] ^ s[p + 1].k[0];
+        std::uint64_t k = s[p].k[15] ^ s[p + 1].k[0];
+        KEL_DES_KEEP(k);
+        back = t ^ k;
         t = F(back, u);
       }
     }
@@ -195,7 +203,9 @@ void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t
       Prepare(data + 8 * (i + 1), pl, pr);
       const std::uint64_t u = F(t, back ^ nextBlock1 ^ pl);
       right = u ^ pl ^ first.k[1];
-      back = t ^ nextBlock0 ^ pr;
+      std::uint64_t k = nextBlock0 ^ pr;
+      KEL_DES_KEEP(k);
+      back = t ^ k;
       t = F(back, u);
     } else {
       right = F(t, back ^ last.k[14]);
