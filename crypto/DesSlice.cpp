@@ -158,6 +158,27 @@ KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
 #undef KEL_SLICE_LUT3
 }  // namespace avx512
 
+// The same gates on 256-bit registers: a short last batch of the AVX-512
+// engine costs half as much here.
+namespace avx512y {
+using V = __m256i;
+constexpr std::size_t kLanes = 4;
+#define KEL_SLICE_INLINE static inline __attribute__((always_inline, target("avx512f,avx512bw,avx512vl")))
+#define KEL_SLICE_FN static __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define KEL_SLICE_LUT3 1
+KEL_SLICE_INLINE V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+KEL_SLICE_INLINE V And(V a, V b) { return _mm256_and_si256(a, b); }
+template <int imm> KEL_SLICE_INLINE V Lut3(V a, V b, V c) { return _mm256_ternarylogic_epi64(a, b, c, imm); }
+template <int n> KEL_SLICE_INLINE V Shl(V a) { return _mm256_slli_epi64(a, n); }
+template <int n> KEL_SLICE_INLINE V Shr(V a) { return _mm256_srli_epi64(a, n); }
+KEL_SLICE_INLINE V Splat(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
+KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+#include "crypto/DesSliceEngine.inc"
+#undef KEL_SLICE_INLINE
+#undef KEL_SLICE_FN
+#undef KEL_SLICE_LUT3
+}  // namespace avx512y
+
 #endif
 
 void CbcDecryptPortable(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
@@ -172,7 +193,11 @@ void CbcDecryptAvx2(const SliceKey* keys, int passes, std::uint8_t* data, std::s
   avx2::CbcDecrypt(keys, passes, data, blocks, chain);
 }
 void CbcDecryptAvx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  avx512::CbcDecrypt(keys, passes, data, blocks, chain);
+  // Whole batches of 512, and a rest of up to 256 in 256-bit registers.
+  const std::size_t rest = blocks % avx512::kBatch;
+  const std::size_t wide = rest > avx512y::kBatch ? blocks : blocks - rest;
+  if (wide > 0) avx512::CbcDecrypt(keys, passes, data, wide, chain);
+  if (wide < blocks) avx512y::CbcDecrypt(keys, passes, data + 8 * wide, blocks - wide, chain);
 }
 bool Compiled(Engine) { return true; }
 #else

@@ -85,6 +85,7 @@ class Circuit {
     int n = Find(f);
     if (n >= 0) return n;
     if ((n = OneGate(f)) >= 0) return n;
+    if (!lut_ && wide_ && (n = TwoGates(f)) >= 0) return n;
     int v = -1;
     for (int i = 0; i < 6 && v < 0; ++i)
       if (DependsOn(f, order[i])) v = order[i];
@@ -105,6 +106,7 @@ class Circuit {
     const TT vt = nodes_[v].tt;
     const int costXor = (Find(f0 ^ f1) < 0) + (Find(vt & (f0 ^ f1)) < 0) + 1;
     const int costOr = (Find(~vt & f0) < 0) + (Find(vt & f1) < 0) + 1;
+    if (wide_ && costXor >= 3 && costOr >= 3 && (n = TwoGates(f)) >= 0) return n;
     if (costXor <= costOr) {
       const int d = Gate(kXor, a, b);
       return Gate(kXor, Gate(kAnd, v, d), a);
@@ -249,22 +251,48 @@ class Circuit {
         }
       return -1;
     }
+    Op op;
+    int a, b;
+    return FindGate(f, &op, &a, &b) ? Gate(op, a, b) : -1;
+  }
+
+  // One two-input gate over existing nodes that makes f.
+  bool FindGate(TT f, Op* op, int* a, int* b) const {
+    const int n = static_cast<int>(nodes_.size());
     int m = Find(~f);
-    if (m >= 0) return Gate(kNot, m, -1);
+    if (m >= 0) {
+      *op = kNot, *a = m, *b = -1;
+      return true;
+    }
     for (int i = 0; i < n; ++i) {
       m = Find(f ^ nodes_[i].tt);
-      if (m >= 0) return Gate(kXor, i, m);
+      if (m >= 0) {
+        *op = kXor, *a = i, *b = m;
+        return true;
+      }
     }
     const int imax = wide_ ? n : 6;
     for (int i = 0; i < imax; ++i) {
       const TT x = nodes_[i].tt;
       for (int j = 0; j < n; ++j) {
         const TT y = nodes_[j].tt;
-        if ((x & y) == f) return Gate(kAnd, i, j);
-        if ((x | y) == f) return Gate(kOr, i, j);
-        if ((~x & y) == f) return Gate(kAndNot, i, j);
-        if ((x & ~y) == f) return Gate(kAndNot, j, i);
+        *a = i, *b = j;
+        if ((x & y) == f) return *op = kAnd, true;
+        if ((x | y) == f) return *op = kOr, true;
+        if ((~x & y) == f) return *op = kAndNot, true;
+        if ((x & ~y) == f) return *op = kAndNot, *a = j, *b = i, true;
       }
+    }
+    return false;
+  }
+
+  // f as x ^ g with g one new gate over existing nodes, or -1.
+  int TwoGates(TT f) {
+    const int n = static_cast<int>(nodes_.size());
+    for (int i = 0; i < n; ++i) {
+      Op op;
+      int a, b;
+      if (FindGate(f ^ nodes_[i].tt, &op, &a, &b)) return Gate(kXor, i, Gate(op, a, b));
     }
     return -1;
   }
@@ -303,7 +331,7 @@ int WriteBox(FILE* out, int box, bool lut) {
   } while (std::next_permutation(order.begin(), order.end()));
   std::stable_sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.gates < b.gates; });
 
-  const std::size_t wideTries = lut ? 6 : 24;
+  const std::size_t wideTries = lut ? 6 : 96;
   int best = -1;
   Circuit bestCircuit(lut, true);
   std::vector<int> bestOutputs;
