@@ -5,13 +5,14 @@
 // the engine that has them.
 //
 // Each output is split on one input at a time (Shannon) down to parts that
-// one gate makes from what is already there; every function is made once
-// and shared by truth table. Every order of the six inputs is tried cheaply
-// and the best few again with the wider search for one-gate solutions.
+// one gate (or, in the wider search, two) makes from what is already there;
+// every function is made once and shared by truth table. Every order of the
+// six inputs is tried cheaply and the best few again with the wider search.
 //
-// usage: DesSboxGen OUTPUT
-//   g++ -O2 -std=c++17 -I. crypto/gen/DesSboxGen.cpp -o DesSboxGen
-//   ./DesSboxGen crypto/DesSboxes.inc
+// usage: DesSboxGen OUTPUT      writes the circuits
+//        DesSboxGen --check FILE  whether FILE is what it writes
+// The native build has it: `cmake --build --preset native --target des_sboxes`
+// writes crypto/DesSboxes.inc anew.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -360,19 +361,8 @@ int WriteBox(FILE* out, int box, bool lut) {
   return best;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: DesSboxGen OUTPUT\n");
-    return 2;
-  }
-  const std::string path = argv[1], temp = path + ".tmp";
-  FILE* out = std::fopen(temp.c_str(), "w");
-  if (!out) {
-    std::perror(temp.c_str());
-    return 1;
-  }
+// Writes every circuit to out; false when one does not match its table.
+bool WriteAll(FILE* out) {
   std::fprintf(out,
                "// Written by crypto/gen/DesSboxGen.cpp; do not edit.\n"
                "// Two-input gates, or with KEL_SLICE_LUT3 three-input look-up gates.\n"
@@ -382,15 +372,56 @@ int main(int argc, char** argv) {
     std::fprintf(out, lut ? "#else\n\n" : "#if !KEL_SLICE_LUT3\n\n");
     for (int box = 0; box < 8; ++box) {
       const int g = WriteBox(out, box, lut);
-      if (g < 0) {
-        std::fclose(out);
-        std::remove(temp.c_str());
-        return 1;
-      }
+      if (g < 0) return false;
       totals[lut] += g;
     }
   }
   std::fprintf(out, "#endif\n\n// Totals: %d two-input gates, %d look-up gates.\n", totals[0], totals[1]);
+  return true;
+}
+
+std::string ReadAll(FILE* f) {
+  std::string s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+    // Whether the file in the tree is what this generator writes.
+    FILE* out = std::tmpfile();
+    FILE* kept = std::fopen(argv[2], "rb");
+    if (!out || !kept) {
+      std::perror(argv[2]);
+      return 1;
+    }
+    if (!WriteAll(out)) return 1;
+    std::rewind(out);
+    const bool same = ReadAll(out) == ReadAll(kept);
+    std::fclose(out);
+    std::fclose(kept);
+    if (!same) std::fprintf(stderr, "%s is not what the generator writes: run it again\n", argv[2]);
+    return same ? 0 : 1;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: DesSboxGen OUTPUT | --check FILE\n");
+    return 2;
+  }
+  const std::string path = argv[1], temp = path + ".tmp";
+  FILE* out = std::fopen(temp.c_str(), "w");
+  if (!out) {
+    std::perror(temp.c_str());
+    return 1;
+  }
+  if (!WriteAll(out)) {
+    std::fclose(out);
+    std::remove(temp.c_str());
+    return 1;
+  }
   if (std::fclose(out) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::perror(path.c_str());
     return 1;
