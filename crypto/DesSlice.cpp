@@ -24,35 +24,35 @@ using namespace destab;
 // as a little-endian number.
 constexpr int SliceOf(int n) { return 8 * ((n - 1) / 8) + 7 - (n - 1) % 8; }
 
+// Which slice each bit of the halves is in after IP, and so which slices
+// each S-box reads and writes in a round.
 struct Wiring {
-  std::uint8_t eIndex[48];   // R bit (from 0) feeding S-box input j
-  std::uint8_t pSlot[32];    // f bit (from 0) that S-box output t lands on
-  std::uint8_t inSlice[64];  // slice of L (0..31) and R (32..63) after IP
-  std::uint8_t outSlice[64]; // slice of output bit n, from the halves:
-  bool fromLeft[64];         // ... the left half after the last exchange
-  std::uint8_t fromHalf[64]; // ... at this bit
+  std::uint8_t half[2][32];    // slice of bit j of L (0) and R (1)
+  std::uint8_t fromRight[48];  // S-box input j when R feeds the round
+  std::uint8_t fromLeft[48];   // ... when L does
+  std::uint8_t toLeft[32];     // S-box output t when the round changes L
+  std::uint8_t toRight[32];    // ... when it changes R
 };
 
 constexpr Wiring MakeWiring() {
   Wiring w{};
-  for (int j = 0; j < 48; ++j) w.eIndex[j] = static_cast<std::uint8_t>(kE[j] - 1);
-  for (int i = 0; i < 32; ++i) w.pSlot[kP[i] - 1] = static_cast<std::uint8_t>(i);
-  for (int j = 0; j < 64; ++j) w.inSlice[j] = static_cast<std::uint8_t>(SliceOf(kIP[j]));
-  for (int n = 0; n < 64; ++n) {
-    w.outSlice[n] = static_cast<std::uint8_t>(SliceOf(n + 1));
-    w.fromLeft[n] = kFP[n] <= 32;
-    w.fromHalf[n] = static_cast<std::uint8_t>((kFP[n] - 1) % 32);
+  for (int j = 0; j < 32; ++j) {
+    w.half[0][j] = static_cast<std::uint8_t>(SliceOf(kIP[j]));
+    w.half[1][j] = static_cast<std::uint8_t>(SliceOf(kIP[32 + j]));
+  }
+  for (int j = 0; j < 48; ++j) {
+    w.fromRight[j] = w.half[1][kE[j] - 1];
+    w.fromLeft[j] = w.half[0][kE[j] - 1];
+  }
+  // P: bit i of f is S-box output bit kP[i].
+  for (int i = 0; i < 32; ++i) {
+    w.toLeft[kP[i] - 1] = w.half[0][i];
+    w.toRight[kP[i] - 1] = w.half[1][i];
   }
   return w;
 }
 
 constexpr Wiring kWiring = MakeWiring();
-constexpr const std::uint8_t* kEIndex = kWiring.eIndex;
-constexpr const std::uint8_t* kPSlot = kWiring.pSlot;
-constexpr const std::uint8_t* kInSlice = kWiring.inSlice;
-constexpr const std::uint8_t* kOutSlice = kWiring.outSlice;
-constexpr const bool* kFromLeft = kWiring.fromLeft;
-constexpr const std::uint8_t* kFromHalf = kWiring.fromHalf;
 
 }  // namespace
 
@@ -63,7 +63,7 @@ void MakeSliceKey(const DESKeySchedule& ks, SliceKey& out) {
       const int g = j / 6;
       const std::uint32_t word = ks.entry[e][g % 2];
       const int bit = 8 * (3 - g / 2) + 5 - j % 6;
-      out.bit[e][j] = ((word >> bit) & 1) ? ~std::uint64_t{0} : 0;
+      out.bit[e][j] = ((word >> bit) & 1) ? ~std::uint32_t{0} : 0;
     }
   }
 }
@@ -81,7 +81,8 @@ KEL_SLICE_INLINE V AndNot(V a, V b) { return ~a & b; }
 KEL_SLICE_INLINE V Not(V a) { return ~a; }
 template <int n> KEL_SLICE_INLINE V Shl(V a) { return a << n; }
 template <int n> KEL_SLICE_INLINE V Shr(V a) { return a >> n; }
-KEL_SLICE_INLINE V Splat(std::uint64_t m) { return m; }
+KEL_SLICE_INLINE V Splat(std::uint32_t m) { return static_cast<V>(static_cast<std::int64_t>(static_cast<std::int32_t>(m))); }
+KEL_SLICE_INLINE V Splat64(std::uint64_t m) { return m; }
 KEL_SLICE_INLINE V Load(const std::uint8_t* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
@@ -108,7 +109,8 @@ KEL_SLICE_INLINE V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
 KEL_SLICE_INLINE V Not(V a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
 template <int n> KEL_SLICE_INLINE V Shl(V a) { return _mm_slli_epi64(a, n); }
 template <int n> KEL_SLICE_INLINE V Shr(V a) { return _mm_srli_epi64(a, n); }
-KEL_SLICE_INLINE V Splat(std::uint64_t m) { return _mm_set1_epi64x(static_cast<long long>(m)); }
+KEL_SLICE_INLINE V Splat(std::uint32_t m) { return _mm_set1_epi32(static_cast<int>(m)); }
+KEL_SLICE_INLINE V Splat64(std::uint64_t m) { return _mm_set1_epi64x(static_cast<long long>(m)); }
 KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 #include "crypto/DesSliceEngine.inc"
 #undef KEL_SLICE_INLINE
@@ -129,7 +131,8 @@ KEL_SLICE_INLINE V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
 KEL_SLICE_INLINE V Not(V a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
 template <int n> KEL_SLICE_INLINE V Shl(V a) { return _mm256_slli_epi64(a, n); }
 template <int n> KEL_SLICE_INLINE V Shr(V a) { return _mm256_srli_epi64(a, n); }
-KEL_SLICE_INLINE V Splat(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
+KEL_SLICE_INLINE V Splat(std::uint32_t m) { return _mm256_set1_epi32(static_cast<int>(m)); }
+KEL_SLICE_INLINE V Splat64(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
 KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 #include "crypto/DesSliceEngine.inc"
 #undef KEL_SLICE_INLINE
@@ -150,7 +153,8 @@ template <int imm> KEL_SLICE_INLINE V Lut3(V a, V b, V c) { return _mm512_ternar
 typedef unsigned long long Lanes __attribute__((vector_size(64)));
 template <int n> KEL_SLICE_INLINE V Shl(V a) { return reinterpret_cast<V>(reinterpret_cast<Lanes>(a) << n); }
 template <int n> KEL_SLICE_INLINE V Shr(V a) { return reinterpret_cast<V>(reinterpret_cast<Lanes>(a) >> n); }
-KEL_SLICE_INLINE V Splat(std::uint64_t m) { return _mm512_set1_epi64(static_cast<long long>(m)); }
+KEL_SLICE_INLINE V Splat(std::uint32_t m) { return _mm512_set1_epi32(static_cast<int>(m)); }
+KEL_SLICE_INLINE V Splat64(std::uint64_t m) { return _mm512_set1_epi64(static_cast<long long>(m)); }
 KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm512_loadu_si512(p); }
 #include "crypto/DesSliceEngine.inc"
 #undef KEL_SLICE_INLINE
@@ -171,7 +175,8 @@ KEL_SLICE_INLINE V And(V a, V b) { return _mm256_and_si256(a, b); }
 template <int imm> KEL_SLICE_INLINE V Lut3(V a, V b, V c) { return _mm256_ternarylogic_epi64(a, b, c, imm); }
 template <int n> KEL_SLICE_INLINE V Shl(V a) { return _mm256_slli_epi64(a, n); }
 template <int n> KEL_SLICE_INLINE V Shr(V a) { return _mm256_srli_epi64(a, n); }
-KEL_SLICE_INLINE V Splat(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
+KEL_SLICE_INLINE V Splat(std::uint32_t m) { return _mm256_set1_epi32(static_cast<int>(m)); }
+KEL_SLICE_INLINE V Splat64(std::uint64_t m) { return _mm256_set1_epi64x(static_cast<long long>(m)); }
 KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 #include "crypto/DesSliceEngine.inc"
 #undef KEL_SLICE_INLINE

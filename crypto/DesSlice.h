@@ -9,8 +9,9 @@
 namespace kel::desslice {
 
 // The round keys as one mask per key bit: all ones where the bit is set.
+// 32 bits wide: every engine widens it in one step, and it is small to clear.
 struct SliceKey {
-  std::uint64_t bit[16][48];
+  std::uint32_t bit[16][48];
 };
 
 void MakeSliceKey(const DESKeySchedule& ks, SliceKey& out);
