@@ -2,7 +2,7 @@
 //
 // Encryption is serial: each block needs the one before. The rounds run
 // on both halves kept in expanded form (E applied: the six bits that feed
-// S-box g in byte g of a 64-bit word), so a round is eight look-ups in
+// each S-box in a byte of a 64-bit word), so a round is eight look-ups in
 // tables that hold P and E already, xored as a tree. E is linear, so the
 // halves stay expanded through all rounds; IP and FP are linear too, so the
 // chain is carried after IP and both permutations stay off the chain.
@@ -28,24 +28,32 @@ using namespace destab;
 #define KEL_DES_KEEP(x) ((void)0)
 #endif
 
-// A half (FIPS bit 1 highest) in expanded form.
+constexpr std::uint64_t RotR64(std::uint64_t x, int n) { return x >> n | x << (64 - n); }
+constexpr std::uint64_t RotL64(std::uint64_t x, int n) { return x << n | x >> (64 - n); }
+
+// A half (FIPS bit 1 highest) in expanded form: E's group g in byte 7 - g,
+// so that spreading the nibbles of the half over the bytes puts each one
+// in place, and its two neighbours' edge bits come from the bytes beside.
 constexpr std::uint64_t Expand(std::uint32_t h) {
-  // Bit 32, bits 1..32, bit 1: E's groups are four apart in there.
-  const std::uint64_t d = (std::uint64_t{h & 1} << 33) | (std::uint64_t{h} << 1) | (h >> 31);
-  std::uint64_t x = 0;
-  for (int g = 0; g < 8; ++g) x |= ((d >> (28 - 4 * g)) & 63) << (8 * g);
-  return x;
+  std::uint64_t z = h;
+  z = (z | z << 16) & 0x0000FFFF0000FFFFull;
+  z = (z | z << 8) & 0x00FF00FF00FF00FFull;
+  z = (z | z << 4) & 0x0F0F0F0F0F0F0F0Full;
+  // Bit 5 of a group is the last bit of the nibble before (the byte above),
+  // bit 0 the first bit of the nibble after (the byte below); 32 and 1 wrap.
+  return z << 1 | (RotR64(z, 3) & 0x2020202020202020ull) | (RotL64(z, 5) & 0x0101010101010101ull);
 }
 
 // The half back from its expanded form: the middle four bits of each group.
 inline std::uint32_t Compress(std::uint64_t x) {
-  std::uint32_t h = 0;
-  for (int g = 0; g < 8; ++g) h |= static_cast<std::uint32_t>((x >> (8 * g + 1)) & 15) << (28 - 4 * g);
-  return h;
+  std::uint64_t m = (x >> 1) & 0x0F0F0F0F0F0F0F0Full;
+  m = (m | m >> 4) & 0x00FF00FF00FF00FFull;
+  m = (m | m >> 8) & 0x0000FFFF0000FFFFull;
+  return static_cast<std::uint32_t>(m | m >> 16);
 }
 
 struct ExpandedTables {
-  std::uint64_t sp[8][64];  // S-box g on a six-bit group, then P, then E
+  std::uint64_t sp[8][64];  // byte b: S-box 8 - b on its six-bit group, then P, then E
 };
 
 constexpr ExpandedTables MakeExpandedTables() {
@@ -58,7 +66,7 @@ constexpr ExpandedTables MakeExpandedTables() {
       std::uint32_t f = 0;
       for (int i = 0; i < 32; ++i)
         if ((s >> (32 - kP[i])) & 1) f |= 0x80000000u >> i;
-      t.sp[g][x] = Expand(f);
+      t.sp[7 - g][x] = Expand(f);
     }
   }
   return t;
@@ -70,7 +78,7 @@ constexpr ExpandedTables kExp = MakeExpandedTables();
 void ExpandKeys(const DESKeySchedule& ks, std::uint64_t* out) {
   for (int e = 0; e < 16; ++e) {
     std::uint64_t x = 0;
-    for (int g = 0; g < 8; ++g) x |= std::uint64_t{(ks.entry[e][g % 2] >> (8 * (3 - g / 2))) & 63} << (8 * g);
+    for (int g = 0; g < 8; ++g) x |= std::uint64_t{(ks.entry[e][g % 2] >> (8 * (3 - g / 2))) & 63} << (8 * (7 - g));
     out[e] = x;
   }
 }
