@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bench/commands.h"
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
+#include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/Tools.h"
 
@@ -24,32 +26,6 @@ double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// CBC with a zero start block, as the ".cry" files chain.
-template <class Encrypt>
-void CbcEncrypt(Buffer& data, Encrypt encrypt) {
-  std::uint8_t chain[8];
-  ClearBlock(chain);
-  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-    std::uint8_t* b = data.data() + i;
-    XorBlock(b, chain);
-    encrypt(b);
-    CopyBlock(chain, b);
-  }
-}
-
-template <class Decrypt>
-void CbcDecrypt(Buffer& data, Decrypt decrypt) {
-  std::uint8_t chain[8], kept[8];
-  ClearBlock(chain);
-  for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-    std::uint8_t* b = data.data() + i;
-    CopyBlock(kept, b);
-    decrypt(b);
-    XorBlock(b, chain);
-    CopyBlock(chain, kept);
-  }
 }
 
 // libgcrypt in CBC mode with a zero IV, in place.
@@ -68,18 +44,33 @@ double TimeGcrypt(int algo, const std::uint8_t* key, std::size_t keylen, Buffer&
   return s;
 }
 
-void Line(const char* what, double mb, double ours, double theirs) {
+void Line(const char* what, double mb, double ours, double theirs, Engine engine) {
   const double a = mb / ours, b = mb / theirs;
-  std::printf("%-22s %10.1f %10.1f %8.2f\n", what, a, b, a / b);
+  std::printf("%-22s %10.1f %10.1f %8.2f  %s\n", what, a, b, a / b, EngineName(engine));
 }
 
 }  // namespace
 
 int Ciphers(int argc, char** argv) {
   std::size_t mib = 64;
-  if (argc > 0) mib = std::strtoul(argv[0], nullptr, 10);
+  Engine engine = BestEngine();
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+      if (!EngineFromName(argv[++i], &engine)) {
+        std::fprintf(stderr, "unknown engine %s (avx512, avx2, sse2, portable)\n", argv[i]);
+        return 2;
+      }
+      if (!EngineSupported(engine)) {
+        std::fprintf(stderr, "this processor has no %s\n", argv[i]);
+        return 2;
+      }
+    } else {
+      mib = std::strtoul(argv[i], nullptr, 10);
+      if (mib == 0) break;
+    }
+  }
   if (mib == 0) {
-    std::fprintf(stderr, "usage: crybench ciphers [MIB]\n");
+    std::fprintf(stderr, "usage: crybench ciphers [--engine NAME] [MIB]\n");
     return 2;
   }
   gcry_check_version(nullptr);
@@ -103,14 +94,20 @@ int Ciphers(int argc, char** argv) {
   IdeaExpandKey(key, ideaEnc);
   IdeaInvertKey(ideaEnc, ideaDec);
 
-  std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes)\n", mib);
-  std::printf("%-22s %10s %10s %8s\n", "", "ours", "libgcrypt", "ours/lib");
+  std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes), engines up to %s\n", mib, EngineName(engine));
+  std::printf("%-22s %10s %10s %8s  %s\n", "", "ours", "libgcrypt", "ours/lib", "engine");
   std::uint32_t sink = 0;
-  // Templated so our block calls inline as they do in the file routines.
+  const std::size_t blocks = plain.size() / 8;
+  // Our CBC entry points over the whole buffer, chained from a zero block
+  // as the ".cry" files are.
   auto row = [&](const char* name, int algo, std::size_t keylen, auto enc, auto dec) {
     Buffer data = plain;
-    const double oursEnc = SecondsOf([&] { CbcEncrypt(data, enc); });
-    const double oursDec = SecondsOf([&] { CbcDecrypt(data, dec); });
+    std::uint8_t chain[8];
+    Engine usedEnc = Engine::Portable, usedDec = Engine::Portable;
+    ClearBlock(chain);
+    const double oursEnc = SecondsOf([&] { usedEnc = enc(data.data(), blocks, chain); });
+    ClearBlock(chain);
+    const double oursDec = SecondsOf([&] { usedDec = dec(data.data(), blocks, chain); });
     if (data != plain) std::printf("!! %s: our decryption did not restore the buffer\n", name);
     const double theirsEnc = TimeGcrypt(algo, key, keylen, data, true);
     const double theirsDec = TimeGcrypt(algo, key, keylen, data, false);
@@ -118,16 +115,20 @@ int Ciphers(int argc, char** argv) {
     sink ^= data[data.size() / 2];
     char label[64];
     std::snprintf(label, sizeof label, "%s encrypt", name);
-    Line(label, mb, oursEnc, theirsEnc);
+    Line(label, mb, oursEnc, theirsEnc, usedEnc);
     std::snprintf(label, sizeof label, "%s decrypt", name);
-    Line(label, mb, oursDec, theirsDec);
+    Line(label, mb, oursDec, theirsDec, usedDec);
   };
-  row("DES", GCRY_CIPHER_DES, 8, [&](std::uint8_t* b) { DESBlockFast(desEnc, b); },
-      [&](std::uint8_t* b) { DESBlockFast(desDec, b); });
-  row("triple DES", GCRY_CIPHER_3DES, 24, [&](std::uint8_t* b) { TripleDESBlock(tdesEnc, b); },
-      [&](std::uint8_t* b) { TripleDESBlock(tdesDec, b); });
-  row("IDEA", GCRY_CIPHER_IDEA, 16, [&](std::uint8_t* b) { IdeaBlock(b, b, ideaEnc); },
-      [&](std::uint8_t* b) { IdeaBlock(b, b, ideaDec); });
+  using Bytes = std::uint8_t*;
+  row("DES", GCRY_CIPHER_DES, 8,
+      [&](Bytes d, std::size_t n, Bytes c) { return DESCbcEncrypt(desEnc, d, n, c, engine); },
+      [&](Bytes d, std::size_t n, Bytes c) { return DESCbcDecrypt(desDec, d, n, c, engine); });
+  row("triple DES", GCRY_CIPHER_3DES, 24,
+      [&](Bytes d, std::size_t n, Bytes c) { return TripleDESCbcEncrypt(tdesEnc, d, n, c, engine); },
+      [&](Bytes d, std::size_t n, Bytes c) { return TripleDESCbcDecrypt(tdesDec, d, n, c, engine); });
+  row("IDEA", GCRY_CIPHER_IDEA, 16,
+      [&](Bytes d, std::size_t n, Bytes c) { return IdeaCbcEncrypt(ideaEnc, d, n, c, engine); },
+      [&](Bytes d, std::size_t n, Bytes c) { return IdeaCbcDecrypt(ideaDec, d, n, c, engine); });
 
   // UpdateCRC beside the plain loop, chunk by chunk as the files are
   // checked; the best of three runs each, taken in turn.

@@ -1,53 +1,287 @@
-// CBC over the DES and triple DES block routines.
+// CBC for DES and triple DES.
+//
+// Encryption is serial: each block needs the one before. The rounds run
+// on both halves kept in expanded form (E applied: the six bits that feed
+// each S-box in a byte of a 64-bit word), so a round is eight look-ups in
+// tables that hold P and E already, xored as a tree. E is linear, so the
+// halves stay expanded through all rounds; IP and FP are linear too, so the
+// chain is carried after IP and both permutations stay off the chain.
+//
+// Decryption of CBC has independent blocks and goes to the bitsliced
+// engines.
+#include <cstring>
+
 #include "crypto/Des.h"
+#include "crypto/DesSlice.h"
+#include "crypto/DesTables.h"
 #include "crypto/Tools.h"
 
 namespace kel {
 namespace {
 
-template <class Cipher>
-void Encrypt(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Cipher cipher) {
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    XorBlock(b, chain);
-    cipher(b);
-    CopyBlock(chain, b);
+using namespace destab;
+
+// Keeps GCC from re-associating an xor tree into a chain.
+#if defined(__x86_64__)
+#define KEL_DES_KEEP(x) __asm__("" : "+r"(x))
+#else
+#define KEL_DES_KEEP(x) ((void)0)
+#endif
+
+constexpr std::uint64_t RotR64(std::uint64_t x, int n) { return x >> n | x << (64 - n); }
+constexpr std::uint64_t RotL64(std::uint64_t x, int n) { return x << n | x >> (64 - n); }
+
+// A half (FIPS bit 1 highest) in expanded form: E's group g in byte 7 - g,
+// so that spreading the nibbles of the half over the bytes puts each one
+// in place, and its two neighbours' edge bits come from the bytes beside.
+constexpr std::uint64_t Expand(std::uint32_t h) {
+  std::uint64_t z = h;
+  z = (z | z << 16) & 0x0000FFFF0000FFFFull;
+  z = (z | z << 8) & 0x00FF00FF00FF00FFull;
+  z = (z | z << 4) & 0x0F0F0F0F0F0F0F0Full;
+  // Bit 5 of a group is the last bit of the nibble before (the byte above),
+  // bit 0 the first bit of the nibble after (the byte below); 32 and 1 wrap.
+  return z << 1 | (RotR64(z, 3) & 0x2020202020202020ull) | (RotL64(z, 5) & 0x0101010101010101ull);
+}
+
+// The half back from its expanded form: the middle four bits of each group.
+inline std::uint32_t Compress(std::uint64_t x) {
+  std::uint64_t m = (x >> 1) & 0x0F0F0F0F0F0F0F0Full;
+  m = (m | m >> 4) & 0x00FF00FF00FF00FFull;
+  m = (m | m >> 8) & 0x0000FFFF0000FFFFull;
+  return static_cast<std::uint32_t>(m | m >> 16);
+}
+
+struct ExpandedTables {
+  std::uint64_t sp[8][64];  // byte b: S-box 8 - b on its six-bit group, then P, then E
+};
+
+constexpr ExpandedTables MakeExpandedTables() {
+  ExpandedTables t{};
+  for (int g = 0; g < 8; ++g) {
+    for (int x = 0; x < 64; ++x) {
+      const int row = ((x >> 4) & 2) | (x & 1);
+      const int col = (x >> 1) & 15;
+      const std::uint32_t s = std::uint32_t{kS[g][row][col]} << (28 - 4 * g);
+      std::uint32_t f = 0;
+      for (int i = 0; i < 32; ++i)
+        if ((s >> (32 - kP[i])) & 1) f |= 0x80000000u >> i;
+      t.sp[7 - g][x] = Expand(f);
+    }
+  }
+  return t;
+}
+
+constexpr ExpandedTables kExp = MakeExpandedTables();
+
+// Round keys in expanded form, in the order they are applied.
+void ExpandKeys(const DESKeySchedule& ks, std::uint64_t* out) {
+  for (int e = 0; e < 16; ++e) {
+    std::uint64_t x = 0;
+    for (int g = 0; g < 8; ++g) x |= std::uint64_t{(ks.entry[e][g % 2] >> (8 * (3 - g / 2))) & 63} << (8 * (7 - g));
+    out[e] = x;
   }
 }
 
-template <class Cipher>
-void Decrypt(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Cipher cipher) {
-  std::uint8_t kept[8];
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    CopyBlock(kept, b);
-    cipher(b);
-    XorBlock(b, chain);
-    CopyBlock(chain, kept);
+inline std::uint32_t LoadBE(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+inline void StoreBE(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
+  std::uint32_t t;
+  t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
+  t = ((l >> 16) ^ r) & 0x0000FFFFu; r ^= t; l ^= t << 16;
+  t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
+  t = ((r >> 8) ^ l) & 0x00FF00FFu; l ^= t; r ^= t << 8;
+  t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
+}
+
+inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
+  std::uint32_t t;
+  t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
+  t = ((r >> 8) ^ l) & 0x00FF00FFu; l ^= t; r ^= t << 8;
+  t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
+  t = ((l >> 16) ^ r) & 0x0000FFFFu; r ^= t; l ^= t << 16;
+  t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
+}
+
+// f of t (a half xored with its round key), xored with `extra`. Bits 6 and
+// 7 of every byte are clear, so a byte is the index. Bytes 0 and 1 come
+// out of t one step sooner than the others, so extra joins their pair.
+inline std::uint64_t F(std::uint64_t t, std::uint64_t extra) {
+  const auto& sp = kExp.sp;
+  KEL_DES_KEEP(extra);
+  // Three shifts, then each byte pair is a low and a high byte register.
+  std::uint64_t t16 = t >> 16, t32 = t >> 32, t48 = t >> 48;
+  KEL_DES_KEEP(t16);
+  KEL_DES_KEEP(t32);
+  KEL_DES_KEEP(t48);
+  std::uint64_t a = sp[0][t & 0xFF] ^ sp[1][(t >> 8) & 0xFF];
+  std::uint64_t b = sp[2][t16 & 0xFF] ^ sp[3][(t16 >> 8) & 0xFF];
+  std::uint64_t c = sp[4][t32 & 0xFF] ^ sp[5][(t32 >> 8) & 0xFF];
+  std::uint64_t d = sp[6][t48 & 0xFF] ^ sp[7][t48 >> 8];
+  KEL_DES_KEEP(a);
+  a ^= extra;
+  KEL_DES_KEEP(a);
+  KEL_DES_KEEP(b);
+  KEL_DES_KEEP(c);
+  KEL_DES_KEEP(d);
+  a ^= b;
+  c ^= d;
+  KEL_DES_KEEP(a);
+  KEL_DES_KEEP(c);
+  return a ^ c;
+}
+
+// A schedule in expanded form: k[e] the round keys, kk[e] = k[e - 2] ^ k[e].
+struct ExpandedSchedule {
+  std::uint64_t k[16];
+  std::uint64_t kk[16];
+};
+
+void Expand(const DESKeySchedule& ks, ExpandedSchedule& out) {
+  ExpandKeys(ks, out.k);
+  out.kk[0] = out.kk[1] = 0;
+  for (int e = 2; e < 16; ++e) out.kk[e] = out.k[e - 2] ^ out.k[e];
+}
+
+// Only the round inputs t[e] (the half round e does not change, xored with
+// k[e]) are carried. The half round e + 1 reads is the one round e changed,
+// which round e - 1 read, so t[e + 1] = f(t[e]) ^ t[e - 1] ^ k[e - 1] ^ k[e + 1]:
+// per round the chain is one set of look-ups and their xor tree. Where one
+// DES ends and the next begins (the passes of triple DES, and the next
+// block of CBC) the same holds with other constants.
+
+// Rounds 2..15 of one DES: t = t[1], back = t[0] on entry; t[15], t[14] on return.
+inline void InnerRounds(std::uint64_t& t, std::uint64_t& back, const ExpandedSchedule& s) {
+#pragma GCC unroll 14
+  for (int e = 1; e < 15; ++e) {
+    const std::uint64_t next = F(t, back ^ s.kk[e + 1]);
+    back = t;
+    t = next;
   }
-  ZeroBytes(kept, sizeof kept);
+}
+
+// IP of a block, both halves expanded.
+inline void Prepare(const std::uint8_t* b, std::uint64_t& xl, std::uint64_t& xr) {
+  std::uint32_t l = LoadBE(b), r = LoadBE(b + 4);
+  InitialPermutation(l, r);
+  xl = Expand(l);
+  xr = Expand(r);
+}
+
+// passes: 1 for DES; 3 for triple DES, whose halves exchange between
+// passes as FP and the next IP leave them.
+template <int passes>
+void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  if (blocks == 0) return;
+  const ExpandedSchedule& first = s[0];
+  const ExpandedSchedule& last = s[passes - 1];
+  // The chain after IP is the output of the rounds before FP.
+  std::uint64_t cl, cr, pl, pr;
+  Prepare(chain, cl, cr);
+  Prepare(data, pl, pr);
+  std::uint64_t back = pr ^ cr ^ first.k[0];
+  std::uint64_t t = F(back, pl ^ cl ^ first.k[1]);
+  const std::uint64_t nextBlock0 = last.k[15] ^ first.k[0], nextBlock1 = last.k[14] ^ first.k[1];
+  for (std::size_t i = 0; i < blocks; ++i) {
+    for (int p = 0; p < passes; ++p) {
+      InnerRounds(t, back, s[p]);
+      if (p + 1 < passes) {
+        // The halves exchanged: t[0] of the next pass is the unchanged half.
+        const std::uint64_t u = F(t, back ^ s[p].k[14] ^ s[p + 1].k[1]);
+        std::uint64_t k = s[p].k[15] ^ s[p + 1].k[0];
+        KEL_DES_KEEP(k);
+        back = t ^ k;
+        t = F(back, u);
+      }
+    }
+    // The output before FP: left l16 = t ^ k[15], right r16 = f(t) ^ back ^ k[14].
+    const std::uint64_t left = t ^ last.k[15];
+    std::uint64_t right;
+    if (i + 1 < blocks) {
+      // The next block's rounds start from its IP xored with this output.
+      Prepare(data + 8 * (i + 1), pl, pr);
+      const std::uint64_t u = F(t, back ^ nextBlock1 ^ pl);
+      right = u ^ pl ^ first.k[1];
+      std::uint64_t k = nextBlock0 ^ pr;
+      KEL_DES_KEEP(k);
+      back = t ^ k;
+      t = F(back, u);
+    } else {
+      right = F(t, back ^ last.k[14]);
+    }
+    // FP of (r16, l16).
+    std::uint32_t l = Compress(right), r = Compress(left);
+    FinalPermutation(l, r);
+    StoreBE(data + 8 * i, l);
+    StoreBE(data + 8 * i + 4, r);
+  }
+  std::memcpy(chain, data + 8 * (blocks - 1), 8);
+}
+
+// The most the call may use, down to what this processor runs.
+Engine Pick(Engine most) {
+  for (int e = static_cast<int>(most); e > 0; --e) {
+    const Engine engine = static_cast<Engine>(e);
+    if (EngineSupported(engine) && desslice::Compiled(engine)) return engine;
+  }
+  return Engine::Portable;
+}
+
+Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
+                    std::uint8_t chain[8], Engine most) {
+  const Engine engine = Pick(most);
+  switch (engine) {
+    case Engine::Avx512: desslice::CbcDecryptAvx512(keys, passes, data, blocks, chain); break;
+    case Engine::Avx2: desslice::CbcDecryptAvx2(keys, passes, data, blocks, chain); break;
+    case Engine::Sse2: desslice::CbcDecryptSse2(keys, passes, data, blocks, chain); break;
+    case Engine::Portable: desslice::CbcDecryptPortable(keys, passes, data, blocks, chain); break;
+  }
+  return engine;
 }
 
 }  // namespace
 
 Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Encrypt(data, blocks, chain, [&](std::uint8_t* b) { DESBlockFast(ks, b); });
-  return Engine::Portable;
-}
-
-Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Decrypt(data, blocks, chain, [&](std::uint8_t* b) { DESBlockFast(ks, b); });
+  ExpandedSchedule s;
+  Expand(ks, s);
+  CbcEncryptSerial<1>(&s, data, blocks, chain);
+  ZeroBytes(&s, sizeof s);
   return Engine::Portable;
 }
 
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Encrypt(data, blocks, chain, [&](std::uint8_t* b) { TripleDESBlock(ks, b); });
+  ExpandedSchedule s[3];
+  for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
+  CbcEncryptSerial<3>(s, data, blocks, chain);
+  ZeroBytes(s, sizeof s);
   return Engine::Portable;
 }
 
-Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
-  Decrypt(data, blocks, chain, [&](std::uint8_t* b) { TripleDESBlock(ks, b); });
-  return Engine::Portable;
+Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey key;
+  desslice::MakeSliceKey(ks, key);
+  const Engine used = SliceDecrypt(&key, 1, data, blocks, chain, engine);
+  ZeroBytes(&key, sizeof key);
+  return used;
+}
+
+Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey keys[3];
+  for (int p = 0; p < 3; ++p) desslice::MakeSliceKey(ks.pass[p], keys[p]);
+  const Engine used = SliceDecrypt(keys, 3, data, blocks, chain, engine);
+  ZeroBytes(keys, sizeof keys);
+  return used;
 }
 
 }  // namespace kel

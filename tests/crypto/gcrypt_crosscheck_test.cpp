@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crypto/Des.h"
+#include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/Tools.h"
 
@@ -172,6 +173,42 @@ TEST(GcryptCrossCheck, CbcRunsWithZeroStartBlock) {
         CopyBlock(chain, kept);
       }
       ASSERT_EQ(data, plain);
+    }
+  }
+}
+
+// The DES CBC entry points over every engine the processor runs, forced one
+// by one, at lengths around the batch sizes and the file piece.
+TEST(GcryptCrossCheck, DesCbcEntryPointsOnEveryEngine) {
+  const std::size_t lengths[] = {1, 63, 64, 65, 255, 256, 257, 511, 512, 513, 1280, 1281, 2000};
+  for (Engine engine : {Engine::Portable, Engine::Sse2, Engine::Avx2, Engine::Avx512}) {
+    if (!EngineSupported(engine)) continue;
+    SCOPED_TRACE(EngineName(engine));
+    for (const auto& c : kCiphers) {
+      if (c.algo == GCRY_CIPHER_IDEA) continue;
+      SCOPED_TRACE(c.name);
+      std::mt19937 rng(4242u + c.algo + 10 * static_cast<unsigned>(engine));
+      for (std::size_t n : lengths) {
+        SCOPED_TRACE(n);
+        const Bytes key = Random(rng, c.keylen);
+        const Bytes plain = Random(rng, 8 * n);
+        const Ours ours(c, key);
+        Gcry theirs(c.algo, GCRY_CIPHER_MODE_CBC, key.data(), c.keylen);
+        const Bytes expected = theirs.Encrypt(plain);
+
+        Bytes data = plain;
+        std::uint8_t chain[8];
+        ClearBlock(chain);
+        if (c.algo == GCRY_CIPHER_DES) DESCbcEncrypt(ours.des_enc, data.data(), n, chain, engine);
+        else TripleDESCbcEncrypt(ours.tdes_enc, data.data(), n, chain, engine);
+        ASSERT_EQ(data, expected);
+
+        ClearBlock(chain);
+        const Engine used = c.algo == GCRY_CIPHER_DES ? DESCbcDecrypt(ours.des_dec, data.data(), n, chain, engine)
+                                                      : TripleDESCbcDecrypt(ours.tdes_dec, data.data(), n, chain, engine);
+        EXPECT_EQ(used, engine);
+        ASSERT_EQ(data, plain);
+      }
     }
   }
 }
