@@ -69,13 +69,6 @@ std::int64_t ChunkCount(std::int64_t n) { return (n + ChunkSize - 1) / ChunkSize
 // whole chunks holds whole batches of every engine.
 constexpr std::int64_t kPieceChunks = 16;
 
-// Bytes checksummed and then encrypted in one step. Both are chains of one
-// look-up after another, and neither waits for the other: in steps this
-// small the processor still runs a step's checksum when the step's cipher
-// starts, where a chunk of each would run one after the other. Two blocks
-// rather than one share the cost of entering a CBC call.
-constexpr std::int64_t kFusedBytes = 2 * kBlock;
-
 // The key, its schedules, the chaining value and the data buffer of one
 // call. Everything is zeroed when the call ends, whichever way it ends.
 class Work {
@@ -260,23 +253,26 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     // all zeros, where the checksum never moves.
     FillBytes(buffer + (plainEnd - begin), padding, static_cast<std::int32_t>(end - plainEnd));
 
+    // A stop raised before the call or in the last turn is seen at the
+    // first block after it, which counts as done; nothing more reaches the
+    // output.
+    if (AbortRequested()) {
+      ++BlocksDone;
+      return fail(rcAborted);
+    }
+    // The checksum covers the plain bytes only, taken before they are
+    // encrypted; then one call for the whole piece, which keeps the cost
+    // of a call's set-up off every block.
+    if (plainEnd > begin) crc = UpdateCRC(crc, buffer, static_cast<std::int32_t>(plainEnd - begin));
+    work.Cipher(buffer, (end - begin) / kBlock);
+
     for (std::int64_t c = first; c < last; ++c) {
-      // A stop raised before the call or in the last turn is seen at the
-      // first block after it, which counts as done; nothing more reaches
-      // the output.
-      if (AbortRequested()) {
+      if (c > first && AbortRequested()) {
         ++BlocksDone;
         return fail(rcAborted);
       }
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? padded : from + ChunkSize;
-      // The checksum covers the plain bytes only, taken before they are encrypted.
-      for (std::int64_t at = from; at < to; at += kFusedBytes) {
-        const std::int64_t stop = at + kFusedBytes < to ? at + kFusedBytes : to;
-        const std::int64_t sums = (stop < plainSize ? stop : plainSize) - at;
-        if (sums > 0) crc = UpdateCRC(crc, buffer + (at - begin), static_cast<std::int32_t>(sums));
-        work.Cipher(buffer + (at - begin), (stop - at) / kBlock);
-      }
       BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
       if (c == last - 1 && !out.Write(buffer, end - begin)) return fail(rcWriteFailed);
       ProcessMessages();
