@@ -4,6 +4,7 @@
 
 #include "platform/win/DirectoryListBox.h"
 #include "shell/Keldara.h"
+#include "shell/PwdDialogParts.h"
 #include "shell/Unit1.h"
 
 namespace kel::keldara {
@@ -25,27 +26,7 @@ void BuildComboChange(TComboChange& f) {
   f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
   f.Create("Error!", kel::win::Form::Border::dialog, 300, 110, false, false);
   f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
-  f.Panel1.Create(f, 0, 0, 300, 110);
-  // The lowered bevel, on screen and in a print of the window.
-  auto bevel = [&f](HDC dc) {
-    RECT r = f.Panel1.GetClientRect();
-    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-  };
-  f.Panel1.on_message(WM_PAINT, [&f, bevel](kel::win::Params) -> LRESULT {
-    kel::win::PaintScope ps(f.Panel1.Handle());
-    bevel(ps.Get());
-    return 0;
-  });
-  f.Panel1.on_message(WM_PRINTCLIENT, [bevel](kel::win::Params p) -> LRESULT {
-    bevel(reinterpret_cast<HDC>(p.wParam));
-    return 0;
-  });
-  // The panel fills the form whatever its size.
-  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
-    f.Panel1.Move(0, 0, LOWORD(p.lParam), HIWORD(p.lParam));
-    f.Panel1.Invalidate();
-    return 0;
-  });
+  pwdparts::MakeBevelPanel(f, f.Panel1, 300, 110, BDR_SUNKENOUTER);
   f.Label1.Create(f.Panel1, "Device is not ready. ", 16, 16, 0, 0);
   f.Label1.SetTextColor(RGB(255, 0, 0));
   f.Another_Label.Create(f.Panel1, "Please specify another", 16, 40, 0, 0);

@@ -5,6 +5,7 @@
 #include "crypto/MessageLoop.h"
 #include "shell/CryptFile_Unit.h"
 #include "shell/Keldara.h"
+#include "shell/PwdDialogParts.h"
 #include "shell/MainWinFile.h"
 #include "shell/MainWinFileLists.h"
 #include "shell/MainWinRun.h"
@@ -49,27 +50,7 @@ void BuildDelDialog(TDelDialog& f) {
   f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
   f.CenterOnScreen();
 
-  f.Panel1.Create(f, 0, 0, 326, 133);
-  // The lowered bevel, on screen and in a print of the window.
-  auto bevel = [&f](HDC dc) {
-    RECT r = f.Panel1.GetClientRect();
-    DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT);
-  };
-  f.Panel1.on_message(WM_PAINT, [&f, bevel](kel::win::Params) -> LRESULT {
-    kel::win::PaintScope ps(f.Panel1.Handle());
-    bevel(ps.Get());
-    return 0;
-  });
-  f.Panel1.on_message(WM_PRINTCLIENT, [bevel](kel::win::Params p) -> LRESULT {
-    bevel(reinterpret_cast<HDC>(p.wParam));
-    return 0;
-  });
-  // The panel fills the client area whatever the outer size.
-  f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
-    f.Panel1.Move(0, 0, LOWORD(p.lParam), HIWORD(p.lParam));
-    f.Panel1.Invalidate();
-    return 0;
-  });
+  pwdparts::MakeBevelPanel(f, f.Panel1, 326, 133, BDR_SUNKENINNER);
   f.Label1.Create(f.Panel1, "Are you sure to delete the file", 20, 24, 0, 0);
   f.FName_Label.Create(f.Panel1, "", 20, 44, 293, 13);
   f.BoldFont = BoldOf(f.GetFont());

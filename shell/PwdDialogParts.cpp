@@ -28,6 +28,28 @@ void MakeDialogForm(kel::win::Form& f, const char* caption, int clientH) {
   f.CenterOnScreen();
 }
 
+void MakeBevelPanel(kel::win::Form& f, kel::win::Panel& panel, int w, int h, UINT edge) {
+  panel.Create(f, 0, 0, w, h);
+  auto bevel = [&panel, edge](HDC dc) {
+    RECT r = panel.GetClientRect();
+    DrawEdge(dc, &r, edge, BF_RECT);
+  };
+  panel.on_message(WM_PAINT, [&panel, bevel](kel::win::Params) -> LRESULT {
+    kel::win::PaintScope ps(panel.Handle());
+    bevel(ps.Get());
+    return 0;
+  });
+  panel.on_message(WM_PRINTCLIENT, [bevel](kel::win::Params p) -> LRESULT {
+    bevel(reinterpret_cast<HDC>(p.wParam));
+    return 0;
+  });
+  f.on_message(WM_SIZE, [&panel](kel::win::Params p) -> LRESULT {
+    panel.Move(0, 0, LOWORD(p.lParam), HIWORD(p.lParam));
+    panel.Invalidate();
+    return 0;
+  });
+}
+
 void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y) {
   e.Create(panel, 216, y, 125, 21);
   e.SetPasswordChar('*');

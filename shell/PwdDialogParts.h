@@ -8,6 +8,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Image.h"
 #include "platform/win/MaskEdit.h"
+#include "platform/win/Panel.h"
 #include "platform/win/Window.h"
 
 namespace kel::keldara::pwdparts {
@@ -36,6 +37,11 @@ RECT PlaceOf(const kel::win::Window& w);
 // A fixed dialog 393 pixels wide, without a system menu, in the middle of
 // the screen.
 void MakeDialogForm(kel::win::Form& f, const char* caption, int clientH);
+
+// A panel of w x h at the form's top left with a bevel of the given edge
+// (BDR_SUNKENINNER, BDR_SUNKENOUTER ...), on screen and in a print of the
+// window; it fills the client area whatever the form's size.
+void MakeBevelPanel(kel::win::Form& f, kel::win::Panel& panel, int w, int h, UINT edge);
 
 // A password field of a panel, shown as '*', beside its label.
 void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y);
