@@ -21,6 +21,8 @@ void BindDialogs(TMainWin& f) {
 
 namespace kel::keldara {
 
-bool TMainWin::Working() const { return PrgState && (!PrgState->ProcState.Empty() || selectionRun_); }
+// The watcher counts while it encrypts a file again: a box it shows lets
+// the user reach the window.
+bool TMainWin::Working() const { return PrgState && (!PrgState->ProcState.Empty() || selectionRun_ || watching_); }
 
 }  // namespace kel::keldara

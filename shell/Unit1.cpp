@@ -403,7 +403,7 @@ void TMainWin::CaptureInterface() {
 }
 
 bool TMainWin::FormCloseQuery() {
-  if (!PrgState || !PrgState->ProcState.Empty() || selectionRun_) return false;
+  if (!PrgState || Working()) return false;
   if (PrgState->OpFiles.Count > 0)
     return ShowBox(OpenFilesText, ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   return true;
@@ -412,7 +412,7 @@ bool TMainWin::FormCloseQuery() {
 void TMainWin::Exit1Click() { Send(WM_CLOSE); }
 
 bool TMainWin::Busy() {
-  if (!PrgState || (PrgState->ProcState.Empty() && !selectionRun_)) return false;
+  if (!Working()) return false;
   UpdateStatus(BusyText);
   return true;
 }

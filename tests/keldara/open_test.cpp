@@ -186,15 +186,20 @@ TEST_F(OpenInApplication, TheWatcherDoesNotEnterItselfWhileABoxOfItsOwnIsOpen) {
   for (int i = 0; i < 2; ++i)
     ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(PrgState->OpFiles.Slots[i].Process), 20000), WAIT_OBJECT_0);
   answer = IDCANCEL;
-  bool bDuringBox = true;
+  bool bDuringBox = true, closable = true, inHook = false;
   BoxHook = [&] {
-    if (!boxes.empty()) return;
+    if (!boxes.empty() || inHook) return;
+    inHook = true;
     keltest::PumpUntil([] { return false; }, 600);
     bDuringBox = keltest::PathExists(dir / "b.kdt.cry");
+    // Nor can the window be closed or start other work under the box.
+    closable = MainWin.FormCloseQuery();
+    inHook = false;
   };
   ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
   BoxHook = nullptr;
   EXPECT_FALSE(bDuringBox);
+  EXPECT_FALSE(closable);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(Text(dir / "a.kdt.cry"), "someone else's");
   EXPECT_EQ(Text(dir / "a.kdt"), "first");  // stays decrypted; not tried again
