@@ -183,8 +183,9 @@ TEST_F(OpenInApplication, TheWatcherDoesNotEnterItselfWhileABoxOfItsOwnIsOpen) {
   // timer ticks while that box is open.
   ASSERT_TRUE(keltest::WriteAll(dir / "a.kdt.cry", "someone else's"));
   ASSERT_TRUE(Go("a.kdt", "") && Go("b.kdt", ""));
-  for (int i = 0; i < 2; ++i)
+  for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(PrgState->OpFiles.Slots[i].Process), 20000), WAIT_OBJECT_0);
+  }
   answer = IDCANCEL;
   bool bDuringBox = true, closable = true, inHook = false;
   BoxHook = [&] {
@@ -220,7 +221,9 @@ TEST_F(OpenInApplication, OnlyFilesThisCommandDecryptedAreOpened) {
     SCOPED_TRACE(c.what);
     const std::string name = std::string("case ") + std::to_string(&c - cases) + ".kdt";
     MakeCry(name, "secret text", "RightPw1");
-    if (c.olderPlainFile) ASSERT_TRUE(keltest::WriteAll(dir / name, "older plain file"));
+    if (c.olderPlainFile) {
+      ASSERT_TRUE(keltest::WriteAll(dir / name, "older plain file"));
+    }
     answer = IDCANCEL;  // the overwrite question
     SelectEncrypted({name});
     answers = {{c.password, nullptr}};
