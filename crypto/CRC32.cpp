@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "crypto/CRC32Chain.h"
+
 namespace kel {
 namespace {
 
@@ -34,30 +36,19 @@ constexpr std::array<std::uint32_t, 256> MakeOffsetWords() {
 
 constexpr std::array<std::uint32_t, 256> kOffsetWord = MakeOffsetWords();
 
-// The chain of indices runs through pointers: each entry names the entry of
-// its own first image byte, and holds the image bytes at its offset. The
-// table is aligned to its own size, so xoring an entry's address with a
-// byte moved to the entry stride gives the entry of the index xored with
-// that byte, and every look-up is a load from a plain address.
-struct Entry {
-  std::uintptr_t next;
-  std::uint8_t bytes[4];  // kImage[i .. i + 3]
+struct alignas(256 * sizeof(crc::Entry)) ChainTable {
+  crc::Entry entry[256];
 };
 
-constexpr int StrideShift() {
-  int s = 0;
-  while ((std::size_t{1} << s) < sizeof(Entry)) ++s;
-  return s;
+std::uint32_t Plain(std::uint32_t h, const std::uint8_t* p, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k) h = (h >> 8) ^ kOffsetWord[(h ^ p[k]) & 0xFF];
+  return h;
 }
-constexpr int kStrideShift = StrideShift();
-static_assert((std::size_t{1} << kStrideShift) == sizeof(Entry), "entries are a power of two apart");
 
-struct alignas(256 * sizeof(Entry)) ChainTable {
-  Entry entry[256];
-};
+}  // namespace
 
 // Built in place on first use: the entries hold their own addresses.
-const ChainTable& Chain() {
+const crc::Entry* crc::ChainEntries() {
   static ChainTable table;
   static const bool built = [] {
     for (std::size_t i = 0; i < 256; ++i) {
@@ -67,69 +58,23 @@ const ChainTable& Chain() {
     return true;
   }();
   (void)built;
-  return table;
+  return table.entry;
 }
 
-// Keeps the compiler from folding the newest look-up into the xor of the
-// older ones, which would lengthen the chain from one index to the next.
-#if defined(__GNUC__)
-#define KEL_CRC_SETTLE(x) __asm__("" : "+r"(x))
-#else
-#define KEL_CRC_SETTLE(x) ((void)0)
-#endif
+const std::uint32_t* crc::OffsetWords() { return kOffsetWord.data(); }
 
-std::uint32_t Plain(std::uint32_t h, const std::uint8_t* p, std::int32_t count) {
-  for (std::int32_t k = 0; k < count; ++k) h = (h >> 8) ^ kOffsetWord[(h ^ p[k]) & 0xFF];
-  return h;
-}
-
-const Entry* Next(const Entry* newest, std::uint32_t rest) {
-  std::uintptr_t s = static_cast<std::uintptr_t>(rest) << kStrideShift;
-  KEL_CRC_SETTLE(s);
-  return reinterpret_cast<const Entry*>(newest->next ^ s);
-}
-
-}  // namespace
-
-// After four bytes the start value is shifted out, and h is the xor of the
-// words of the last four indices, each shifted right by 8 bits per byte of
-// age. The next index is the next data byte xored with one byte of each of
-// those words; only the newest depends on the index just found, so one load
-// and one xor per byte make the chain, where the plain loop has a shift, a
-// mask and a second xor besides. The value is the plain loop's.
 std::uint32_t UpdateCRC(std::uint32_t start, const void* data, std::int32_t count) {
   if (data == nullptr || count <= 0) return start;
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (count < 8) return Plain(start, p, count);
 
-  const Entry* base = Chain().entry;
-  std::uint32_t h = start;
-  // e0 is the entry of the newest index, e3 of the oldest.
-  const std::size_t i3 = (h ^ p[0]) & 0xFF;
-  h = (h >> 8) ^ kOffsetWord[i3];
-  const std::size_t i2 = (h ^ p[1]) & 0xFF;
-  h = (h >> 8) ^ kOffsetWord[i2];
-  const std::size_t i1 = (h ^ p[2]) & 0xFF;
-  h = (h >> 8) ^ kOffsetWord[i1];
-  const std::size_t i0 = (h ^ p[3]) & 0xFF;
-  const Entry *e3 = base + i3, *e2 = base + i2, *e1 = base + i1, *e0 = base + i0;
-
+  const crc::Entry* base = crc::ChainEntries();
+  const std::uint32_t* words = kOffsetWord.data();
+  crc::Chain c = crc::Begin(start, p, base, words);
   std::int32_t k = 4;
-  for (; k + 4 <= count; k += 4) {
-    e3 = Next(e0, p[k] ^ e3->bytes[3] ^ e2->bytes[2] ^ e1->bytes[1]);
-    e2 = Next(e3, p[k + 1] ^ e2->bytes[3] ^ e1->bytes[2] ^ e0->bytes[1]);
-    e1 = Next(e2, p[k + 2] ^ e1->bytes[3] ^ e0->bytes[2] ^ e3->bytes[1]);
-    e0 = Next(e1, p[k + 3] ^ e0->bytes[3] ^ e3->bytes[2] ^ e2->bytes[1]);
-  }
-  for (; k < count; ++k) {
-    const Entry* e = Next(e0, p[k] ^ e3->bytes[3] ^ e2->bytes[2] ^ e1->bytes[1]);
-    e3 = e2;
-    e2 = e1;
-    e1 = e0;
-    e0 = e;
-  }
-  return kOffsetWord[e0 - base] ^ (kOffsetWord[e1 - base] >> 8) ^ (kOffsetWord[e2 - base] >> 16) ^
-         (kOffsetWord[e3 - base] >> 24);
+  for (; k + 4 <= count; k += 4) crc::Step4(c, p + k);
+  for (; k < count; ++k) crc::Step1(c, p[k]);
+  return crc::End(c, base, words);
 }
 
 }  // namespace kel

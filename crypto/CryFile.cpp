@@ -134,6 +134,19 @@ class Work {
     }
   }
 
+  // Encrypts whole blocks in place as Cipher does, and carries crc over the
+  // first crcBytes of them, taken before they are encrypted. IDEA takes the
+  // checksum inside its block loop, where both run at once.
+  void EncryptWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
+    if (method_ == emIDEA && !decrypt_) {
+      IdeaCbcEncryptCRC(idea_, data, static_cast<std::size_t>(blocks), chain_, crc, static_cast<std::size_t>(crcBytes),
+                        engine_);
+      return;
+    }
+    if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
+    Cipher(data, blocks);
+  }
+
   void Release() {
     if (buffer_) {
       ZeroBytes(buffer_, static_cast<std::int32_t>(size_));
@@ -261,10 +274,9 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
       return fail(rcAborted);
     }
     // The checksum covers the plain bytes only, taken before they are
-    // encrypted; then one call for the whole piece, which keeps the cost
-    // of a call's set-up off every block.
-    if (plainEnd > begin) crc = UpdateCRC(crc, buffer, static_cast<std::int32_t>(plainEnd - begin));
-    work.Cipher(buffer, (end - begin) / kBlock);
+    // encrypted; one call for the whole piece keeps the cost of a call's
+    // set-up off every block.
+    work.EncryptWithCRC(buffer, (end - begin) / kBlock, plainEnd - begin, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
       if (c > first && AbortRequested()) {

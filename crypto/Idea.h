@@ -21,6 +21,11 @@ void IdeaBlock(const std::uint8_t src[8], std::uint8_t dst[8], const IdeaKeySche
 // CBC in place, as DESCbcEncrypt: z expanded for encryption, inverted for
 // decryption; the result is the engine that did the work.
 Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+// IdeaCbcEncrypt that also carries crc through UpdateCRC over the first
+// crcBytes plain bytes of data (no more than the blocks hold), taken inside
+// the block loop, where the two run at once.
+Engine IdeaCbcEncryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine engine);
 Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 
 }  // namespace kel

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "crypto/CRC32.h"
+#include "crypto/CRC32Chain.h"
 #include "crypto/Idea.h"
 #include "crypto/IdeaLanes.h"
 #include "crypto/IdeaMul.h"
@@ -40,9 +42,17 @@ struct Factors {
   Factor f[52];
 };
 
-// The eight rounds and the output transformation, in and out as words.
+struct NothingBetween {
+  void operator()(int) const {}
+};
+
+// The eight rounds and the output transformation, in and out as words;
+// between(round) runs after each round, for work of the caller that is to
+// run alongside.
+template <typename Between = NothingBetween>
 __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4,
-                                                 const std::uint16_t* k, const Factor* f) {
+                                                 const std::uint16_t* k, const Factor* f,
+                                                 Between&& between = Between()) {
   std::uint16_t x1 = w1, x2 = w2, x3 = w3, x4 = w4;
 #pragma GCC unroll 8
   for (int round = 0; round < 8; ++round, k += 6, f += 6) {
@@ -58,6 +68,7 @@ __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_
     const std::uint16_t old2 = x2;
     x2 = x3 ^ t1;
     x3 = old2 ^ t3;
+    between(round);
   }
   w1 = MulKey(x1, f[0], k[0]);
   w2 = static_cast<std::uint16_t>(x3 + k[1]);
@@ -108,6 +119,44 @@ __attribute__((noinline)) void EncryptSerial(const std::uint16_t* k, const Facto
   StoreWord(chain + 6, x4);
 }
 
+// EncryptSerial with the checksum of the first `count` plain bytes (at
+// least 12) taken in the same loop: its chain of look-ups and the cipher's
+// chain of multiplications are independent, so the processor runs them side
+// by side. The checksum runs four bytes ahead of the block being encrypted
+// (Begin takes the first four), always on bytes not yet overwritten.
+__attribute__((noinline)) void EncryptSerialCRC(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
+                                                std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
+                                                std::size_t count) {
+  const crc::Entry* base = crc::ChainEntries();
+  const std::uint32_t* words = crc::OffsetWords();
+  crc::Chain sum = crc::Begin(crc, data, base, words);
+  // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
+  const std::size_t fused = (count - 4) / 8;
+  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
+  for (std::size_t i = 0; i < fused; ++i) {
+    std::uint8_t* b = data + 8 * i;
+    x1 ^= LoadWord(b);
+    x2 ^= LoadWord(b + 2);
+    x3 ^= LoadWord(b + 4);
+    x4 ^= LoadWord(b + 6);
+    // One checksum byte per round keeps both chains close in the
+    // instruction stream, inside the processor's window.
+    Crypt(x1, x2, x3, x4, k, f, [&](int round) { crc::Step1(sum, b[4 + round]); });
+    StoreWord(b, x1);
+    StoreWord(b + 2, x2);
+    StoreWord(b + 4, x3);
+    StoreWord(b + 6, x4);
+  }
+  // The rest of the count lies in blocks still plain.
+  for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
+  crc = crc::End(sum, base, words);
+  StoreWord(chain, x1);
+  StoreWord(chain + 2, x2);
+  StoreWord(chain + 4, x3);
+  StoreWord(chain + 6, x4);
+  EncryptSerial(k, f, data + 8 * fused, blocks - fused, chain);
+}
+
 // The most capable engine up to the one asked for that this processor runs.
 Engine Usable(Engine most) {
   for (Engine e : {Engine::Avx512, Engine::Avx2, Engine::Sse2})
@@ -120,6 +169,19 @@ Engine Usable(Engine most) {
 Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
   const Factors factors(z);
   EncryptSerial(z.z, factors.f, data, blocks, chain);
+  return Engine::Portable;
+}
+
+Engine IdeaCbcEncryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine) {
+  const Factors factors(z);
+  if (crcBytes > 8 * blocks) crcBytes = 8 * blocks;
+  if (crcBytes < 12) {
+    crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
+    EncryptSerial(z.z, factors.f, data, blocks, chain);
+  } else {
+    EncryptSerialCRC(z.z, factors.f, data, blocks, chain, crc, crcBytes);
+  }
   return Engine::Portable;
 }
 

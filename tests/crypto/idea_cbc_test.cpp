@@ -4,11 +4,13 @@
 // multiplication takes its 65536 branch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <random>
 #include <vector>
 
+#include "crypto/CRC32.h"
 #include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/IdeaMul.h"
@@ -203,6 +205,89 @@ TEST_P(IdeaCbcEngine, KnownAnswer) {
   std::memset(chain, 0, 8);
   IdeaCbcDecrypt(keys.dec, data.data(), 4, chain, GetParam());
   EXPECT_EQ(data, plain);
+}
+
+// The checksum taken inside the encryption loop against UpdateCRC over the
+// plain bytes and IdeaCbcEncrypt after it: lengths around the start-up and
+// the one- and two-block edges, the file routines' last piece (plain bytes
+// ending inside the last block), a count beyond the blocks, which is cut to
+// them, and start values with high, low and mixed bits set.
+TEST(IdeaCbcEncryptCRC, MatchesUpdateCRCThenEncrypt) {
+  std::mt19937 rng(8642u);
+  struct Case {
+    std::size_t blocks;
+    std::size_t crcBytes;
+  } cases[] = {
+      {0, 0},      {1, 0},      {1, 1},     {1, 7},     {1, 8},         {2, 11},
+      {2, 12},     {2, 13},     {2, 16},    {3, 17},    {3, 19},        {3, 20},
+      {3, 21},     {3, 24},     {3, 25},    {4, 25},    {17, 129},      {64, 505},
+      {64, 511},   {64, 512},   {1280, 10240},          {1281, 10241},  {20480, 163833},
+      {20480, 163840},
+  };
+
+  const std::uint32_t starts[] = {0, 0xFFFFFFFFu, 0x80000001u, 0x12345678u, static_cast<std::uint32_t>(rng())};
+  for (const auto& c : cases) {
+    for (std::uint32_t start : starts) {
+      SCOPED_TRACE(::testing::Message() << c.blocks << " blocks, " << c.crcBytes << " bytes, start " << start);
+      const Bytes key = RandomWithZeroWords(rng, 16);
+      const Keys keys(key.data());
+      const Bytes plain = RandomWithZeroWords(rng, 8 * c.blocks);
+      const Bytes chainStart = Random(rng, 8);
+      const std::size_t counted = std::min(c.crcBytes, plain.size());
+
+      Bytes expected = plain;
+      Bytes expectedChain = chainStart;
+      const std::uint32_t expectedCrc = UpdateCRC(start, plain.data(), static_cast<std::int32_t>(counted));
+      IdeaCbcEncrypt(keys.enc, expected.data(), c.blocks, expectedChain.data(), Engine::Portable);
+
+      Bytes data = plain;
+      Bytes chain = chainStart;
+      std::uint32_t crc = start;
+      EXPECT_EQ(IdeaCbcEncryptCRC(keys.enc, data.data(), c.blocks, chain.data(), crc, c.crcBytes, ActiveEngine()),
+                Engine::Portable);
+      ASSERT_EQ(crc, expectedCrc);
+      ASSERT_EQ(data, expected);
+      ASSERT_EQ(chain, expectedChain);
+    }
+  }
+}
+
+// Checksum and chain carried from call to call, in pieces as the file
+// routines cut them and in ragged ones.
+TEST(IdeaCbcEncryptCRC, CarriesAcrossCallsOfAnyLength) {
+  std::mt19937 rng(1357u);
+  const Bytes key = Random(rng, 16);
+  const Keys keys(key.data());
+  const std::size_t total = 5000;
+  const Bytes plain = Random(rng, 8 * total);
+  const Bytes start = Random(rng, 8);
+  Bytes whole = plain;
+  Bytes wholeChain = start;
+  const std::uint32_t wholeCrc = UpdateCRC(0x5A5A5A5Au, plain.data(), static_cast<std::int32_t>(plain.size()));
+  ReferenceEncrypt(keys.enc, whole, wholeChain.data());
+
+  std::vector<std::size_t> random;
+  for (std::size_t left = total; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, rng() % 40);
+    random.push_back(n);
+    left -= n;
+  }
+  const std::vector<std::size_t> fileLike = {1280, 1280, 1280, 1160};
+  const std::vector<std::size_t> ragged = {1, 2, 1, 3, 7, 0, 2, 1, 4983};
+  for (const auto& pieces : {fileLike, ragged, random}) {
+    Bytes data = plain;
+    Bytes chain = start;
+    std::uint32_t crc = 0x5A5A5A5Au;
+    std::size_t at = 0;
+    for (std::size_t n : pieces) {
+      IdeaCbcEncryptCRC(keys.enc, data.data() + 8 * at, n, chain.data(), crc, 8 * n, Engine::Portable);
+      at += n;
+    }
+    ASSERT_EQ(at, total);
+    ASSERT_EQ(crc, wholeCrc);
+    ASSERT_EQ(data, whole);
+    ASSERT_EQ(chain, wholeChain);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IdeaCbcEngine,
