@@ -86,7 +86,7 @@ function(kel_add_gtest name)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}" ${lock}
+      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}" ${lock} ENVIRONMENT KEL_GTEST=1
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()
