@@ -1,5 +1,6 @@
-// UpdateCRC against the one-look-up-per-byte loop it replaced, kept here as
-// the reference: every start value, length and alignment gives its value.
+// UpdateCRC against the one-look-up-per-byte loop it replaced, kept in
+// bench/ as the reference: every start value, length and alignment gives
+// its value.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,31 +8,15 @@
 #include <random>
 #include <vector>
 
+#include "bench/commands.h"
 #include "crypto/CRC32.h"
 
 namespace kel {
 namespace {
 
-// The reflected CRC-32 table as a 1024-byte image, read as words at byte
-// offsets: the definition of the program's checksum.
-std::array<std::uint32_t, 256> OffsetWords() {
-  std::uint8_t image[1024];
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    for (int b = 0; b < 4; ++b) image[4 * n + b] = static_cast<std::uint8_t>(c >> (8 * b));
-  }
-  std::array<std::uint32_t, 256> w{};
-  for (int i = 0; i < 256; ++i)
-    w[i] = image[i] | image[i + 1] << 8 | image[i + 2] << 16 | static_cast<std::uint32_t>(image[i + 3]) << 24;
-  return w;
-}
-
-std::uint32_t Reference(std::uint32_t h, const std::uint8_t* p, std::size_t n) {
-  static const std::array<std::uint32_t, 256> t = OffsetWords();
-  for (std::size_t k = 0; k < n; ++k) h = (h >> 8) ^ t[(h ^ p[k]) & 0xFF];
-  return h;
-}
+// The loop the benchmark keeps as its yardstick: the definition of the
+// program's checksum.
+std::uint32_t Reference(std::uint32_t h, const std::uint8_t* p, std::size_t n) { return bench::PlainLoopCRC(h, p, n); }
 
 std::vector<std::uint8_t> Random(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);
