@@ -404,14 +404,7 @@ TEST_F(FolderRun, OtherWorkWaitsWhileAFolderRunIsActive) {
     if (w.DriveComboBox1.IsEnabled()) during.push_back("drive box enabled");
     if (!w.ToolBar1.IsButtonEnabled(idStopProcess_Button)) during.push_back("Stop disabled");
     if (!Encrypt.CancelAll.IsVisible()) during.push_back("no Cancel All");
-    for (kel::win::MenuItem* m : {&w.Encrypt_MenuItem, &w.Decrypt_MenuItem, &w.EncriptAll1, &w.Decriptall1,
-                                  &w.Encrypt1, &w.Open1, &w.Print1, &w.Delete1, &w.Decrypt1, &w.Open2, &w.Print2,
-                                  &w.Delete2}) {
-      w.StatusBar3.SetPartText(0, "");
-      m->Click();
-      if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.")
-        during.push_back("menu item " + std::to_string(m->Id()) + " was not refused");
-    }
+    for (const std::string& m : UnrefusedWorkItems(w)) during.push_back(m);
     w.StatusBar3.SetPartText(0, "");
     w.Encrypt_ButtonClick();
     if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.") during.push_back("Encrypt");

@@ -191,14 +191,7 @@ TEST_F(SelectionRun, WorkWaitsWhileARunIsInADialog) {
     // Every command that starts work, and a close, from inside the first
     // run's dialog.
     TMainWin& w = MainWin;
-    for (kel::win::MenuItem* m : {&w.Encrypt_MenuItem, &w.Decrypt_MenuItem, &w.EncriptAll1, &w.Decriptall1,
-                                  &w.Encrypt1, &w.Open1, &w.Print1, &w.Delete1, &w.Decrypt1, &w.Open2, &w.Print2,
-                                  &w.Delete2}) {
-      w.StatusBar3.SetPartText(0, "");
-      m->Click();
-      if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.")
-        statusDuring.push_back("menu item " + std::to_string(m->Id()) + " was not refused");
-    }
+    for (const std::string& m : UnrefusedWorkItems(w)) statusDuring.push_back(m);
     w.StatusBar3.SetPartText(0, "");
     w.Decrypt_ButtonClick();
     statusDuring.push_back(MainWin.StatusBar3.GetPartText(0));
