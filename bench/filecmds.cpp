@@ -93,6 +93,17 @@ bool Run(const std::string& command) {
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Puts the scratch folder's earlier writes and deletes on the disk, so a
+// timed run does not pay for them: our file routines end with a flush,
+// which would otherwise also commit (and, on a disk mounted with discard,
+// trim) what the bench itself did just before.
+void Settle() { ::sync(); }
+
+// Every time is the best of this many runs, ours and openssl's alike.
+constexpr int kRuns = 3;
+
+double Least(double best, double seconds, int run) { return run == 0 || seconds < best ? seconds : best; }
+
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -176,7 +187,7 @@ struct Scratch {
 }  // namespace
 
 // crybench files [MiB]: one file of that size (64 MiB unless given), made in
-// a scratch folder and read from the cache, encrypted and decrypted with
+// a scratch folder and read from the cache, each time the best of three, encrypted and decrypted with
 // every method by EncryptFile / DecryptFile and by `openssl enc` with the
 // same key bytes (a zero IV, no key derivation, no padding of its own over
 // our padded data), with the ratios and a comparison of the bytes. Beside
@@ -228,13 +239,17 @@ int Files(int argc, char** argv) {
   padded.resize(size + pad, static_cast<std::uint8_t>(pad));
   const double mb = static_cast<double>(padded.size()) / 1e6;
 
+  double crcSeconds = 0;
   std::uint32_t crc = 0;
   auto start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < plain.size(); i += ChunkSize) {
-    const std::size_t n = plain.size() - i < static_cast<std::size_t>(ChunkSize) ? plain.size() - i : ChunkSize;
-    crc = UpdateCRC(crc, plain.data() + i, static_cast<std::int32_t>(n));
+  for (int run = 0; run < kRuns; ++run) {
+    start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < plain.size(); i += ChunkSize) {
+      const std::size_t n = plain.size() - i < static_cast<std::size_t>(ChunkSize) ? plain.size() - i : ChunkSize;
+      crc = UpdateCRC(crc, plain.data() + i, static_cast<std::int32_t>(n));
+    }
+    crcSeconds = Least(crcSeconds, Seconds(start), run);
   }
-  const double crcSeconds = Seconds(start);
 
   const char* password = "crybench files";
   TQJ_PrgState state;
@@ -254,9 +269,13 @@ int Files(int argc, char** argv) {
 
     // Our in-memory lines, on a copy of the padded data.
     Bytes line = padded;
-    const double lineEnc = CbcSeconds(m, key, line, false);
-    const double lineDec = CbcSeconds(m, key, line, true);
-    const bool lineOk = line == padded;
+    double lineEnc = 0, lineDec = 0;
+    bool lineOk = true;
+    for (int run = 0; run < kRuns; ++run) {
+      lineEnc = Least(lineEnc, CbcSeconds(m, key, line, false), run);
+      lineDec = Least(lineDec, CbcSeconds(m, key, line, true), run);
+      lineOk = lineOk && line == padded;
+    }
 
     std::uint8_t sslKey[MaxKeyLength];
     std::memcpy(sslKey, key, keyLength);
@@ -270,16 +289,29 @@ int Files(int argc, char** argv) {
       return 1;
     }
 
-    start = std::chrono::steady_clock::now();
-    const std::int32_t rcEnc = pwd.EncryptFile(plainPath.c_str(), m.number);
-    const double oursEnc = Seconds(start);
+    // Each run writes a new output: the last one's is deleted first, and
+    // the delete is on the disk before the clock starts.
+    std::int32_t rcEnc = rcOk;
+    double oursEnc = 0;
+    for (int run = 0; run < kRuns && rcEnc == rcOk; ++run) {
+      file::Delete(cryPath);
+      Settle();
+      start = std::chrono::steady_clock::now();
+      rcEnc = pwd.EncryptFile(plainPath.c_str(), m.number);
+      oursEnc = Least(oursEnc, Seconds(start), run);
+    }
     double theirsEnc = 0;
     bool refEnc = true;
     Bytes theirs;
     if (withSsl) {
-      start = std::chrono::steady_clock::now();
-      refEnc = Run(ssl + " -in '" + paddedPath + "' -out '" + sslOut + "'") && Load(sslOut, &theirs);
-      theirsEnc = Seconds(start);
+      for (int run = 0; run < kRuns && refEnc; ++run) {
+        file::Delete(sslOut);
+        Settle();
+        start = std::chrono::steady_clock::now();
+        refEnc = Run(ssl + " -in '" + paddedPath + "' -out '" + sslOut + "'");
+        theirsEnc = Least(theirsEnc, Seconds(start), run);
+      }
+      refEnc = refEnc && Load(sslOut, &theirs);
     } else {
       theirs = sslIn;
       refEnc = GcryptCbc(m, sslKey, keyLength, theirs, false) && Store(sslOut, theirs.data(), theirs.size());
@@ -291,17 +323,27 @@ int Files(int argc, char** argv) {
       sameEnc = theirs.size() == padded.size() && std::memcmp(cry.data() + 35, theirs.data(), theirs.size()) == 0;
     }
 
-    file::Delete(plainPath);
-    start = std::chrono::steady_clock::now();
-    const std::int32_t rcDec = pwd.DecryptFile(cryPath.c_str());
-    const double oursDec = Seconds(start);
+    std::int32_t rcDec = rcOk;
+    double oursDec = 0;
+    for (int run = 0; run < kRuns && rcDec == rcOk; ++run) {
+      file::Delete(plainPath);
+      Settle();
+      start = std::chrono::steady_clock::now();
+      rcDec = pwd.DecryptFile(cryPath.c_str());
+      oursDec = Least(oursDec, Seconds(start), run);
+    }
     double theirsDec = 0;
     bool refDec = true;
     Bytes back, refPlain;
     if (withSsl) {
-      start = std::chrono::steady_clock::now();
-      refDec = Run(ssl + " -d -in '" + sslOut + "' -out '" + sslBack + "'") && Load(sslBack, &refPlain);
-      theirsDec = Seconds(start);
+      for (int run = 0; run < kRuns && refDec; ++run) {
+        file::Delete(sslBack);
+        Settle();
+        start = std::chrono::steady_clock::now();
+        refDec = Run(ssl + " -d -in '" + sslOut + "' -out '" + sslBack + "'");
+        theirsDec = Least(theirsDec, Seconds(start), run);
+      }
+      refDec = refDec && Load(sslBack, &refPlain);
     } else {
       refDec = Load(sslOut, &refPlain) && GcryptCbc(m, sslKey, keyLength, refPlain, true);
     }

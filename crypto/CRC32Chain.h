@@ -91,5 +91,65 @@ inline std::uint32_t End(const Chain& c, const Entry* base, const std::uint32_t*
   return words[c.e0 - base] ^ (words[c.e1 - base] >> 8) ^ (words[c.e2 - base] >> 16) ^ (words[c.e3 - base] >> 24);
 }
 
+// The checksum taken a few bytes at a time between the steps of other work
+// (a cipher's batch of blocks): the processor runs both at once. Bytes are
+// handed over in order with Feed and taken by Take; Value gives what
+// UpdateCRC would of all of them.
+class Rider {
+ public:
+  explicit Rider(std::uint32_t h) : h_(h) {}
+
+  // The next n bytes, which stay in place until taken. What an earlier
+  // Feed left is taken first.
+  void Feed(const std::uint8_t* p, std::size_t n) {
+    Finish();
+    if (n == 0) return;
+    if (!begun_) {
+      if (n < 4) {
+        for (std::size_t k = 0; k < n; ++k) h_ = (h_ >> 8) ^ words_[(h_ ^ p[k]) & 0xFF];
+        return;
+      }
+      c_ = Begin(h_, p, base_, words_);
+      begun_ = true;
+      p += 4;
+      n -= 4;
+    }
+    p_ = p;
+    end_ = p + n;
+  }
+
+  // Up to `steps` times four bytes.
+  void Take(int steps) {
+    for (int i = 0; i < steps && end_ - p_ >= 4; ++i) {
+      Step4(c_, p_);
+      p_ += 4;
+    }
+  }
+
+  void Finish() {
+    for (; p_ < end_; ++p_) Step1(c_, *p_);
+  }
+
+  std::uint32_t Value() {
+    Finish();
+    return begun_ ? End(c_, base_, words_) : h_;
+  }
+
+ private:
+  const Entry* base_ = ChainEntries();
+  const std::uint32_t* words_ = OffsetWords();
+  std::uint32_t h_;
+  bool begun_ = false;
+  Chain c_{};
+  const std::uint8_t* p_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+};
+
+// The rider of work that takes no checksum.
+struct NoRider {
+  void Feed(const std::uint8_t*, std::size_t) {}
+  void Take(int) {}
+};
+
 }  // namespace crc
 }  // namespace kel

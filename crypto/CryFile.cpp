@@ -135,16 +135,49 @@ class Work {
   }
 
   // Encrypts whole blocks in place as Cipher does, and carries crc over the
-  // first crcBytes of them, taken before they are encrypted. IDEA takes the
-  // checksum inside its block loop, where both run at once.
+  // first crcBytes of them, taken before they are encrypted, inside the
+  // block loop, where both run at once.
   void EncryptWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
-    if (method_ == emIDEA && !decrypt_) {
-      IdeaCbcEncryptCRC(idea_, data, static_cast<std::size_t>(blocks), chain_, crc, static_cast<std::size_t>(crcBytes),
-                        engine_);
-      return;
+    const auto n = static_cast<std::size_t>(blocks);
+    const auto sum = static_cast<std::size_t>(crcBytes);
+    switch (method_) {
+      case emIDEA:
+        IdeaCbcEncryptCRC(idea_, data, n, chain_, crc, sum, engine_);
+        break;
+      case emDES:
+        DESCbcEncryptCRC(des_, data, n, chain_, crc, sum, engine_);
+        break;
+      case emTripleDES:
+        TripleDESCbcEncryptCRC(tdes_, data, n, chain_, crc, sum, engine_);
+        break;
+      default:
+        if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
+        Cipher(data, blocks);
+        break;
     }
-    if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
-    Cipher(data, blocks);
+  }
+
+  // Decrypts whole blocks in place as Cipher does, and carries crc over the
+  // first crcBytes of the plain result; the fast engines take the checksum
+  // of each batch while they decrypt the next.
+  void DecryptWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
+    const auto n = static_cast<std::size_t>(blocks);
+    const auto sum = static_cast<std::size_t>(crcBytes);
+    switch (method_) {
+      case emIDEA:
+        IdeaCbcDecryptCRC(idea_, data, n, chain_, crc, sum, engine_);
+        break;
+      case emDES:
+        DESCbcDecryptCRC(des_, data, n, chain_, crc, sum, engine_);
+        break;
+      case emTripleDES:
+        TripleDESCbcDecryptCRC(tdes_, data, n, chain_, crc, sum, engine_);
+        break;
+      default:
+        Cipher(data, blocks);
+        if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
+        break;
+    }
   }
 
   void Release() {
@@ -189,6 +222,24 @@ class Work {
   IdeaKeySchedule idea_ = {};
   DESKeySchedule des_ = {};
   TripleDESSchedule tdes_ = {};
+};
+
+// Starts the disk on what was written every few MiB, so the flush that
+// ends a file has little left to wait for.
+class WriteOut {
+ public:
+  explicit WriteOut(file::File& out) : out_(out) {}
+  // Everything up to `end` is written.
+  void Written(std::int64_t end) {
+    if (end - from_ < kEvery) return;
+    out_.StartWriteOut(from_, end - from_);
+    from_ = end;
+  }
+
+ private:
+  static constexpr std::int64_t kEvery = std::int64_t{2} << 20;
+  file::File& out_;
+  std::int64_t from_ = 0;
 };
 
 // The padded length of a plain size: 1 to 8 bytes of padding.
@@ -248,6 +299,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   if (!out.Write(header, kLongHeader)) return fail(rcWriteFailed);
 
   work.Prepare();
+  WriteOut writeOut(out);
   const std::int64_t chunks = ChunkCount(padded);
   BlocksDone = 0;
   BlocksTotal = static_cast<std::int32_t>(padded / kBlock);
@@ -286,7 +338,10 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? padded : from + ChunkSize;
       BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
-      if (c == last - 1 && !out.Write(buffer, end - begin)) return fail(rcWriteFailed);
+      if (c == last - 1) {
+        if (!out.Write(buffer, end - begin)) return fail(rcWriteFailed);
+        writeOut.Written(kLongHeader + end);
+      }
       ProcessMessages();
     }
   }
@@ -359,6 +414,7 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   const std::int64_t n = inSize - headerLength;
   if (!w.AllocateBuffer(n)) return finish(rcNoMemory, false);
   w.Prepare();
+  WriteOut writeOut(out);
 
   const std::int64_t chunks = ChunkCount(n);
   BlocksDone = 0;
@@ -377,8 +433,10 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
       ++BlocksDone;
       return finish(rcAborted, true);
     }
-    // One call for the whole piece: the batched engines see whole batches.
-    w.Cipher(buffer, (end - begin) / kBlock);
+    // One call for the whole piece: the batched engines see whole batches,
+    // and the checksum of the plain bytes runs alongside them.
+    const std::int64_t plainEnd = end < plainSize ? end : plainSize;
+    w.DecryptWithCRC(buffer, (end - begin) / kBlock, plainEnd > begin ? plainEnd - begin : 0, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
       if (c > first && AbortRequested()) {
@@ -387,12 +445,10 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
       }
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
-      const std::int64_t plainTo = to < plainSize ? to : plainSize;
-      if (plainTo > from) crc = UpdateCRC(crc, buffer + (from - begin), static_cast<std::int32_t>(plainTo - from));
       BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
       if (c == last - 1) {
-        const std::int64_t put = (end < plainSize ? end : plainSize) - begin;
-        if (!out.Write(buffer, put)) return finish(rcWriteFailed, true);
+        if (!out.Write(buffer, plainEnd - begin)) return finish(rcWriteFailed, true);
+        writeOut.Written(plainEnd);
       }
       ProcessMessages();
     }

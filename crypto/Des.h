@@ -51,5 +51,19 @@ Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t b
 Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+// The encryptions that also carry crc through UpdateCRC over the first
+// crcBytes plain bytes of data (no more than the blocks hold), taken inside
+// the block loop, where the two run at once.
+Engine DESCbcEncryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine engine);
+Engine TripleDESCbcEncryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                              std::uint32_t& crc, std::size_t crcBytes, Engine engine);
+// The decryptions that also carry crc through UpdateCRC over the first
+// crcBytes plain bytes they give (no more than the blocks hold): each
+// batch's checksum is taken while the next batch is decrypted.
+Engine DESCbcDecryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine engine);
+Engine TripleDESCbcDecryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                              std::uint32_t& crc, std::size_t crcBytes, Engine engine);
 
 }  // namespace kel

@@ -11,6 +11,8 @@
 // engines.
 #include <cstring>
 
+#include "crypto/CRC32.h"
+#include "crypto/CRC32Chain.h"
 #include "crypto/Des.h"
 #include "crypto/DesSlice.h"
 #include "crypto/DesTables.h"
@@ -159,15 +161,49 @@ void Expand(const DESKeySchedule& ks, ExpandedSchedule& out) {
 // DES ends and the next begins (the passes of triple DES, and the next
 // block of CBC) the same holds with other constants.
 
+// Work that runs alongside the rounds: Round() after each inner round,
+// Block() before a block's output is stored.
+struct NothingAlongside {
+  void Round() {}
+  void Block() {}
+};
+
 // Rounds 2..15 of one DES: t = t[1], back = t[0] on entry; t[15], t[14] on return.
-inline void InnerRounds(std::uint64_t& t, std::uint64_t& back, const ExpandedSchedule& s) {
+template <class Alongside>
+inline void InnerRounds(std::uint64_t& t, std::uint64_t& back, const ExpandedSchedule& s, Alongside& alongside) {
 #pragma GCC unroll 14
   for (int e = 1; e < 15; ++e) {
     const std::uint64_t next = F(t, back ^ s.kk[e + 1]);
     back = t;
     t = next;
+    alongside.Round();
   }
 }
+
+// The checksum of eight bytes per block, one byte every `stride` rounds and
+// the rest at the block's end: its chain of look-ups and the rounds' chain
+// are independent, so the processor runs them side by side.
+struct ChecksumAlongside {
+  ChecksumAlongside(const crc::Chain& chain, const std::uint8_t* from, int rounds) : sum(chain), next(from) {
+    stride = rounds / 8 > 1 ? rounds / 8 : 2;
+    wait = stride;
+  }
+  void Round() {
+    if (left > 0 && --wait == 0) {
+      crc::Step1(sum, *next++);
+      --left;
+      wait = stride;
+    }
+  }
+  void Block() {
+    for (; left > 0; --left) crc::Step1(sum, *next++);
+    left = 8;
+    wait = stride;
+  }
+  crc::Chain sum;
+  const std::uint8_t* next;
+  int left = 8, stride, wait;
+};
 
 // IP of a block, both halves expanded.
 inline void Prepare(const std::uint8_t* b, std::uint64_t& xl, std::uint64_t& xr) {
@@ -179,9 +215,12 @@ inline void Prepare(const std::uint8_t* b, std::uint64_t& xl, std::uint64_t& xr)
 
 // passes: 1 for DES; 3 for triple DES, whose halves exchange between
 // passes as FP and the next IP leave them.
-template <int passes>
-void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  if (blocks == 0) return;
+// alongside is a copy of its own, returned at the end: no store into the
+// data can then be taken to change it, and it stays in registers.
+template <int passes, class Alongside = NothingAlongside>
+Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                           Alongside alongside = Alongside()) {
+  if (blocks == 0) return alongside;
   const ExpandedSchedule& first = s[0];
   const ExpandedSchedule& last = s[passes - 1];
   // The chain after IP is the output of the rounds before FP.
@@ -193,7 +232,7 @@ void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t
   const std::uint64_t nextBlock0 = last.k[15] ^ first.k[0], nextBlock1 = last.k[14] ^ first.k[1];
   for (std::size_t i = 0; i < blocks; ++i) {
     for (int p = 0; p < passes; ++p) {
-      InnerRounds(t, back, s[p]);
+      InnerRounds(t, back, s[p], alongside);
       if (p + 1 < passes) {
         // The halves exchanged: t[0] of the next pass is the unchanged half.
         const std::uint64_t u = F(t, back ^ s[p].k[14] ^ s[p + 1].k[1]);
@@ -218,6 +257,7 @@ void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t
     } else {
       right = F(t, back ^ last.k[14]);
     }
+    alongside.Block();
     // FP of (r16, l16).
     std::uint32_t l = Compress(right), r = Compress(left);
     FinalPermutation(l, r);
@@ -225,6 +265,31 @@ void CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t
     StoreBE(data + 8 * i + 4, r);
   }
   std::memcpy(chain, data + 8 * (blocks - 1), 8);
+  return alongside;
+}
+
+// CbcEncryptSerial with the checksum of the first count plain bytes: as
+// in IDEA's, it runs four bytes ahead of the block being encrypted, always
+// on bytes not yet overwritten.
+template <int passes>
+void CbcEncryptSerialCRC(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                         std::uint32_t& crc, std::size_t count) {
+  if (count > 8 * blocks) count = 8 * blocks;
+  if (count < 12) {
+    crc = UpdateCRC(crc, data, static_cast<std::int32_t>(count));
+    CbcEncryptSerial<passes>(s, data, blocks, chain);
+    return;
+  }
+  const crc::Entry* base = crc::ChainEntries();
+  const std::uint32_t* words = crc::OffsetWords();
+  crc::Chain sum = crc::Begin(crc, data, base, words);
+  // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
+  const std::size_t fused = (count - 4) / 8;
+  sum = CbcEncryptSerial<passes>(s, data, fused, chain, ChecksumAlongside(sum, data + 4, 14 * passes)).sum;
+  // The rest of the count lies in blocks still plain.
+  for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
+  crc = crc::End(sum, base, words);
+  CbcEncryptSerial<passes>(s, data + 8 * fused, blocks - fused, chain);
 }
 
 // The most the call may use, down to what this processor runs.
@@ -236,16 +301,27 @@ Engine Pick(Engine most) {
   return Engine::Portable;
 }
 
+template <class... Rider>
 Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
-                    std::uint8_t chain[8], Engine most) {
+                    std::uint8_t chain[8], Engine most, Rider&&... rider) {
   const Engine engine = Pick(most);
   switch (engine) {
-    case Engine::Avx512: desslice::CbcDecryptAvx512(keys, passes, data, blocks, chain); break;
-    case Engine::Avx2: desslice::CbcDecryptAvx2(keys, passes, data, blocks, chain); break;
-    case Engine::Sse2: desslice::CbcDecryptSse2(keys, passes, data, blocks, chain); break;
-    case Engine::Portable: desslice::CbcDecryptPortable(keys, passes, data, blocks, chain); break;
+    case Engine::Avx512: desslice::CbcDecryptAvx512(keys, passes, data, blocks, chain, rider...); break;
+    case Engine::Avx2: desslice::CbcDecryptAvx2(keys, passes, data, blocks, chain, rider...); break;
+    case Engine::Sse2: desslice::CbcDecryptSse2(keys, passes, data, blocks, chain, rider...); break;
+    case Engine::Portable: desslice::CbcDecryptPortable(keys, passes, data, blocks, chain, rider...); break;
   }
   return engine;
+}
+
+// SliceDecrypt with the checksum of the first crcBytes plain bytes.
+Engine SliceDecryptCRC(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
+                       std::uint8_t chain[8], std::uint32_t& crc, std::size_t crcBytes, Engine most) {
+  if (crcBytes > 8 * blocks) crcBytes = 8 * blocks;
+  crc::Rider rider(crc);
+  const Engine used = SliceDecrypt(keys, passes, data, blocks, chain, most, rider, crcBytes);
+  crc = rider.Value();
+  return used;
 }
 
 }  // namespace
@@ -266,6 +342,24 @@ Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std:
   return Engine::Portable;
 }
 
+Engine DESCbcEncryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine) {
+  ExpandedSchedule s;
+  Expand(ks, s);
+  CbcEncryptSerialCRC<1>(&s, data, blocks, chain, crc, crcBytes);
+  ZeroBytes(&s, sizeof s);
+  return Engine::Portable;
+}
+
+Engine TripleDESCbcEncryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                              std::uint32_t& crc, std::size_t crcBytes, Engine) {
+  ExpandedSchedule s[3];
+  for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
+  CbcEncryptSerialCRC<3>(s, data, blocks, chain, crc, crcBytes);
+  ZeroBytes(s, sizeof s);
+  return Engine::Portable;
+}
+
 Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
   if (blocks == 0) return Pick(engine);
   desslice::SliceKey key;
@@ -280,6 +374,26 @@ Engine TripleDESCbcDecrypt(const TripleDESSchedule& ks, std::uint8_t* data, std:
   desslice::SliceKey keys[3];
   for (int p = 0; p < 3; ++p) desslice::MakeSliceKey(ks.pass[p], keys[p]);
   const Engine used = SliceDecrypt(keys, 3, data, blocks, chain, engine);
+  ZeroBytes(keys, sizeof keys);
+  return used;
+}
+
+Engine DESCbcDecryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey key;
+  desslice::MakeSliceKey(ks, key);
+  const Engine used = SliceDecryptCRC(&key, 1, data, blocks, chain, crc, crcBytes, engine);
+  ZeroBytes(&key, sizeof key);
+  return used;
+}
+
+Engine TripleDESCbcDecryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                              std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
+  if (blocks == 0) return Pick(engine);
+  desslice::SliceKey keys[3];
+  for (int p = 0; p < 3; ++p) desslice::MakeSliceKey(ks.pass[p], keys[p]);
+  const Engine used = SliceDecryptCRC(keys, 3, data, blocks, chain, crc, crcBytes, engine);
   ZeroBytes(keys, sizeof keys);
   return used;
 }

@@ -186,35 +186,74 @@ KEL_SLICE_INLINE V Load(const std::uint8_t* p) { return _mm256_loadu_si256(reint
 
 #endif
 
-void CbcDecryptPortable(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  portable::CbcDecrypt(keys, passes, data, blocks, chain);
+namespace {
+
+template <class R>
+void Portable(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+              std::size_t crcBytes) {
+  portable::CbcDecrypt(keys, passes, data, blocks, chain, rider, crcBytes);
 }
 
 #if KEL_SLICE_X86
-void CbcDecryptSse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  sse2::CbcDecrypt(keys, passes, data, blocks, chain);
+template <class R>
+void Sse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+          std::size_t crcBytes) {
+  sse2::CbcDecrypt(keys, passes, data, blocks, chain, rider, crcBytes);
 }
-void CbcDecryptAvx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  avx2::CbcDecrypt(keys, passes, data, blocks, chain);
+template <class R>
+void Avx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+          std::size_t crcBytes) {
+  avx2::CbcDecrypt(keys, passes, data, blocks, chain, rider, crcBytes);
 }
-void CbcDecryptAvx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+template <class R>
+void Avx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+            std::size_t crcBytes) {
   // Whole batches of 512, and a rest of up to 256 in 256-bit registers.
   const std::size_t rest = blocks % avx512::kBatch;
   const std::size_t wide = rest > avx512y::kBatch ? blocks : blocks - rest;
-  if (wide > 0) avx512::CbcDecrypt(keys, passes, data, wide, chain);
-  if (wide < blocks) avx512y::CbcDecrypt(keys, passes, data + 8 * wide, blocks - wide, chain);
+  if (wide > 0) avx512::CbcDecrypt(keys, passes, data, wide, chain, rider, crcBytes);
+  const std::size_t taken = crcBytes < 8 * wide ? crcBytes : 8 * wide;
+  if (wide < blocks) avx512y::CbcDecrypt(keys, passes, data + 8 * wide, blocks - wide, chain, rider, crcBytes - taken);
 }
+#else
+// Without x86 every engine is the portable one.
+template <class R>
+void Sse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+          std::size_t crcBytes) {
+  Portable(keys, passes, data, blocks, chain, rider, crcBytes);
+}
+template <class R>
+void Avx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+          std::size_t crcBytes) {
+  Portable(keys, passes, data, blocks, chain, rider, crcBytes);
+}
+template <class R>
+void Avx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], R& rider,
+            std::size_t crcBytes) {
+  Portable(keys, passes, data, blocks, chain, rider, crcBytes);
+}
+#endif
+
+}  // namespace
+
+#define KEL_SLICE_ENTRY(Name, Impl)                                                                             \
+  void Name(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) { \
+    crc::NoRider none;                                                                                          \
+    Impl(keys, passes, data, blocks, chain, none, 0);                                                          \
+  }                                                                                                             \
+  void Name(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],   \
+            crc::Rider& rider, std::size_t crcBytes) {                                                          \
+    Impl(keys, passes, data, blocks, chain, rider, crcBytes);                                                  \
+  }
+KEL_SLICE_ENTRY(CbcDecryptPortable, Portable)
+KEL_SLICE_ENTRY(CbcDecryptSse2, Sse2)
+KEL_SLICE_ENTRY(CbcDecryptAvx2, Avx2)
+KEL_SLICE_ENTRY(CbcDecryptAvx512, Avx512)
+#undef KEL_SLICE_ENTRY
+
+#if KEL_SLICE_X86
 bool Compiled(Engine) { return true; }
 #else
-void CbcDecryptSse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  portable::CbcDecrypt(keys, passes, data, blocks, chain);
-}
-void CbcDecryptAvx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  portable::CbcDecrypt(keys, passes, data, blocks, chain);
-}
-void CbcDecryptAvx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
-  portable::CbcDecrypt(keys, passes, data, blocks, chain);
-}
 bool Compiled(Engine engine) { return engine == Engine::Portable; }
 #endif
 

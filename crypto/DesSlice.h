@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/CRC32Chain.h"
 #include "crypto/Des.h"
 
 namespace kel::desslice {
@@ -23,6 +24,18 @@ void CbcDecryptPortable(const SliceKey* keys, int passes, std::uint8_t* data, st
 void CbcDecryptSse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
 void CbcDecryptAvx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
 void CbcDecryptAvx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
+
+// The same, with the first crcBytes of the plain result handed to the
+// rider, which takes them alongside the next batch; the last batch's bytes
+// are left in it for the caller to take.
+void CbcDecryptPortable(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        crc::Rider& rider, std::size_t crcBytes);
+void CbcDecryptSse2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                    crc::Rider& rider, std::size_t crcBytes);
+void CbcDecryptAvx2(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                    crc::Rider& rider, std::size_t crcBytes);
+void CbcDecryptAvx512(const SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                      crc::Rider& rider, std::size_t crcBytes);
 
 // Whether this build has the engine's code at all (x86 only for SIMD).
 bool Compiled(Engine engine);

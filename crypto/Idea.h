@@ -27,5 +27,9 @@ Engine IdeaCbcEncrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t 
 Engine IdeaCbcEncryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
                         std::uint32_t& crc, std::size_t crcBytes, Engine engine);
 Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
+// IdeaCbcDecrypt with the checksum of the first crcBytes plain bytes it
+// gives, as DESCbcDecryptCRC.
+Engine IdeaCbcDecryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                         std::uint32_t& crc, std::size_t crcBytes, Engine engine);
 
 }  // namespace kel

@@ -185,18 +185,23 @@ Engine IdeaCbcEncryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size
   return Engine::Portable;
 }
 
-Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+namespace {
+
+// The engine's decryption with the rider (or none) given.
+template <class... Rider>
+Engine Decrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine,
+               Rider&... rider) {
   const Engine used = Usable(engine);
   switch (used) {
 #if KEL_IDEA_LANES
     case Engine::Avx512:
-      IdeaCbcDecryptAvx512(z, data, blocks, chain);
+      IdeaCbcDecryptAvx512(z, data, blocks, chain, rider...);
       break;
     case Engine::Avx2:
-      IdeaCbcDecryptAvx2(z, data, blocks, chain);
+      IdeaCbcDecryptAvx2(z, data, blocks, chain, rider...);
       break;
     case Engine::Sse2:
-      IdeaCbcDecryptSse2(z, data, blocks, chain);
+      IdeaCbcDecryptSse2(z, data, blocks, chain, rider...);
       break;
 #endif
     default: {
@@ -205,6 +210,24 @@ Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t 
       return Engine::Portable;
     }
   }
+  return used;
+}
+
+}  // namespace
+
+Engine IdeaCbcDecrypt(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
+  return Decrypt(z, data, blocks, chain, engine);
+}
+
+Engine IdeaCbcDecryptCRC(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                         std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
+  if (crcBytes > 8 * blocks) crcBytes = 8 * blocks;
+  crc::Rider rider(crc);
+  std::size_t sum = crcBytes;
+  const Engine used = Decrypt(z, data, blocks, chain, engine, rider, sum);
+  // The serial path leaves the plain bytes to take here.
+  if (used == Engine::Portable) rider.Feed(data, crcBytes);
+  crc = rider.Value();
   return used;
 }
 

@@ -20,43 +20,42 @@
 namespace kel {
 namespace {
 
-// Runs the batches from the last to the first: the ciphertext block before
-// each batch, which its first block is chained to, is then still in place.
-// A short batch and the first one, whose chain comes from outside, go
-// through scratch (2 * n blocks). batch(in, prev, out) must read in and
-// prev before it writes out.
-template <std::size_t n, class Batch>
-void DecryptBackward(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint8_t* scratch, Batch batch) {
-  if (blocks == 0) return;
-  std::uint8_t next[8];
-  CopyBlock(next, data + 8 * (blocks - 1));
+// Runs the batches from the first to the last, so that each batch's plain
+// bytes go to the rider, which takes them while the next batch is
+// decrypted. The cipher blocks each batch is chained to are copied to
+// scratch (2 * n blocks) before the batch overwrites them; a short last
+// batch goes through scratch as well. batch(in, prev, out, rider) must read
+// in and prev before it writes out.
+template <std::size_t n, class R, class Batch>
+void DecryptForward(std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint8_t* scratch, R& rider,
+                    std::size_t crcBytes, Batch batch) {
   std::uint8_t* in = scratch;
   std::uint8_t* prev = scratch + 8 * n;
+  auto feed = [&](const std::uint8_t* plain, std::size_t bytes) {
+    const std::size_t sum = crcBytes < bytes ? crcBytes : bytes;
+    rider.Feed(plain, sum);
+    crcBytes -= sum;
+  };
   const std::size_t full = blocks / n, rest = blocks % n;
+  for (std::size_t j = 0; j < full; ++j) {
+    std::uint8_t* b = data + 8 * j * n;
+    CopyBlock(prev, chain);
+    std::memcpy(prev + 8, b, 8 * (n - 1));
+    CopyBlock(chain, b + 8 * (n - 1));
+    batch(b, prev, b, rider);
+    feed(b, 8 * n);
+  }
   if (rest != 0) {
     std::uint8_t* tail = data + 8 * full * n;
     std::memset(scratch, 0, 16 * n);
     std::memcpy(in, tail, 8 * rest);
-    if (full == 0) {
-      CopyBlock(prev, chain);
-      std::memcpy(prev + 8, tail, 8 * (rest - 1));
-    } else {
-      std::memcpy(prev, tail - 8, 8 * rest);
-    }
-    batch(in, prev, in);
-    std::memcpy(tail, in, 8 * rest);
-  }
-  for (std::size_t j = full; j-- > 1;) {
-    std::uint8_t* b = data + 8 * j * n;
-    batch(b, b - 8, b);
-  }
-  if (full != 0) {
     CopyBlock(prev, chain);
-    std::memcpy(prev + 8, data, 8 * (n - 1));
-    batch(data, prev, data);
+    std::memcpy(prev + 8, tail, 8 * (rest - 1));
+    CopyBlock(chain, tail + 8 * (rest - 1));
+    batch(in, prev, in, rider);
+    std::memcpy(tail, in, 8 * rest);
+    feed(tail, 8 * rest);
   }
-  CopyBlock(chain, next);
-  ZeroBytes(next, sizeof next);
   ZeroBytes(scratch, static_cast<std::int32_t>(16 * n));
 }
 
@@ -74,8 +73,13 @@ __attribute__((target("sse2"), always_inline)) inline __m128i Mul128(__m128i a, 
   return _mm_sub_epi16(r, _mm_and_si128(_mm_cmpeq_epi16(a, zero), k));
 }
 
+template <class R>
 __attribute__((target("sse2"))) void Batch8(const __m128i* kv, const std::uint16_t* ks, const std::uint8_t* in,
-                                            const std::uint8_t* prev, std::uint8_t* out) {
+                                            const std::uint8_t* prev, std::uint8_t* out, R& outer) {
+  // The rider's own copy stays in registers; four of its bytes a step, a
+  // batch's bytes over the eight rounds.
+  R rider = outer;
+  constexpr int per = 8 / 4;
   const auto* src = reinterpret_cast<const __m128i*>(in);
   const auto* before = reinterpret_cast<const __m128i*>(prev);
   __m128i v0 = _mm_loadu_si128(src), v1 = _mm_loadu_si128(src + 1);
@@ -103,6 +107,7 @@ __attribute__((target("sse2"))) void Batch8(const __m128i* kv, const std::uint16
     const __m128i n2 = _mm_xor_si128(x3, t1);
     x3 = _mm_xor_si128(x2, t2);
     x2 = n2;
+    rider.Take(per);
   }
   const __m128i y1 = Mul128(x1, kv[0], ks[0]), y2 = _mm_add_epi16(x3, kv[1]);
   const __m128i y3 = _mm_add_epi16(x2, kv[2]), y4 = Mul128(x4, kv[3], ks[3]);
@@ -120,6 +125,7 @@ __attribute__((target("sse2"))) void Batch8(const __m128i* kv, const std::uint16
   _mm_storeu_si128(dst + 1, v1);
   _mm_storeu_si128(dst + 2, v2);
   _mm_storeu_si128(dst + 3, v3);
+  outer = rider;
 }
 
 // ---- AVX2: 16 blocks; the same steps in each 128-bit half ----
@@ -133,8 +139,13 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Mul256(__m256i a, 
   return _mm256_sub_epi16(r, _mm256_and_si256(_mm256_cmpeq_epi16(a, zero), k));
 }
 
+template <class R>
 __attribute__((target("avx2"))) void Batch16(const __m256i* kv, const std::uint16_t* ks, const std::uint8_t* in,
-                                             const std::uint8_t* prev, std::uint8_t* out) {
+                                             const std::uint8_t* prev, std::uint8_t* out, R& outer) {
+  // The rider's own copy stays in registers; four of its bytes a step, a
+  // batch's bytes over the eight rounds.
+  R rider = outer;
+  constexpr int per = 16 / 4;
   const auto* src = reinterpret_cast<const __m256i*>(in);
   const auto* before = reinterpret_cast<const __m256i*>(prev);
   __m256i v0 = _mm256_loadu_si256(src), v1 = _mm256_loadu_si256(src + 1);
@@ -162,6 +173,7 @@ __attribute__((target("avx2"))) void Batch16(const __m256i* kv, const std::uint1
     const __m256i n2 = _mm256_xor_si256(x3, t1);
     x3 = _mm256_xor_si256(x2, t2);
     x2 = n2;
+    rider.Take(per);
   }
   const __m256i y1 = Mul256(x1, kv[0], ks[0]), y2 = _mm256_add_epi16(x3, kv[1]);
   const __m256i y3 = _mm256_add_epi16(x2, kv[2]), y4 = Mul256(x4, kv[3], ks[3]);
@@ -179,6 +191,7 @@ __attribute__((target("avx2"))) void Batch16(const __m256i* kv, const std::uint1
   _mm256_storeu_si256(dst + 1, v1);
   _mm256_storeu_si256(dst + 2, v2);
   _mm256_storeu_si256(dst + 3, v3);
+  outer = rider;
 }
 
 // ---- AVX-512 BW: 32 blocks; the same steps in each 128-bit quarter ----
@@ -193,9 +206,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline __m51
   return _mm512_mask_sub_epi16(r, _mm512_testn_epi16_mask(a, a), r, k);
 }
 
+template <class R>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void Batch32(const __m512i* kv, const std::uint16_t* ks,
                                                                   const std::uint8_t* in, const std::uint8_t* prev,
-                                                                  std::uint8_t* out) {
+                                                                  std::uint8_t* out, R& outer) {
+  // The rider's own copy stays in registers; four of its bytes a step, a
+  // batch's bytes over the eight rounds.
+  R rider = outer;
+  constexpr int per = 32 / 4;
   // The unmasked forms of the dword and qword unpacks start from an
   // undefined register, which GCC 12 warns about; all-ones masks are the
   // same instruction.
@@ -226,6 +244,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Batch32(const __m512i*
     const __m512i n2 = _mm512_xor_si512(x3, t1);
     x3 = _mm512_xor_si512(x2, t2);
     x2 = n2;
+    rider.Take(per);
   }
   const __m512i y1 = Mul512(x1, kv[0], ks[0]), y2 = _mm512_add_epi16(x3, kv[1]);
   const __m512i y3 = _mm512_add_epi16(x2, kv[2]), y4 = Mul512(x4, kv[3], ks[3]);
@@ -238,43 +257,94 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Batch32(const __m512i*
   _mm512_storeu_si512(out + 64, _mm512_xor_si512(_mm512_maskz_unpackhi_epi32(all16, a, c), p1));
   _mm512_storeu_si512(out + 128, _mm512_xor_si512(_mm512_maskz_unpacklo_epi32(all16, b, d), p2));
   _mm512_storeu_si512(out + 192, _mm512_xor_si512(_mm512_maskz_unpackhi_epi32(all16, b, d), p3));
+  outer = rider;
+}
+
+template <class R>
+struct Sse2Batch {
+  const __m128i* kv;
+  const std::uint16_t* ks;
+  __attribute__((target("sse2"))) void operator()(const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out,
+                                          R& rider) const {
+    Batch8(kv, ks, in, prev, out, rider);
+  }
+};
+
+template <class R>
+KEL_REALIGN __attribute__((target("sse2"))) void Sse2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks,
+                                          std::uint8_t chain[8], R& rider, std::size_t crcBytes) {
+  __m128i kv[52];
+  for (int i = 0; i < 52; ++i) kv[i] = _mm_set1_epi16(static_cast<short>(z.z[i]));
+  std::uint8_t scratch[16 * 8];
+  DecryptForward<8>(data, blocks, chain, scratch, rider, crcBytes, Sse2Batch<R>{kv, z.z});
+  ZeroBytes(kv, sizeof kv);
+}
+
+template <class R>
+struct Avx2Batch {
+  const __m256i* kv;
+  const std::uint16_t* ks;
+  __attribute__((target("avx2"))) void operator()(const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out,
+                                          R& rider) const {
+    Batch16(kv, ks, in, prev, out, rider);
+  }
+};
+
+template <class R>
+KEL_REALIGN __attribute__((target("avx2"))) void Avx2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks,
+                                          std::uint8_t chain[8], R& rider, std::size_t crcBytes) {
+  __m256i kv[52];
+  for (int i = 0; i < 52; ++i) kv[i] = _mm256_set1_epi16(static_cast<short>(z.z[i]));
+  std::uint8_t scratch[16 * 16];
+  DecryptForward<16>(data, blocks, chain, scratch, rider, crcBytes, Avx2Batch<R>{kv, z.z});
+  ZeroBytes(kv, sizeof kv);
+}
+
+template <class R>
+struct Avx512Batch {
+  const __m512i* kv;
+  const std::uint16_t* ks;
+  __attribute__((target("avx512f,avx512bw,avx512vl"))) void operator()(const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out,
+                                          R& rider) const {
+    Batch32(kv, ks, in, prev, out, rider);
+  }
+};
+
+template <class R>
+KEL_REALIGN __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks,
+                                          std::uint8_t chain[8], R& rider, std::size_t crcBytes) {
+  __m512i kv[52];
+  for (int i = 0; i < 52; ++i) kv[i] = _mm512_set1_epi16(static_cast<short>(z.z[i]));
+  std::uint8_t scratch[16 * 32];
+  DecryptForward<32>(data, blocks, chain, scratch, rider, crcBytes, Avx512Batch<R>{kv, z.z});
+  ZeroBytes(kv, sizeof kv);
 }
 
 }  // namespace
 
-KEL_REALIGN __attribute__((target("sse2"))) void IdeaCbcDecryptSse2(const IdeaKeySchedule& z, std::uint8_t* data,
-                                                                     std::size_t blocks, std::uint8_t chain[8]) {
-  __m128i kv[52];
-  for (int i = 0; i < 52; ++i) kv[i] = _mm_set1_epi16(static_cast<short>(z.z[i]));
-  std::uint8_t scratch[16 * 8];
-  DecryptBackward<8>(data, blocks, chain, scratch, [&](const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out) {
-    Batch8(kv, z.z, in, prev, out);
-  });
-  ZeroBytes(kv, sizeof kv);
+void IdeaCbcDecryptSse2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  crc::NoRider none;
+  Sse2(z, data, blocks, chain, none, 0);
 }
-
-KEL_REALIGN __attribute__((target("avx2"))) void IdeaCbcDecryptAvx2(const IdeaKeySchedule& z, std::uint8_t* data,
-                                                                     std::size_t blocks, std::uint8_t chain[8]) {
-  __m256i kv[52];
-  for (int i = 0; i < 52; ++i) kv[i] = _mm256_set1_epi16(static_cast<short>(z.z[i]));
-  std::uint8_t scratch[16 * 16];
-  DecryptBackward<16>(data, blocks, chain, scratch, [&](const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out) {
-    Batch16(kv, z.z, in, prev, out);
-  });
-  ZeroBytes(kv, sizeof kv);
+void IdeaCbcDecryptAvx2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  crc::NoRider none;
+  Avx2(z, data, blocks, chain, none, 0);
 }
-
-KEL_REALIGN __attribute__((target("avx512f,avx512bw,avx512vl"))) void IdeaCbcDecryptAvx512(const IdeaKeySchedule& z,
-                                                                                            std::uint8_t* data,
-                                                                                            std::size_t blocks,
-                                                                                            std::uint8_t chain[8]) {
-  __m512i kv[52];
-  for (int i = 0; i < 52; ++i) kv[i] = _mm512_set1_epi16(static_cast<short>(z.z[i]));
-  std::uint8_t scratch[16 * 32];
-  DecryptBackward<32>(data, blocks, chain, scratch, [&](const std::uint8_t* in, const std::uint8_t* prev, std::uint8_t* out) {
-    Batch32(kv, z.z, in, prev, out);
-  });
-  ZeroBytes(kv, sizeof kv);
+void IdeaCbcDecryptAvx512(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]) {
+  crc::NoRider none;
+  Avx512(z, data, blocks, chain, none, 0);
+}
+void IdeaCbcDecryptSse2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        crc::Rider& rider, std::size_t crcBytes) {
+  Sse2(z, data, blocks, chain, rider, crcBytes);
+}
+void IdeaCbcDecryptAvx2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        crc::Rider& rider, std::size_t crcBytes) {
+  Avx2(z, data, blocks, chain, rider, crcBytes);
+}
+void IdeaCbcDecryptAvx512(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                          crc::Rider& rider, std::size_t crcBytes) {
+  Avx512(z, data, blocks, chain, rider, crcBytes);
 }
 
 }  // namespace kel

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/CRC32Chain.h"
 #include "crypto/Idea.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -19,6 +20,15 @@ namespace kel {
 void IdeaCbcDecryptSse2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
 void IdeaCbcDecryptAvx2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
 void IdeaCbcDecryptAvx512(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8]);
+// The same, with the first crcBytes of the plain result handed to the
+// rider, which takes each batch's alongside the next; the last batch's
+// bytes are left in it for the caller.
+void IdeaCbcDecryptSse2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        crc::Rider& rider, std::size_t crcBytes);
+void IdeaCbcDecryptAvx2(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                        crc::Rider& rider, std::size_t crcBytes);
+void IdeaCbcDecryptAvx512(const IdeaKeySchedule& z, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                          crc::Rider& rider, std::size_t crcBytes);
 #endif
 
 }  // namespace kel

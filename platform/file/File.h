@@ -51,6 +51,10 @@ class File {
   // Puts everything written so far on the disk (fsync, FlushFileBuffers):
   // a file that is to replace another must survive a power loss first.
   bool Flush();
+  // Starts putting count bytes written from offset on the disk and returns
+  // at once, so a long write leaves less for the Flush at its end. Only a
+  // hint: it reports nothing and changes nothing that can be read back.
+  void StartWriteOut(std::int64_t offset, std::int64_t count);
   bool Close();                    // false when the close failed
 
  private:

@@ -192,6 +192,13 @@ bool File::Flush() {
   return rc == 0;
 }
 
+void File::StartWriteOut(std::int64_t offset, std::int64_t count) {
+  if (!IsOpen() || offset < 0 || count <= 0) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(static_cast<int>(h_), static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool File::Close() {
   if (!IsOpen()) return true;
   bool failed = HookFails(Op::close, path_);

@@ -129,6 +129,10 @@ bool File::Truncate() {
   return SetEndOfFile(AsHandle(h_)) != 0;
 }
 
+// FlushFileBuffers has no form that returns before the data is out; the
+// system's lazy writer starts on its own.
+void File::StartWriteOut(std::int64_t, std::int64_t) {}
+
 bool File::Flush() {
   if (!IsOpen()) return false;
   if (HookFails(Op::flush, path_)) return false;

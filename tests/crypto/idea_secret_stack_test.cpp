@@ -70,6 +70,7 @@ void Decrypt() { IdeaCbcDecrypt(g_schedule, g_data, sizeof g_data / 8, g_chain, 
 void Encrypt() { IdeaCbcEncrypt(g_schedule, g_data, sizeof g_data / 8, g_chain, g_engine); }
 std::uint32_t g_crc;
 void EncryptWithCRC() { IdeaCbcEncryptCRC(g_schedule, g_data, sizeof g_data / 8, g_chain, g_crc, sizeof g_data - 3, g_engine); }
+void DecryptWithCRC() { IdeaCbcDecryptCRC(g_schedule, g_data, sizeof g_data / 8, g_chain, g_crc, sizeof g_data - 3, g_engine); }
 
 // A frame that keeps subkey broadcasts and factors and returns without
 // clearing them: the search must see it, or it proves nothing.
@@ -113,7 +114,8 @@ TEST_P(IdeaStackResidueEngine, CbcRoutinesLeaveNoSubkeys) {
   const struct {
     const char* what;
     void (*op)();
-  } cases[] = {{"encrypt", &Encrypt}, {"encrypt with checksum", &EncryptWithCRC}, {"decrypt", &Decrypt}};
+  } cases[] = {{"encrypt", &Encrypt}, {"encrypt with checksum", &EncryptWithCRC}, {"decrypt", &Decrypt},
+               {"decrypt with checksum", &DecryptWithCRC}};
   for (const auto& c : cases) {
     RunAndSearch(c.op);
     EXPECT_EQ(g_hits, 0u) << c.what << ": first subkey found " << g_first;
