@@ -27,11 +27,49 @@ Bytes Random(std::mt19937& rng, std::size_t n) {
   return b;
 }
 
-// One cipher's decryption, plain and with the checksum.
+// Both schedules of each cipher from one key.
+struct DesKeys {
+  explicit DesKeys(const Bytes& key) {
+    DESKeyFast(enc, key.data(), 0);
+    DESKeyFast(dec, key.data(), 1);
+  }
+  DESKeySchedule enc, dec;
+};
+
+struct TripleDesKeys {
+  explicit TripleDesKeys(const Bytes& key) {
+    TripleDESKey(enc, key.data(), 0);
+    TripleDESKey(dec, key.data(), 1);
+  }
+  TripleDESSchedule enc, dec;
+};
+
+struct IdeaKeys {
+  explicit IdeaKeys(const Bytes& key) {
+    IdeaExpandKey(key.data(), enc);
+    IdeaInvertKey(enc, dec);
+  }
+  IdeaKeySchedule enc, dec;
+};
+
 using Plain = Engine (*)(const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e);
 using WithCRC = Engine (*)(const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
                            std::uint32_t& crc, std::size_t crcBytes, Engine e);
 
+template <class Keys, auto routine, bool decrypt>
+Engine PlainCall(const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
+  const Keys keys(key);
+  return routine(decrypt ? keys.dec : keys.enc, data, blocks, chain, e);
+}
+
+template <class Keys, auto routine, bool decrypt>
+Engine CRCCall(const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
+               std::size_t crcBytes, Engine e) {
+  const Keys keys(key);
+  return routine(decrypt ? keys.dec : keys.enc, data, blocks, chain, crc, crcBytes, e);
+}
+
+// One cipher's routines, plain and with the checksum.
 struct Method {
   const char* name;
   Plain decrypt;
@@ -41,77 +79,13 @@ struct Method {
 };
 
 const Method kMethods[] = {
-    {"DES",
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       DESKeySchedule ks;
-       DESKeyFast(ks, key.data(), 1);
-       return DESCbcDecrypt(ks, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       DESKeySchedule ks;
-       DESKeyFast(ks, key.data(), 1);
-       return DESCbcDecryptCRC(ks, data, blocks, chain, crc, crcBytes, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       DESKeySchedule ks;
-       DESKeyFast(ks, key.data(), 0);
-       return DESCbcEncrypt(ks, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       DESKeySchedule ks;
-       DESKeyFast(ks, key.data(), 0);
-       return DESCbcEncryptCRC(ks, data, blocks, chain, crc, crcBytes, e);
-     }},
-    {"triple DES",
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       TripleDESSchedule ks;
-       TripleDESKey(ks, key.data(), 1);
-       return TripleDESCbcDecrypt(ks, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       TripleDESSchedule ks;
-       TripleDESKey(ks, key.data(), 1);
-       return TripleDESCbcDecryptCRC(ks, data, blocks, chain, crc, crcBytes, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       TripleDESSchedule ks;
-       TripleDESKey(ks, key.data(), 0);
-       return TripleDESCbcEncrypt(ks, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       TripleDESSchedule ks;
-       TripleDESKey(ks, key.data(), 0);
-       return TripleDESCbcEncryptCRC(ks, data, blocks, chain, crc, crcBytes, e);
-     }},
-    {"IDEA",
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       IdeaKeySchedule enc, dec;
-       IdeaExpandKey(key.data(), enc);
-       IdeaInvertKey(enc, dec);
-       return IdeaCbcDecrypt(dec, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       IdeaKeySchedule enc, dec;
-       IdeaExpandKey(key.data(), enc);
-       IdeaInvertKey(enc, dec);
-       return IdeaCbcDecryptCRC(dec, data, blocks, chain, crc, crcBytes, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine e) {
-       IdeaKeySchedule enc;
-       IdeaExpandKey(key.data(), enc);
-       return IdeaCbcEncrypt(enc, data, blocks, chain, e);
-     },
-     [](const Bytes& key, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
-        std::size_t crcBytes, Engine e) {
-       IdeaKeySchedule enc;
-       IdeaExpandKey(key.data(), enc);
-       return IdeaCbcEncryptCRC(enc, data, blocks, chain, crc, crcBytes, e);
-     }},
+    {"DES", PlainCall<DesKeys, DESCbcDecrypt, true>, CRCCall<DesKeys, DESCbcDecryptCRC, true>,
+     PlainCall<DesKeys, DESCbcEncrypt, false>, CRCCall<DesKeys, DESCbcEncryptCRC, false>},
+    {"triple DES", PlainCall<TripleDesKeys, TripleDESCbcDecrypt, true>,
+     CRCCall<TripleDesKeys, TripleDESCbcDecryptCRC, true>, PlainCall<TripleDesKeys, TripleDESCbcEncrypt, false>,
+     CRCCall<TripleDesKeys, TripleDESCbcEncryptCRC, false>},
+    {"IDEA", PlainCall<IdeaKeys, IdeaCbcDecrypt, true>, CRCCall<IdeaKeys, IdeaCbcDecryptCRC, true>,
+     PlainCall<IdeaKeys, IdeaCbcEncrypt, false>, CRCCall<IdeaKeys, IdeaCbcEncryptCRC, false>},
 };
 
 class CbcCRC : public ::testing::TestWithParam<Engine> {
