@@ -2,6 +2,7 @@
 // same buffer, and of UpdateCRC.
 #include <gcrypt.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,9 @@ namespace kel::bench {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+
+// Every line is the best of this many runs.
+constexpr int kRuns = 5;
 
 double SecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -104,14 +108,19 @@ int Ciphers(int argc, char** argv) {
     Buffer data = plain;
     std::uint8_t chain[8];
     Engine usedEnc = Engine::Portable, usedDec = Engine::Portable;
-    ClearBlock(chain);
-    const double oursEnc = SecondsOf([&] { usedEnc = enc(data.data(), blocks, chain); });
-    ClearBlock(chain);
-    const double oursDec = SecondsOf([&] { usedDec = dec(data.data(), blocks, chain); });
-    if (data != plain) std::printf("!! %s: our decryption did not restore the buffer\n", name);
-    const double theirsEnc = TimeGcrypt(algo, key, keylen, data, true);
-    const double theirsDec = TimeGcrypt(algo, key, keylen, data, false);
-    if (data != plain) std::printf("!! %s: libgcrypt did not restore the buffer\n", name);
+    double oursEnc = 1e30, oursDec = 1e30, theirsEnc = 1e30, theirsDec = 1e30;
+    // The best of kRuns runs each, ours and libgcrypt's in turn, so that
+    // neither side is timed in a slow moment alone.
+    for (int run = 0; run < kRuns; ++run) {
+      ClearBlock(chain);
+      oursEnc = std::min(oursEnc, SecondsOf([&] { usedEnc = enc(data.data(), blocks, chain); }));
+      ClearBlock(chain);
+      oursDec = std::min(oursDec, SecondsOf([&] { usedDec = dec(data.data(), blocks, chain); }));
+      if (data != plain) std::printf("!! %s: our decryption did not restore the buffer\n", name);
+      theirsEnc = std::min(theirsEnc, TimeGcrypt(algo, key, keylen, data, true));
+      theirsDec = std::min(theirsDec, TimeGcrypt(algo, key, keylen, data, false));
+      if (data != plain) std::printf("!! %s: libgcrypt did not restore the buffer\n", name);
+    }
     sink ^= data[data.size() / 2];
     char label[64];
     std::snprintf(label, sizeof label, "%s encrypt", name);
@@ -131,7 +140,7 @@ int Ciphers(int argc, char** argv) {
       [&](Bytes d, std::size_t n, Bytes c) { return IdeaCbcDecrypt(ideaDec, d, n, c, engine); });
 
   // UpdateCRC beside the plain loop, chunk by chunk as the files are
-  // checked; the best of three runs each, taken in turn.
+  // checked; the best of kRuns runs each, taken in turn.
   auto crcRun = [&](auto update, std::uint32_t& crc) {
     return SecondsOf([&] {
       crc = 0;
@@ -143,7 +152,7 @@ int Ciphers(int argc, char** argv) {
   };
   std::uint32_t crc = 0, plainCrc = 0;
   double crcSeconds = 1e30, plainSeconds = 1e30;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     const double ours = crcRun([](std::uint32_t h, const std::uint8_t* p, std::size_t n) {
       return UpdateCRC(h, p, static_cast<std::int32_t>(n));
     }, crc);
