@@ -114,67 +114,28 @@ class Work {
   }
 
   // Encrypts or decrypts whole blocks in place, the chain carried from one
-  // call to the next.
-  void Cipher(std::uint8_t* data, std::int64_t blocks) {
+  // call to the next, and carries crc over the first crcBytes plain bytes
+  // (taken before encryption, after decryption) inside the block loop,
+  // where the checksum and the cipher run at once.
+  void CipherWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
     const auto n = static_cast<std::size_t>(blocks);
+    const auto sum = static_cast<std::size_t>(crcBytes);
     switch (method_) {
       case emIDEA:
-        decrypt_ ? IdeaCbcDecrypt(idea_, data, n, chain_, engine_) : IdeaCbcEncrypt(idea_, data, n, chain_, engine_);
+        decrypt_ ? IdeaCbcDecryptCRC(idea_, data, n, chain_, crc, sum, engine_)
+                 : IdeaCbcEncryptCRC(idea_, data, n, chain_, crc, sum, engine_);
         break;
       case emDES:
-        decrypt_ ? DESCbcDecrypt(des_, data, n, chain_, engine_) : DESCbcEncrypt(des_, data, n, chain_, engine_);
+        decrypt_ ? DESCbcDecryptCRC(des_, data, n, chain_, crc, sum, engine_)
+                 : DESCbcEncryptCRC(des_, data, n, chain_, crc, sum, engine_);
         break;
       case emTripleDES:
-        decrypt_ ? TripleDESCbcDecrypt(tdes_, data, n, chain_, engine_)
-                 : TripleDESCbcEncrypt(tdes_, data, n, chain_, engine_);
+        decrypt_ ? TripleDESCbcDecryptCRC(tdes_, data, n, chain_, crc, sum, engine_)
+                 : TripleDESCbcEncryptCRC(tdes_, data, n, chain_, crc, sum, engine_);
         break;
       default:
+        // The legacy formats are only ever decrypted.
         for (std::size_t i = 0; i < n; ++i) LegacyBlock(data + kBlock * i);
-        break;
-    }
-  }
-
-  // Encrypts whole blocks in place as Cipher does, and carries crc over the
-  // first crcBytes of them, taken before they are encrypted, inside the
-  // block loop, where both run at once.
-  void EncryptWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
-    const auto n = static_cast<std::size_t>(blocks);
-    const auto sum = static_cast<std::size_t>(crcBytes);
-    switch (method_) {
-      case emIDEA:
-        IdeaCbcEncryptCRC(idea_, data, n, chain_, crc, sum, engine_);
-        break;
-      case emDES:
-        DESCbcEncryptCRC(des_, data, n, chain_, crc, sum, engine_);
-        break;
-      case emTripleDES:
-        TripleDESCbcEncryptCRC(tdes_, data, n, chain_, crc, sum, engine_);
-        break;
-      default:
-        if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
-        Cipher(data, blocks);
-        break;
-    }
-  }
-
-  // Decrypts whole blocks in place as Cipher does, and carries crc over the
-  // first crcBytes of the plain result; the fast engines take the checksum
-  // of each batch while they decrypt the next.
-  void DecryptWithCRC(std::uint8_t* data, std::int64_t blocks, std::int64_t crcBytes, std::uint32_t& crc) {
-    const auto n = static_cast<std::size_t>(blocks);
-    const auto sum = static_cast<std::size_t>(crcBytes);
-    switch (method_) {
-      case emIDEA:
-        IdeaCbcDecryptCRC(idea_, data, n, chain_, crc, sum, engine_);
-        break;
-      case emDES:
-        DESCbcDecryptCRC(des_, data, n, chain_, crc, sum, engine_);
-        break;
-      case emTripleDES:
-        TripleDESCbcDecryptCRC(tdes_, data, n, chain_, crc, sum, engine_);
-        break;
-      default:
-        Cipher(data, blocks);
         if (crcBytes > 0) crc = UpdateCRC(crc, data, static_cast<std::int32_t>(crcBytes));
         break;
     }
@@ -328,7 +289,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     // The checksum covers the plain bytes only, taken before they are
     // encrypted; one call for the whole piece keeps the cost of a call's
     // set-up off every block.
-    work.EncryptWithCRC(buffer, (end - begin) / kBlock, plainEnd - begin, crc);
+    work.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd - begin, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
       if (c > first && AbortRequested()) {
@@ -436,7 +397,7 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
     // One call for the whole piece: the batched engines see whole batches,
     // and the checksum of the plain bytes runs alongside them.
     const std::int64_t plainEnd = end < plainSize ? end : plainSize;
-    w.DecryptWithCRC(buffer, (end - begin) / kBlock, plainEnd > begin ? plainEnd - begin : 0, crc);
+    w.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd > begin ? plainEnd - begin : 0, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
       if (c > first && AbortRequested()) {
