@@ -150,7 +150,7 @@ class Input:
 
     def click(self, top, x, y, button=1, mods=(), double=False):
         self.focus(top)
-        args = ["mousemove", "--sync", x, y]
+        args = ["mousemove", x, y]
         for m in mods:
             args += ["keydown", m]
         args += ["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [button]
@@ -615,7 +615,393 @@ def journey_f(j):
     k.exit()
 
 
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f)]
+
+def notepad(j, name, timeout=20):
+    """Wine's notepad showing the file name: its window."""
+    def find():
+        for w in j.spy.ask("top"):
+            if w["class"] == "Notepad" and w["visible"] and name.lower() in w["text"].lower():
+                return w
+        return None
+    return poll("notepad showing %s" % name, find, timeout)
+
+
+def close_notepad(j, w):
+    j.x.key(w, "alt+F4")
+    poll("notepad closed", lambda: not any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")), 20)
+
+
+def notepad_text(j, w):
+    edit = [k for k in j.spy.ask("kids %d" % w["hwnd"]) if k["class"].lower() == "edit"]
+    check(edit, "notepad's text field")
+    return edit[0]["text"]
+
+
+# view: the four list styles, the status bars and the tool bar, by keys.
+def journey_view(j):
+    folder = j.folder("view", {"seen.txt": content("seen.txt")})
+    k = j.start(folder)
+    # The View menu opens at "File lists"; Right opens that submenu.
+    for command, letter, view in (("View > File lists > Large icons", "g", 0),
+                                  ("View > File lists > Small icons", "m", 2),
+                                  ("View > File lists > List", "l", 3),
+                                  ("View > File lists > Details", "d", 1)):
+        k.menu(command, "alt+v", "Right", letter)
+        poll("%s shown" % command,
+             lambda: all(j.spy.ask("lv %d" % l["hwnd"])["view"] == view for l in (k.plain, k.crypted)), 5)
+        j.x.shot("view-%s" % letter)
+    for command, downs, bar in (("View > Status Bars", 1, k.coolbar), ("View > ToolBar", 2, k.toolbar)):
+        for on in (False, True):
+            k.menu(command, "alt+v", *(["Down"] * downs + ["Return"]))
+            poll("%s %s" % (command, "shown" if on else "hidden"),
+                 lambda: j.spy.ask("win %d" % bar["hwnd"])["visible"] == on, 5)
+            if not on:
+                j.x.shot("view-%s-hidden" % bar["class"])
+        check(k.names(k.plain) == ["seen.txt"], "the plain list after %s" % command)
+    k.exit()
+
+
+# tips: Help > Tips shows a tip, Next Tip another, OK closes it.
+def journey_tips(j):
+    folder = j.folder("tips", {})
+    k = j.start(folder)
+    k.menu("Help > Tips", "alt+h", "t")
+    tip = k.wait_top("Tip of the day")
+    memo = lambda: next(c for c in k.kids(tip) if c["class"].lower() == "edit")["text"]
+    first = memo()
+    check(len(first) > 40, "a tip is shown: %r" % first)
+    k.press(tip, "Next Tip")
+    poll("another tip", lambda: memo() != first, 5)
+    j.x.shot("tips")
+    k.press(tip, "OK")
+    k.gone(tip)
+    k.exit()
+
+
+# about: Help > About... shows the name, the version, Windows and the memory.
+def journey_about(j):
+    folder = j.folder("about", {})
+    k = j.start(folder)
+    k.menu("Help > About...", "alt+h", "a")
+    box = k.wait_top("About Keldara 95")
+    text = k.texts(box)
+    j.x.shot("about")
+    for part in ("Keldara 95 IDEA", "Version 2.0", "OS version:", "Windows ", "Total memory , Kb:"):
+        check(part in text, "the about box shows %r: %r" % (part, text))
+    k.press(box, "Ok")
+    k.gone(box)
+    k.exit()
+
+
+def help_file(j, text=b"Keldara help, as the test put it here.\r\n"):
+    """A help file in the program folder that the prefix opens with notepad."""
+    path = j.unix(INSTDIR + "\\Keldara.hlp")
+    with open(path, "wb") as f:
+        f.write(text)
+    j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+    return text
+
+
+# help: Help > Contents and the help button open the help file.
+def journey_help(j):
+    text = help_file(j)
+    folder = j.folder("help", {})
+    k = j.start(folder)
+    k.menu("Help > Contents", "alt+h", "c")
+    w = notepad(j, "Keldara.hlp")
+    j.x.shot("help-contents")
+    check(notepad_text(j, w).encode() == text.rstrip(b"\r\n") or notepad_text(j, w).encode() == text,
+          "the help file shown: %r" % notepad_text(j, w))
+    close_notepad(j, w)
+    k.click_tool("Help_Button")
+    w = notepad(j, "Keldara.hlp")
+    close_notepad(j, w)
+    k.wait_idle()
+    k.exit()
+
+
+def answer_prompts(k, caption, pwd, twice, done, timeout=60):
+    """Types the password into every prompt shown until done() holds."""
+    end = time.time() + timeout
+    while not done():
+        check(time.time() < end, "the run ended (%s prompts answered)" % caption)
+        if k.top(caption):
+            k.password(caption, pwd, twice)
+        else:
+            time.sleep(0.1)
+
+
+# stop: the Stop button during a long encryption, confirmed.
+def journey_stop(j):
+    block = os.urandom(1 << 20)
+    big = block * 160
+    folder = j.folder("stop", {"big.bin": big})
+    k = j.start(folder)
+    # Triple DES, the slowest method, leaves time to reach the button.
+    k.x.click(k.main, *center(k.methods["3xDES"]["rect"]))
+    poll("3xDES down", lambda: k.method_down() == ["3xDES"], 5)
+    k.click_item(k.plain, "big.bin")
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", "LongerSecret12", twice=True)
+    poll("the stop button enabled", lambda: k.tool("StopProcess_Button")["enabled"], 10, 0.05)
+    started = time.time()
+    k.click_tool("StopProcess_Button")
+    q, text = k.box()
+    j.x.shot("stop-question")
+    check(text == "Do you really want to cancel the process?", "the stop question: %r" % text)
+    k.press(q, "OK")
+    b, text = k.box()
+    check(text == "You have aborted processing big.bin.", "the stop message: %r" % text)
+    log("stopped %.1f s into the encryption" % (time.time() - started))
+    k.press(b, "OK")
+    k.wait_idle()
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["big.bin"] and disk["big.bin"] == big, "after the stop: %s" % sorted(disk))
+    check(k.names(k.plain) == ["big.bin"] and not k.names(k.crypted), "the lists after the stop")
+    k.x.click(k.main, *center(k.methods["DES"]["rect"]))
+    poll("DES down", lambda: k.method_down() == ["DES"], 5)
+    k.exit()
+
+
+MASTER = "MasterKey77"
+
+
+# master: the password store with a master password for the session; the
+# expire button makes the next look-up ask for it again.
+def journey_master(j):
+    data = content("kept.txt")
+    folder = j.folder("master", {"kept.txt": data})
+    k = j.start(folder)
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", True)
+    set_check(k, p, "One master password for a session", True)
+    path = next(c for c in k.kids(p) if c["class"].lower() == "edit" and c["visible"] and ":\\" in c["text"])["text"]
+    k.press(p, "Ok")
+    k.gone(p)
+    k.click_item(k.plain, "kept.txt")
+    k.click_tool("Encrypt_Button")
+    d = k.wait_top("Encryption procedure")
+    check(k.child(d, "Button", "Save password on disk").get("check") == 1, "Save password on disk ticked")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    k.password("The Master password", MASTER, twice=True)
+    poll("kept.txt encrypted", lambda: k.names(k.crypted) == ["kept.txt"])
+    poll("the master password's expire button enabled", lambda: k.tool("MasterPwdExpire_Button")["enabled"], 5)
+    with open(j.unix(path), "rb") as f:
+        check(f.read(4) == b"PT98", "the password database at %s" % path)
+    k.click_tool("MasterPwdExpire_Button")
+    poll("the master password's expire button disabled", lambda: not k.tool("MasterPwdExpire_Button")["enabled"], 5)
+    # The stored password decrypts once the master password is given again.
+    k.click_item(k.crypted, "kept.txt")
+    k.click_tool("Decrypt_Button")
+    m = k.wait_top("The Master password")
+    j.x.shot("master-again")
+    k.password("The Master password", MASTER, twice=True)
+    poll("kept.txt decrypted by its stored password", lambda: k.names(k.plain) == ["kept.txt"])
+    check(k.top("Decryption procedure") is None, "no password prompt for a stored password")
+    check(j.on_disk(folder) == {"kept.txt": data}, "kept.txt back")
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", False)
+    k.press(p, "Ok")
+    k.gone(p)
+    k.exit()
+
+
+# i: one password for a session, expiring after a minute by the real timer.
+def journey_i(j):
+    files = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
+    folder = j.folder("i", files)
+    k = j.start(folder)
+    p = options(k)
+    set_check(k, p, "One password for a session", True)
+    minutes = poll("the minutes field", lambda: next((c for c in k.kids(p) if c["class"].lower() == "edit"
+                                                      and c["visible"] and c["style"] & 0x2000), None), 5)
+    k.x.click(p, *center(minutes["rect"]))
+    k.x.key(p, "End", "BackSpace", "BackSpace", "BackSpace", "1")
+    poll("1 minute", lambda: k.spy.ask("win %d" % minutes["hwnd"])["text"] == "1", 5)
+    j.x.shot("i-preferences")
+    k.press(p, "Ok")
+    k.gone(p)
+
+    def encrypt(name, asked):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        if asked:
+            k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
+        check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
+        encrypted(j, folder, name, PASSWORD, files[name])
+
+    encrypt("i1.txt", True)
+    entered = time.time()
+    check(k.tool("PwdExpire_Button")["enabled"], "the expire button enabled by the session password")
+    encrypt("i2.txt", False)
+    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"], 90, 0.5)
+    waited = time.time() - entered
+    check(waited > 55, "expired after %.0f s, not before the minute" % waited)
+    encrypt("i3.txt", True)
+    k.click_tool("PwdExpire_Button")
+    poll("the expire button disabled", lambda: not k.tool("PwdExpire_Button")["enabled"], 5)
+    encrypt("i4.txt", True)
+    p = options(k)
+    set_check(k, p, "One password for a session", False)
+    k.press(p, "Ok")
+    k.gone(p)
+    k.exit()
+
+
+POPUP1 = ["Encrypt All", "Decrypt All"]
+POPUP2 = ["Encrypt", "Open", "Print", "Delete"]
+POPUP3 = ["Decrypt", "Open", "Print", "Delete"]
+
+
+def right_click(k, lst, name):
+    k.click_item(k.plain if lst == "plain" else k.crypted, name, button=3)
+    return k.popup()
+
+
+# c: opened and printed in the associated application, encrypted again after.
+def journey_c(j):
+    note, memo, plain = b"A note for notepad.", b"Printed, then shut.", b"Opened as it is."
+    folder = j.folder("c", {"note.txt": note, "memo.txt": memo, "plain.txt": plain})
+    k = j.start(folder)
+    for name in ("note.txt", "memo.txt"):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    # Open: the decrypted file in notepad; closed, it is encrypted again.
+    k.popup_choose(right_click(k, "crypted", "note.txt"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "note.txt")
+    j.x.shot("c-open")
+    check(notepad_text(j, w).encode() == note, "notepad shows the decrypted note: %r" % notepad_text(j, w))
+    check("note.txt.cry" not in j.on_disk(folder), "the .cry replaced by the open file")
+    close_notepad(j, w)
+    poll("note.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
+    encrypted(j, folder, "note.txt", PASSWORD, note)
+    # Print: notepad's print dialog for the decrypted file, cancelled.
+    k.popup_choose(right_click(k, "crypted", "memo.txt"), POPUP3, "Print", "encrypted list > Print")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "memo.txt")
+    pr = poll("the print dialog", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
+                                                   if t["visible"] and t["text"] == "Print"), None))
+    j.x.shot("c-print")
+    k.press(pr, "Cancel")
+    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
+        close_notepad(j, w)
+    poll("memo.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
+    encrypted(j, folder, "memo.txt", PASSWORD, memo)
+    # The plain list's Open and Print hand the file over as it is.
+    k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Open", "plain list > Open")
+    w = notepad(j, "plain.txt")
+    check(notepad_text(j, w).encode() == plain, "notepad shows the plain file")
+    close_notepad(j, w)
+    k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Print", "plain list > Print")
+    w = notepad(j, "plain.txt")
+    pr = poll("the print dialog", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
+                                                   if t["visible"] and t["text"] == "Print"), None))
+    k.press(pr, "Cancel")
+    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
+        close_notepad(j, w)
+    k.wait_idle()
+    check(j.on_disk(folder)["plain.txt"] == plain, "the plain file untouched")
+    k.exit()
+
+
+def dir_entry(k, name):
+    for item in k.spy.ask("lb %d" % k.dirbox["hwnd"])["items"]:
+        if item["text"].strip() == name:
+            return item
+    raise Failure("no directory %r in the directory box" % name)
+
+
+# d: a folder run over a folder with a sub-folder, both ways.
+def journey_d(j):
+    files = {"top.txt": content("top.txt"), "sub/inner.txt": content("inner.txt"),
+             "sub/deep/deepest.txt": content("deepest.txt")}
+    folder = j.folder("d", files)
+    k = j.start(folder)
+    for item, command, caption, twice, want in (
+            ("Encrypt All", "directory box > Encrypt All", "Encryption procedure", True,
+             sorted(n + ".cry" for n in files)),
+            ("Decrypt All", "directory box > Decrypt All", "Decryption procedure", False, sorted(files))):
+        x, y = center(dir_entry(k, "d")["rect"])
+        k.x.click(k.main, x, y, 3)
+        k.popup_choose(k.popup(), POPUP1, item, command)
+        q, text = k.box()
+        check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
+        k.press(q, "Yes")
+        answer_prompts(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
+        k.wait_idle()
+        j.x.shot("d-" + item.split()[0].lower())
+    check(j.on_disk(folder) == files, "every file back byte for byte")
+    k.exit()
+
+
+def holds(disk, data):
+    return [n for n, b in disk.items() if data in b]
+
+
+# e: Delete from both lists, Yes and No.
+def journey_e(j):
+    src = j.on_disk("C:\\journeys\\a")["report.txt.cry"]
+    gone, keep = content("gone.txt", 2000), content("keep.txt", 2000)
+    folder = j.folder("e", {"gone.txt": gone, "keep.txt": keep, "old.txt.cry": src, "stays.txt.cry": src})
+    k = j.start(folder)
+    for lst, name, popup, command in (("plain", "keep.txt", POPUP2, "plain list > Delete"),
+                                      ("crypted", "stays.txt", POPUP3, "encrypted list > Delete")):
+        k.popup_choose(right_click(k, lst, name), popup, "Delete", command)
+        d = k.wait_top("Please confirm this action")
+        check(name in k.texts(d), "the confirmation names %s: %r" % (name, k.texts(d)))
+        k.press(d, "Cancel")
+        k.gone(d)
+    check(sorted(j.on_disk(folder)) == ["gone.txt", "keep.txt", "old.txt.cry", "stays.txt.cry"], "No leaves both")
+    for lst, name in (("plain", "gone.txt"), ("crypted", "old.txt")):
+        k.popup_choose(right_click(k, lst, name), POPUP2 if lst == "plain" else POPUP3, "Delete",
+                       "plain list > Delete" if lst == "plain" else "encrypted list > Delete")
+        d = k.wait_top("Please confirm this action")
+        j.x.shot("e-confirm-" + lst)
+        k.press(d, "Delete")
+        k.gone(d)
+        k.wait_idle()
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["keep.txt", "stays.txt.cry"], "after Delete: %s" % sorted(disk))
+    check(not holds(disk, gone[:64]), "no file holds the deleted file's bytes")
+    check(k.names(k.plain) == ["keep.txt"] and k.names(k.crypted) == ["stays.txt"], "the lists after Delete")
+    k.exit()
+
+
+# h: the context-menu key and Shift+F10 on a focused list; F1.
+def journey_h(j):
+    data = content("keyed.txt")
+    folder = j.folder("h", {"keyed.txt": data})
+    help_file(j)
+    k = j.start(folder)
+    k.click_item(k.plain, "keyed.txt")
+    k.x.key(k.main, "shift+F10")
+    m = k.popup()
+    j.x.shot("h-shift-f10")
+    k.popup_choose(m, POPUP2, "Encrypt", "plain list > Encrypt")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("keyed.txt encrypted", lambda: k.names(k.crypted) == ["keyed.txt"])
+    k.click_item(k.crypted, "keyed.txt")
+    k.x.key(k.main, "Menu")
+    m = k.popup()
+    j.x.shot("h-menu-key")
+    k.popup_choose(m, POPUP3, "Decrypt", "encrypted list > Decrypt")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("keyed.txt decrypted", lambda: k.names(k.plain) == ["keyed.txt"])
+    check(j.on_disk(folder) == {"keyed.txt": data}, "keyed.txt back")
+    k.x.key(k.main, "F1")
+    w = notepad(j, "Keldara.hlp")
+    close_notepad(j, w)
+    k.exit()
+
+
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
+            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
+            ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
+            ("i", journey_i)]
 
 
 def main():
@@ -650,6 +1036,7 @@ def main():
         prefix.run(["Z:" + os.path.abspath(a.setup).replace("/", "\\"), "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
         log("installed after %.0f s" % (time.time() - started))
         j = Journeys(a, prefix.env)
+        j.prefix = prefix
         j.drive_c = prefix.c()
         j.tmp = tempfile.mkdtemp(dir=prefix.dir)
         for name, run in JOURNEYS:
@@ -687,7 +1074,7 @@ def main():
     log("%.0f s in all" % (time.time() - started))
     if failed:
         return 1
-    print("ok: every journey, every command reached")
+    print("ok: " + ("journeys " + a.only if only else "every journey, every command reached"))
     return 0
 
 

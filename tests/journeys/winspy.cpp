@@ -7,11 +7,12 @@
 //   lv HWND       a list view's items: texts of each column, state, rect
 //   sb HWND       a status bar's part texts
 //   tb HWND       a tool bar's buttons: command id, enabled, checked, rect
+//   lb HWND       a list box's items: text, rect, selected
 //   focus HWND    the focus and active window of HWND's thread
 //   quit
 //
 // Nothing here sends a command, a click or a key: only messages that read
-// (WM_GETTEXT, LVM_GET..., SB_GET..., TB_GET..., BM_GETCHECK), with their
+// (WM_GETTEXT, LVM_GET..., SB_GET..., TB_GET..., LB_GET..., BM_GETCHECK), with their
 // buffers in the target process. Rectangles are in screen coordinates.
 #include <windows.h>
 #include <commctrl.h>
@@ -56,6 +57,13 @@ std::string Rect(RECT r) {
 bool Ask(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* out) {
   DWORD_PTR r = 0;
   if (!SendMessageTimeoutA(w, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTimeoutMs, &r)) return false;
+  *out = static_cast<LRESULT>(r);
+  return true;
+}
+
+bool AskW(HWND w, UINT msg, WPARAM wp, LPARAM lp, LRESULT* out) {
+  DWORD_PTR r = 0;
+  if (!SendMessageTimeoutW(w, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, kTimeoutMs, &r)) return false;
   *out = static_cast<LRESULT>(r);
   return true;
 }
@@ -253,6 +261,39 @@ std::string ToolBar(HWND w) {
   return o.str();
 }
 
+// The system carries a list box's buffers across processes itself.
+std::string ListBox(HWND w) {
+  LRESULT count = 0;
+  if (!Ask(w, LB_GETCOUNT, 0, 0, &count) || count < 0) return "{\"error\":\"no answer\"}";
+  std::ostringstream o;
+  o << "{\"items\":[";
+  for (LRESULT i = 0; i < count; ++i) {
+    std::string text;
+    LRESULT len = 0, n = 0;
+    // Asked in UTF-16: carried across, an ANSI answer comes back in it.
+    if (AskW(w, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0, &len) && len >= 0) {
+      std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, 0);
+      if (AskW(w, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()), &n) && n >= 0) {
+        char ansi[1024] = {};
+        const int m = WideCharToMultiByte(CP_ACP, 0, buf.data(), static_cast<int>(n), ansi, sizeof ansi, nullptr, nullptr);
+        text.assign(ansi, static_cast<size_t>(m > 0 ? m : 0));
+      }
+    }
+    RECT r{};
+    LRESULT ok = 0;
+    if (!Ask(w, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r), &ok) || ok == LB_ERR) r = RECT{};
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    LRESULT sel = 0;
+    Ask(w, LB_GETSEL, static_cast<WPARAM>(i), 0, &sel);
+    o << (i ? "," : "") << "{\"text\":" << Quote(text) << ",\"rect\":" << Rect(r)
+      << ",\"selected\":" << (sel > 0 ? "true" : "false") << "}";
+  }
+  LRESULT cur = -1;
+  Ask(w, LB_GETCURSEL, 0, 0, &cur);
+  o << "],\"current\":" << cur << "}";
+  return o.str();
+}
+
 std::string Focus(HWND w) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -296,6 +337,7 @@ std::string Answer(const std::string& line) {
   if (cmd == "lv") return ListView(w);
   if (cmd == "sb") return StatusBar(w);
   if (cmd == "tb") return ToolBar(w);
+  if (cmd == "lb") return ListBox(w);
   if (cmd == "focus") return Focus(w);
   return "{\"error\":\"unknown command\"}";
 }
