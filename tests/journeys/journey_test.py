@@ -149,7 +149,9 @@ class Input:
         self.xdo("windowfocus", "--sync", top["xid"])
 
     def click(self, top, x, y, button=1, mods=(), double=False):
-        self.focus(top)
+        # A pop-up menu closes when it is given the focus: its owner has it.
+        if top.get("class") != "#32768":
+            self.focus(top)
         args = ["mousemove", x, y]
         for m in mods:
             args += ["keydown", m]
@@ -849,6 +851,9 @@ def journey_i(j):
     k.exit()
 
 
+# Journeys c, d, e and h reach the lists' pop-up menus (right-click, the
+# context-menu key, Shift+F10) and F1; they fail while the window does not
+# show those menus or F1 does not reach the help.
 POPUP1 = ["Encrypt All", "Decrypt All"]
 POPUP2 = ["Encrypt", "Open", "Print", "Delete"]
 POPUP3 = ["Decrypt", "Open", "Print", "Delete"]
@@ -857,6 +862,18 @@ POPUP3 = ["Decrypt", "Open", "Print", "Delete"]
 def right_click(k, lst, name):
     k.click_item(k.plain if lst == "plain" else k.crypted, name, button=3)
     return k.popup()
+
+
+def printed(j, k, w, data):
+    """notepad /p with the file: its print box (a prefix has no printer) answered, notepad closed."""
+    check(notepad_text(j, w).encode() == data, "notepad prints the file: %r" % notepad_text(j, w))
+    pr = poll("the print box", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
+                                               if t["visible"] and t["text"] == "Print"), None))
+    buttons = [bare(c["text"]) for c in k.kids(pr) if c["class"].lower() == "button" and c["visible"]]
+    k.press(pr, "Cancel" if "Cancel" in buttons else "OK")
+    poll("the print box closed", lambda: not any(t["hwnd"] == pr["hwnd"] and t["visible"] for t in j.spy.ask("top")))
+    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
+        close_notepad(j, w)
 
 
 # c: opened and printed in the associated application, encrypted again after.
@@ -883,12 +900,8 @@ def journey_c(j):
     k.popup_choose(right_click(k, "crypted", "memo.txt"), POPUP3, "Print", "encrypted list > Print")
     k.password("Decryption procedure", PASSWORD, twice=False)
     w = notepad(j, "memo.txt")
-    pr = poll("the print dialog", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
-                                                   if t["visible"] and t["text"] == "Print"), None))
     j.x.shot("c-print")
-    k.press(pr, "Cancel")
-    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
-        close_notepad(j, w)
+    printed(j, k, w, memo)
     poll("memo.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
     encrypted(j, folder, "memo.txt", PASSWORD, memo)
     # The plain list's Open and Print hand the file over as it is.
@@ -897,12 +910,7 @@ def journey_c(j):
     check(notepad_text(j, w).encode() == plain, "notepad shows the plain file")
     close_notepad(j, w)
     k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Print", "plain list > Print")
-    w = notepad(j, "plain.txt")
-    pr = poll("the print dialog", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
-                                                   if t["visible"] and t["text"] == "Print"), None))
-    k.press(pr, "Cancel")
-    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
-        close_notepad(j, w)
+    printed(j, k, notepad(j, "plain.txt"), plain)
     k.wait_idle()
     check(j.on_disk(folder)["plain.txt"] == plain, "the plain file untouched")
     k.exit()
@@ -1034,6 +1042,12 @@ def main():
             prefix.run(["reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\%s\\X11 Driver" % exe, "/v", "Managed",
                         "/t", "REG_SZ", "/d", "N", "/f"], "the window setting of " + exe)
         prefix.run(["Z:" + os.path.abspath(a.setup).replace("/", "\\"), "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
+        # Files of type .txt open in Wine's notepad (its text file class has
+        # an open and a print verb); a new prefix may lack the type itself.
+        rc, _ = prefix.tool([a.wine_run, "reg", "query", "HKCR\\.txt", "/ve"], 60)
+        if rc != 0:
+            prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.txt", "/ve", "/d", "txtfile", "/f"],
+                       "the .txt file type")
         log("installed after %.0f s" % (time.time() - started))
         j = Journeys(a, prefix.env)
         j.prefix = prefix
