@@ -72,13 +72,13 @@ COMMANDS = {
 TOOL_IDS = {"Encrypt_Button": 1, "Decrypt_Button": 2, "MasterPwdExpire_Button": 3, "PwdExpire_Button": 4,
             "StopProcess_Button": 5, "Help_Button": 6}
 
-used = {}      # command -> journey that used it
+used = {}      # command -> the journeys that used it
 current = [""]  # the journey running
 
 
 def use(command):
     check(command in COMMANDS, "a command outside the table: %s" % command)
-    used.setdefault(command, current[0])
+    used.setdefault(command, set()).add(current[0])
 
 
 def log(msg):
@@ -1070,7 +1070,7 @@ def main():
                 j.stop_app()
         if not only:
             for command, journey in COMMANDS.items():
-                if command not in used:
+                if journey not in used.get(command, ()):
                     failed.append(command)
                     sys.stderr.write("FAIL: %s was not reached by real input (journey %s)\n" % (command, journey))
     except Failure as e:
