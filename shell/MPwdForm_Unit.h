@@ -10,6 +10,7 @@
 #include "platform/win/MaskEdit.h"
 #include "platform/win/Panel.h"
 #include "pwdstore/PwdTab.h"
+#include "shell/PwdDialogParts.h"
 
 namespace kel::keldara {
 
@@ -29,6 +30,7 @@ class TMasterPwd_Form : public kel::win::Form {
   kel::win::Button SubmitLater_Button;
   kel::win::Button NotUse_Button;
   kel::win::Font NoteFont;  // Label5's
+  pwdparts::PasswordFields Fields;  // MaskEdit1 and MaskEdit2
 
   void FormActivate();
   void Submit_ButtonClick();
