@@ -392,6 +392,54 @@ TEST_F(PasswordPrompts, AClickChecksOnlyCompleteFieldsAndNeverKeepsTheUserOut) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Too many characters in password."});
 }
 
+// What the answerer saw of the system's message box it closed.
+struct BoxSeen {
+  HWND owner = nullptr;
+  bool dialogEnabled = true;
+  int answered = 0;
+};
+BoxSeen g_boxSeen;
+HWND g_dialog = nullptr;
+
+BOOL CALLBACK AnswerBox(HWND h, LPARAM) {
+  char cls[16] = {0};
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) != "#32770" || !IsWindowVisible(h)) return TRUE;
+  g_boxSeen.owner = GetWindow(h, GW_OWNER);
+  g_boxSeen.dialogEnabled = IsWindowEnabled(g_dialog) != FALSE;
+  ++g_boxSeen.answered;
+  PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return FALSE;
+}
+
+TEST_F(PasswordPrompts, TheSystemsErrorBoxBelongsToTheDialogAndGivesItsFieldTheFocus) {
+  ShowBox = DefaultShowBox;
+  g_boxSeen = BoxSeen{};
+  g_dialog = E().Handle();
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_boxSeen.answered == 0) EnumThreadWindows(GetCurrentThreadId(), &AnswerBox, 0);
+  });
+  bool focusBack = false;
+  HWND active = nullptr;
+  const Outcome o = Encrypting({[&] {
+                                  TypeInto(E().MaskEdit1, "abcde");
+                                  TypeInto(E().MaskEdit2, "abcde");
+                                },
+                                [&] { E().Submit_Button.Click(); },
+                                [&] {
+                                  focusBack = FocusedWithTextSelected(E().MaskEdit1);
+                                  active = GetActiveWindow();
+                                  E().Button1.Click();
+                                }});
+  KillTimer(nullptr, answerer);
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(g_boxSeen.answered, 1);
+  EXPECT_EQ(g_boxSeen.owner, E().Handle());
+  EXPECT_FALSE(g_boxSeen.dialogEnabled);
+  EXPECT_TRUE(focusBack);
+  EXPECT_EQ(active, E().Handle());
+}
+
 TEST_F(PasswordPrompts, EveryWayOfClosingLeavesNoPasswordInTheFields) {
   WriteCry("a.txt.cry", "QJ98");
   // A password of each case of its own: a copy one case left behind
