@@ -412,13 +412,15 @@ BOOL CALLBACK AnswerBox(HWND h, LPARAM) {
   return FALSE;
 }
 
+void CALLBACK AnswerBoxOnce(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_boxSeen.answered == 0) EnumThreadWindows(GetCurrentThreadId(), &AnswerBox, 0);
+}
+
 TEST_F(PasswordPrompts, TheSystemsErrorBoxBelongsToTheDialogAndGivesItsFieldTheFocus) {
   ShowBox = DefaultShowBox;
   g_boxSeen = BoxSeen{};
   g_dialog = E().Handle();
-  const UINT_PTR answerer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-    if (g_boxSeen.answered == 0) EnumThreadWindows(GetCurrentThreadId(), &AnswerBox, 0);
-  });
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 50, &AnswerBoxOnce);
   bool focusBack = false;
   HWND active = nullptr;
   const Outcome o = Encrypting({[&] {
