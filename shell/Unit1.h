@@ -167,9 +167,10 @@ class TMainWin : public kel::win::Form {
   void SetButtonsInStatus();
 
   // One file of DirCryptor->Dir by its caption in the plain or the
-  // encrypted list; true when the output was written.
+  // encrypted list; true when the output was written. refused, if given,
+  // tells whether the file refused CurPwd as the wrong password.
   bool EncrFile(const std::string& caption);
-  bool DecrFile(const std::string& caption);
+  bool DecrFile(const std::string& caption, bool* refused = nullptr);
 
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }
@@ -279,7 +280,7 @@ class TMainWin : public kel::win::Form {
  private:
   // Tool bar at the top, cool bar at the bottom, the two panels between.
   void AlignPanels();
-  bool CryptOneFile(const std::string& caption, bool encrypt);
+  bool CryptOneFile(const std::string& caption, bool encrypt, bool* refused = nullptr);
   // The method's button down with a blue caption, the others up and black.
   void ChooseMethod(std::int32_t method);
   // The window's size, column widths and bands from Interface, and back.
