@@ -1,19 +1,13 @@
 #include "shell/PwdDialogParts.h"
 
+#include "platform/win/SecretText.h"
 #include "shell/Keldara.h"
 
 namespace kel::keldara::pwdparts {
 
 void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
 
-SecureText PasswordOf(const kel::win::MaskEdit& e) {
-  const int n = e.GetTextLength();
-  SecureBytes buf(static_cast<std::size_t>(n) + 1);
-  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
-  SecureText t;
-  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
-  return t;
-}
+SecureText PasswordOf(const kel::win::MaskEdit& e) { return kel::win::SecretTextOf(e); }
 
 RECT PlaceOf(const kel::win::Window& w) {
   RECT r = w.GetWindowRect();

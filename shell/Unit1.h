@@ -117,6 +117,11 @@ class TMainWin : public kel::win::Form {
   void FormActivate();
   void FormDestroy();
   bool FormCloseQuery();
+  // Logoff or shutdown: WM_QUERYENDSESSION's answer (files whose
+  // applications have ended are encrypted again first, then the close
+  // query decides), and WM_ENDSESSION's work once the session does end.
+  bool FormQueryEndSession();
+  void FormEndSession();
   void Exit1Click();
 
   // True, with the busy notice in the status line, while work is running.
@@ -284,9 +289,12 @@ class TMainWin : public kel::win::Form {
   // The window's size, column widths and bands from Interface, and back.
   void ApplyInterface();
   void CaptureInterface();
+  // Once per run: at the session's end or, failing that, at destruction.
+  void WriteSettingsOnce();
 
   bool created_ = false;
   bool activated_ = false;
+  bool settingsWritten_ = false;
   int raisedBy_[2] = {0, 0};  // what RaiseLists took from each list
   bool relaidWhileRaised_ = false;
   bool inLayout_ = false;
