@@ -224,7 +224,9 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   const std::string inPath = path;
   const std::string outPath = inPath + ".cry";
 
-  file::File in = file::File::OpenRead(inPath);
+  // Never read through a link: what it leads to lies outside the folder
+  // the user chose, and the caller wipes the source next.
+  file::File in = file::File::OpenRead(inPath, nullptr, file::Links::refuse);
   if (!in.IsOpen()) return rcOpenFailed;
   const std::int64_t plainSize = in.Size();
   if (plainSize < 0) return rcReadFailed;

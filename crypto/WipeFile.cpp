@@ -31,7 +31,15 @@ std::string DirPrefix(const std::string& name) {
   return dir;
 }
 
-std::int32_t WipeFile(const std::string& name) {
+std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
+  std::string current = name;
+  auto fail = [&] {
+    if (leftAs) *leftAs = current;
+    return rcOpenFailed;
+  };
+  // Through a link, the attributes and the overwrite would reach a file
+  // somewhere else.
+  if (file::IsLink(name)) return fail();
   file::SetAttributes(name, file::attrArchive);  // outcome not tested
 
   const std::string dir = DirPrefix(name);
@@ -41,13 +49,12 @@ std::int32_t WipeFile(const std::string& name) {
   // The throw-away names hide the file's name. When one is taken (a leftover,
   // or a file of the user's), the file is overwritten under the name it has
   // by then: its bytes are never freed unwiped. Any other failure leaves the
-  // file where it is, never given back to a caller that would delete it.
-  std::string current = name;
+  // file where it is, and the caller is told that name.
   file::Error err = file::Error::none;
   for (const std::string* next : {&first, &last}) {
     if (!file::Rename(current, *next, &err)) {
       if (err == file::Error::exists) break;
-      return rcOpenFailed;
+      return fail();
     }
     current = *next;
   }
@@ -55,26 +62,28 @@ std::int32_t WipeFile(const std::string& name) {
   std::uint8_t buf[WipeBufferSize];
   for (auto& b : buf) b = static_cast<std::uint8_t>(RandomValue(256));
 
-  file::File f = file::File::OpenReadWrite(current);
-  if (!f.IsOpen()) return rcOpenFailed;
+  // Never through a link, should one have taken the file's place meanwhile.
+  file::File f = file::File::OpenReadWrite(current, nullptr, file::Links::refuse);
+  if (!f.IsOpen()) return fail();
   const std::int64_t size = f.Size();
-  if (size < 0) return rcOpenFailed;
+  if (size < 0) return fail();
 
   std::int64_t written = 0;
   do {
     std::int64_t n = size - written < WipeBufferSize ? size - written : WipeBufferSize;
     // Write reports success only when every byte went out, so a write that
     // moves nothing cannot keep this loop going.
-    if (!f.Write(buf, n)) return rcOpenFailed;
+    if (!f.Write(buf, n)) return fail();
     written += n;
   } while (written < size);
 
   // Unflushed, the overwrite would be dropped from the cache with the
   // truncation and never reach the disk, where the plain bytes stay.
-  if (!f.Flush()) return rcOpenFailed;
-  if (!f.Seek(0) || !f.Truncate()) return rcOpenFailed;
-  if (!f.Close()) return rcOpenFailed;
-  if (!file::Delete(current)) return rcOpenFailed;
+  if (!f.Flush()) return fail();
+  if (!f.Seek(0) || !f.Truncate()) return fail();
+  if (!f.Close()) return fail();
+  if (!file::Delete(current)) return fail();
+  if (leftAs) leftAs->clear();
   return rcOk;
 }
 

@@ -7,10 +7,12 @@
 namespace kel {
 
 // rcOk when the file was overwritten and deleted, rcOpenFailed when any
-// step failed; the file then stays under the name it had at that step. A
-// throw-away name that is taken ends the renaming: the file is overwritten
-// and deleted under the name it has. The caller closes the file first.
-std::int32_t WipeFile(const std::string& name);
+// step failed; the file then stays under the name it had at that step,
+// which *leftAs receives (empty after rcOk). A throw-away name that is
+// taken ends the renaming: the file is overwritten and deleted under the
+// name it has. A link is never wiped, nor is what it leads to: it fails
+// at once and stays as it is. The caller closes the file first.
+std::int32_t WipeFile(const std::string& name, std::string* leftAs = nullptr);
 
 // The directory part of a name, ready for a file name to be appended:
 // C:\data\letter.doc gives C:\data\, C:\letter.doc gives C:\, letter.doc

@@ -105,10 +105,11 @@ void TMainWin::FileDel(kel::win::ListView& list) {
       if (r != daDelete && r != daAll) continue;
       deleteAll = r == daAll;
     }
-    if (RemoveFile(path, plain))
-      RemoveListItem(list, c);
-    else
-      ShowBox(FormatText("Unable to delete file %s .", path), ProgramTitle, MB_OK | MB_ICONERROR);
+    std::string left;
+    const bool removed = RemoveFile(path, plain, &left);
+    // The entry goes once no file of its name is left, deleted or not.
+    if (left != path) RemoveListItem(list, c);
+    if (!removed) ReportUndeleted(FormatText("Unable to delete file %s .", path), path, left);
   }
   ToolBar1.EnableButton(idStopProcess_Button, false);
   PrgState->Abort = false;

@@ -18,18 +18,28 @@ std::string FormatText(const std::string& pattern, const std::string& s) {
   return pattern.substr(0, at) + s + pattern.substr(at + 2);
 }
 
-bool RemoveFile(const std::string& path, bool wipe) {
+bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
+  std::string at = path;
   bool gone;
   if (wipe) {
     MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
-    gone = WipeFile(path) == rcOk || file::Delete(path);
+    // A wipe that failed halfway has given the file a throw-away name: the
+    // plain delete goes there, or the plain bytes would stay under it.
+    gone = WipeFile(path, &at) == rcOk || file::Delete(at);
   } else {
     MainWin.UpdateStatus(FormatText("Deleting the file %s ...", path));
     file::SetAttributes(path, faArchive);
     gone = file::Delete(path);
   }
   MainWin.UpdateStatus("Idle.");
+  if (left) *left = gone ? std::string() : at;
   return gone;
+}
+
+void ReportUndeleted(const std::string& text, const std::string& path, const std::string& left) {
+  std::string shown = text;
+  if (!left.empty() && left != path) shown += FormatText(" Its contents were left in the file %s .", left);
+  ShowBox(shown, ProgramTitle, MB_OK | MB_ICONERROR);
 }
 
 std::string CryptErrorText(std::int32_t code, const std::string& name) {
@@ -82,23 +92,37 @@ const Way kEncrypt{true, psEncrypting, "File %s already exist in the list of enc
 const Way kDecrypt{false, psDecrypting, "File %s already exist in the list of non encrypted files. Overwrite?",
                    "Decrypting file %s ...", "Unable to delete file %s from the list of encrypted files."};
 
+// The file a caption of the plain (encrypt) or the encrypted list stands for.
+std::string SourcePath(const std::string& dir, const std::string& c, bool encrypt) {
+  return JoinPath(dir, encrypt || ShowCry ? c : c + ".cry");
+}
+
 }  // namespace
+
+bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
+  const std::string source = SourcePath(DirCryptor ? DirCryptor->Dir : std::string(), c, encrypt);
+  if (!file::IsLink(source)) return false;
+  ++LinksSkipped;
+  ShowBox(FormatText("The file %s is a link and was skipped.", source), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+  return true;
+}
 
 bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   const Way& way = encrypt ? kEncrypt : kDecrypt;
   if (refused) *refused = false;
   const std::string dir = DirCryptor ? DirCryptor->Dir : std::string();
-  std::string source, output, outputCaption;
+  const std::string source = SourcePath(dir, c, encrypt);
+  std::string output, outputCaption;
   if (encrypt) {
-    source = JoinPath(dir, c);
     output = JoinPath(dir, c + ".cry");
     outputCaption = ShowCry ? c + ".cry" : c;
   } else {
     const std::string p = ShowCry ? c.substr(0, c.size() < 4 ? 0 : c.size() - 4) : c;
-    source = JoinPath(dir, ShowCry ? c : c + ".cry");
     output = JoinPath(dir, p);
     outputCaption = p;
   }
+  // What a link leads to lies outside the folder the user works in.
+  if (SkipLink(c, encrypt)) return false;
   if (!file::Exists(source)) {
     ShowBox(FormatText("File %s not found.", source), ProgramTitle, MB_OK | MB_ICONERROR);
     return false;
@@ -133,9 +157,11 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   }
   file::SetAttributes(output, attrs);
   if (PrgState->TargetExisted) RemoveListItem(encrypt ? Crypted_ListView : Source_ListView, outputCaption);
-  const bool removed = RemoveFile(source, encrypt);
-  if (!removed) ShowBox(FormatText(way.undeletableText, encrypt ? c : source), ProgramTitle, MB_OK | MB_ICONERROR);
-  if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? 0 : 1, !removed);
+  std::string left;
+  const bool removed = RemoveFile(source, encrypt, &left);
+  if (!removed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);
+  // The entry stays only while the file is there under its name.
+  if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? 0 : 1, left == source);
   return true;
 }
 

@@ -6,9 +6,17 @@
 
 namespace kel::keldara {
 
-// Wiped (wipe on) or deleted; true when the file is gone. The status line
-// tells which, then "Idle.".
-bool RemoveFile(const std::string& path, bool wipe);
+// Wiped (wipe on) or deleted; true when the file is gone. A wipe that fails
+// is followed by a plain delete of the file under the name the wipe left
+// it. *left receives the name the file stays under when it is not gone
+// (path itself, or a throw-away name of a wipe that failed halfway), empty
+// when it is. The status line tells which, then "Idle.".
+bool RemoveFile(const std::string& path, bool wipe, std::string* left = nullptr);
+
+// The box of a source that could not be removed: text names the file the
+// user knows; when a failed wipe left the file under another name, the box
+// says which.
+void ReportUndeleted(const std::string& text, const std::string& path, const std::string& left);
 
 // The box for a failed result code; name stands for %s. "All" in the
 // wrong-password box sets the stop request.

@@ -108,6 +108,7 @@ void TMainWin::DoForAll(std::int32_t mode) {
   ApplyPwdValidity();
   cancelAll.Show();
   UpdateStatus(SearchText);
+  LinksSkipped = 0;
   g_visited.clear();
   // The run starts in the highlighted folder, even when another is open.
   std::string start = User_DirectoryListBox.SelectedPath();
@@ -127,7 +128,9 @@ void TMainWin::DoForAll(std::int32_t mode) {
   PrgState->Abort = false;
   PrgState->ProcState.Exclude(psDirRun);
   cancelAll.Hide();
-  UpdateStatus("Idle.");
+  UpdateStatus(LinksSkipped == 0   ? std::string("Idle.")
+               : LinksSkipped == 1 ? std::string("Idle. 1 link was skipped.")
+                                   : "Idle. " + std::to_string(LinksSkipped) + " links were skipped.");
   DriveComboBox1.Enable(true);
   User_DirectoryListBox.Enable(true);
   if (PrgState->ListsRaised) DropLists();

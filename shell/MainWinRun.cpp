@@ -74,6 +74,8 @@ void TMainWin::ProcessFileList(std::int32_t mode) {
   const std::vector<std::string> files = DirCryptor->Files;
   const std::string dir = DirCryptor->Dir;
   for (const std::string& c : files) {
+    // Before any prompt: a link is never worked on, so no password is asked.
+    if (SkipLink(c, encrypt)) continue;
     if (encrypt) {
       const int r = Encrypt.PromptToEncrypt(c);
       if (r == 2) continue;

@@ -171,6 +171,10 @@ class TMainWin : public kel::win::Form {
   // tells whether the file refused CurPwd as the wrong password.
   bool EncrFile(const std::string& caption);
   bool DecrFile(const std::string& caption, bool* refused = nullptr);
+  // true, after a box naming it, when the caption's file is a link: nothing
+  // is encrypted or decrypted through one. Each skip counts in LinksSkipped.
+  bool SkipLink(const std::string& caption, bool encrypt);
+  std::int32_t LinksSkipped = 0;
 
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }

@@ -21,8 +21,14 @@ enum class Error {
   notFound,      // the file or a folder of its path does not exist
   accessDenied,  // read-only, denied, or held open by another process
   exists,        // rename target exists
+  link,          // a link, opened by an open that refuses links
   other,
 };
+
+// Whether an open goes through a link (or any other reparse point) standing
+// at the path's last name. Refused, the open fails with Error::link and
+// touches nothing behind the link.
+enum class Links { follow, refuse };
 
 // An open file. Move-only; closes itself when destroyed.
 class File {
@@ -34,9 +40,10 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  static File OpenRead(const std::string& path, Error* err = nullptr);
+  static File OpenRead(const std::string& path, Error* err = nullptr, Links links = Links::follow);
   static File Create(const std::string& path, Error* err = nullptr);          // replaces
-  static File OpenReadWrite(const std::string& path, Error* err = nullptr);   // no truncation
+  // No truncation.
+  static File OpenReadWrite(const std::string& path, Error* err = nullptr, Links links = Links::follow);
   // Fails (Error::exists) when the file exists; asks the hook as Op::create.
   static File CreateNew(const std::string& path, Error* err = nullptr);
 
@@ -63,6 +70,8 @@ class File {
   std::string path_;
 };
 
+// Delete, Rename, MoveReplace (for its old path) and SetAttributes act on a
+// link itself or not at all (Error::link, false), never on what it leads to.
 bool Delete(const std::string& path, Error* err = nullptr);
 // Fails (Error::exists) when newPath exists.
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
@@ -72,6 +81,11 @@ bool Rename(const std::string& oldPath, const std::string& newPath, Error* err =
 // name is on the disk.
 bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
 bool Exists(const std::string& path);
+// true when the last name of path is a link or another reparse point, the
+// link itself looked at, not what it leads to. Wine shows a Unix link to a
+// file as that file (and a dangling one as nothing); it is told by the name
+// the opened file really has.
+bool IsLink(const std::string& path);
 // Returns false on failure. POSIX: read-only maps to the owner write bit,
 // the others read back as set only when last set (no-ops on disk).
 bool GetAttributes(const std::string& path, std::uint32_t* attrs);

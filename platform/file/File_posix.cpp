@@ -33,6 +33,8 @@ Error FromErrno(int e) {
       return Error::accessDenied;
     case EEXIST:
       return Error::exists;
+    case ELOOP:  // O_NOFOLLOW met a link
+      return Error::link;
     default:
       return Error::other;
   }
@@ -104,10 +106,12 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
+int NoFollow(Links links) { return links == Links::refuse ? O_NOFOLLOW : 0; }
+
 }  // namespace
 
-File File::OpenRead(const std::string& path, Error* err) {
-  return File(OpenChecked(Op::openRead, path, O_RDONLY, err), path);
+File File::OpenRead(const std::string& path, Error* err, Links links) {
+  return File(OpenChecked(Op::openRead, path, O_RDONLY | NoFollow(links), err), path);
 }
 
 File File::Create(const std::string& path, Error* err) {
@@ -118,8 +122,8 @@ File File::CreateNew(const std::string& path, Error* err) {
   return File(OpenChecked(Op::create, path, O_RDWR | O_CREAT | O_EXCL, err), path);
 }
 
-File File::OpenReadWrite(const std::string& path, Error* err) {
-  return File(OpenChecked(Op::openReadWrite, path, O_RDWR, err), path);
+File File::OpenReadWrite(const std::string& path, Error* err, Links links) {
+  return File(OpenChecked(Op::openReadWrite, path, O_RDWR | NoFollow(links), err), path);
 }
 
 bool File::IsOpen() const { return h_ >= 0; }
@@ -288,6 +292,11 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool GetAttributes(const std::string& path, std::uint32_t* attrs) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
@@ -305,8 +314,9 @@ bool GetAttributes(const std::string& path, std::uint32_t* attrs) {
 
 bool SetAttributes(const std::string& path, std::uint32_t attrs) {
   if (HookFails(Op::setAttributes, path)) return false;
+  // chmod would change the mode of the link's target; a link has none.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
   mode_t mode = st.st_mode & 07777;
   if (attrs & attrReadOnly)
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);

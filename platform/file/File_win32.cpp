@@ -35,21 +35,122 @@ Error FromLastError() {
 
 HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// Closes a handle of this file's own lookups.
+struct Closer {
+  HANDLE h;
+  ~Closer() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
+
+// The name the system gives an open file, in the usual form: no "\\?\",
+// and "\\?\UNC\server" back to "\\server". Empty when it cannot tell.
+// Looked up, not linked: the call came with Vista, and before it no file
+// could be a link without the reparse attribute.
+std::string RealName(HANDLE h) {
+  using Fn = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+  static const auto finalName = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+  if (finalName == nullptr) return std::string();
+  char buf[1024];
+  const DWORD n = finalName(h, buf, sizeof buf, 0 /* FILE_NAME_NORMALIZED | VOLUME_NAME_DOS */);
+  if (n == 0 || n >= sizeof buf) return std::string();
+  std::string name(buf, n);
+  if (name.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\" + name.substr(7);
+  if (name.compare(0, 4, "\\\\?\\") == 0) return name.substr(4);
+  return name;
+}
+
+// The folder part of a full name, without a separator at its end.
+std::string FolderOf(const std::string& full) {
+  const std::size_t cut = full.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : full.substr(0, cut);
+}
+
+std::string LastName(const std::string& full) { return full.substr(full.find_last_of('\\') + 1); }
+
+// A folder by the name the system gives it, the asked name when it cannot
+// tell.
+std::string RealFolder(const std::string& folder) {
+  Closer d{CreateFileA((folder + "\\").c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  std::string real = d.h != INVALID_HANDLE_VALUE ? RealName(d.h) : std::string();
+  if (real.empty()) return folder;
+  if (real.back() == '\\') real.pop_back();
+  return real;
+}
+
+// Windows marks a link with the reparse attribute. Wine opens a Unix link
+// to a file as that file and marks nothing, but the handle knows the name
+// it really has: opened through a link, a file has another name than the
+// one asked for, or lies in another folder. Nothing told, it is no link.
+bool OpenedThroughLink(HANDLE h, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return true;
+  const std::string real = RealName(h);
+  char full[1024];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (real.empty() || n == 0 || n >= sizeof full) return false;
+  const std::string asked(full, n);
+  // The folder's entry holds the long name, whatever form was asked for.
+  std::string name = LastName(asked);
+  WIN32_FIND_DATAA found{};
+  HANDLE f = FindFirstFileA(asked.c_str(), &found);
+  if (f != INVALID_HANDLE_VALUE) {
+    name = found.cFileName;
+    FindClose(f);
+  }
+  if (lstrcmpiA(LastName(real).c_str(), name.c_str()) != 0) return true;
+  // Both folders as the system names them: a folder reached through a
+  // link of its own is still the file's own folder.
+  return lstrcmpiA(FolderOf(real).c_str(), RealFolder(FolderOf(asked)).c_str()) != 0;
+}
+
 // The handle as the layer stores it, or -1 after setting *err.
-std::intptr_t OpenChecked(Op op, const std::string& path, DWORD access, DWORD disposition,
-                          Error* err) {
+std::intptr_t OpenChecked(Op op, const std::string& path, DWORD access, DWORD disposition, Error* err,
+                          Links links = Links::follow) {
   if (HookFails(op, path)) {
     SetError(err, Error::other);
     return -1;
   }
-  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     SetError(err, FromLastError());
     return -1;
   }
+  if (links == Links::refuse && OpenedThroughLink(h, path)) {
+    CloseHandle(h);
+    SetError(err, Error::link);
+    return -1;
+  }
   SetError(err, Error::none);
   return reinterpret_cast<std::intptr_t>(h);
+}
+
+enum class LinkKind { none, own, followed };
+
+// What stands at path: no link, a link the system acts on as itself
+// (Windows' own), or one whose target every call reaches instead (Wine's
+// view of a Unix link to a file: a delete or rename there acts on the
+// target, wherever it lies).
+LinkKind LinkAt(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return LinkKind::none;
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return LinkKind::own;
+  Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  return h.h != INVALID_HANDLE_VALUE && OpenedThroughLink(h.h, path) ? LinkKind::followed : LinkKind::none;
+}
+
+// true, with Error::link, when a call on path would act on a link's target.
+bool ReachesThroughLink(const std::string& path, Error* err) {
+  if (LinkAt(path) != LinkKind::followed) return false;
+  SetError(err, Error::link);
+  return true;
 }
 
 // Win32 counts in DWORDs: long transfers go in pieces.
@@ -57,8 +158,8 @@ constexpr std::int64_t kMaxPiece = 0x40000000;
 
 }  // namespace
 
-File File::OpenRead(const std::string& path, Error* err) {
-  return File(OpenChecked(Op::openRead, path, GENERIC_READ, OPEN_EXISTING, err), path);
+File File::OpenRead(const std::string& path, Error* err, Links links) {
+  return File(OpenChecked(Op::openRead, path, GENERIC_READ, OPEN_EXISTING, err, links), path);
 }
 
 File File::Create(const std::string& path, Error* err) {
@@ -69,8 +170,8 @@ File File::CreateNew(const std::string& path, Error* err) {
   return File(OpenChecked(Op::create, path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, err), path);
 }
 
-File File::OpenReadWrite(const std::string& path, Error* err) {
-  return File(OpenChecked(Op::openReadWrite, path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, err),
+File File::OpenReadWrite(const std::string& path, Error* err, Links links) {
+  return File(OpenChecked(Op::openReadWrite, path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, err, links),
               path);
 }
 
@@ -154,6 +255,7 @@ bool Delete(const std::string& path, Error* err) {
     SetError(err, Error::other);
     return false;
   }
+  if (ReachesThroughLink(path, err)) return false;
   if (!DeleteFileA(path.c_str())) {
     SetError(err, FromLastError());
     return false;
@@ -167,6 +269,7 @@ bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) 
     SetError(err, Error::other);
     return false;
   }
+  if (ReachesThroughLink(oldPath, err)) return false;
   // As MoveFileA, but a move to another drive is on the disk before it returns.
   if (!MoveFileExA(oldPath.c_str(), newPath.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
     SetError(err, FromLastError());
@@ -182,6 +285,7 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     SetError(err, Error::other);
     return false;
   }
+  if (ReachesThroughLink(oldPath, err)) return false;
   // Windows refuses to replace a read-only file; Wine does not. Ask first,
   // so both behave the same.
   const DWORD target = GetFileAttributesA(newPath.c_str());
@@ -203,6 +307,8 @@ bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsLink(const std::string& path) { return LinkAt(path) != LinkKind::none; }
+
 bool GetAttributes(const std::string& path, std::uint32_t* attrs) {
   DWORD a = GetFileAttributesA(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return false;
@@ -211,7 +317,7 @@ bool GetAttributes(const std::string& path, std::uint32_t* attrs) {
 }
 
 bool SetAttributes(const std::string& path, std::uint32_t attrs) {
-  if (HookFails(Op::setAttributes, path)) return false;
+  if (HookFails(Op::setAttributes, path) || ReachesThroughLink(path, nullptr)) return false;
   return SetFileAttributesA(path.c_str(), attrs) != 0;
 }
 

@@ -9,6 +9,7 @@
 #include "crypto/Des.h"
 #include "crypto/Tools.h"
 #include "platform/FaultHooks.h"
+#include "platform/Links.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -476,37 +477,6 @@ TEST_F(CryFile, OutputNameDropsTheLastFourCharacters) {
   }
 }
 
-// A link named in its folder as target (relative), made the way the
-// platform allows: Wine has no Windows links of its own, but a Unix link
-// made beside its files is one to it.
-bool MakeLink(const std::string& dir, const std::string& link, const std::string& target) {
-#ifdef _WIN32
-  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr) {
-    std::string cmd = "Z:\\bin\\ln -s " + target + " " + link;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    // Wine tells neither the end nor the exit code of a Unix program
-    // reliably: wait for the link to show (its target exists when made).
-    const std::string path = dir + "\\" + link;
-    for (int i = 0; i < 200; ++i) {
-      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-      Sleep(50);
-    }
-    return false;
-  }
-  using Fn = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-  auto create = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-  return create != nullptr && create((dir + "\\" + link).c_str(), target.c_str(), 2 /* unprivileged */);
-#else
-  return symlink(target.c_str(), (dir + "/" + link).c_str()) == 0;
-#endif
-}
-
 // A link standing at "name.cry" is replaced by the new ".cry", never written
 // through: its target stays as it was, and a dangling one is not created.
 TEST_F(CryFile, EncryptReplacesALinkAtTheCryName) {
@@ -517,7 +487,7 @@ TEST_F(CryFile, EncryptReplacesALinkAtTheCryName) {
     keltest::TempDir d;
     ASSERT_TRUE(WriteAll(d / "plain.bin", plain));
     ASSERT_TRUE(WriteAll(d / "victim.txt", victim));
-    ASSERT_TRUE(MakeLink(d.path(), "plain.bin.cry", "victim.txt"));
+    ASSERT_TRUE(keltest::MakeLink(d.path(), "plain.bin.cry", "victim.txt"));
     ASSERT_EQ(ReadAll(d / "plain.bin.cry"), victim);  // the link works
     if (dangling) {
       ASSERT_TRUE(file::Delete(d / "victim.txt"));
@@ -539,6 +509,32 @@ TEST_F(CryFile, EncryptReplacesALinkAtTheCryName) {
     EXPECT_EQ(pwd_.DecryptFile((d / "plain.bin.cry").c_str()), rcOk);
     EXPECT_EQ(ReadAll(d / "plain.bin"), plain);
   }
+}
+
+// A plain file reached through a link is not read: what the link leads to
+// lies elsewhere, and a caller wipes the source after success. Decrypting
+// onto a link replaces the link and leaves its target as it was.
+TEST_F(CryFile, LinksAreNeitherReadNorWrittenThrough) {
+  const Bytes victim = {'u', 's', 'e', 'r', ' ', 'd', 'a', 't', 'a'};
+  const Bytes plain = keltest::Pattern(5000, 6);
+  keltest::TempDir d;
+  ASSERT_TRUE(WriteAll(d / "victim.txt", victim));
+  ASSERT_TRUE(keltest::MakeLink(d.path(), "link.txt", "victim.txt"));
+  EXPECT_EQ(pwd_.EncryptFile((d / "link.txt").c_str(), emIDEA), rcOpenFailed);
+  EXPECT_EQ(d.List(), (Names{"link.txt", "victim.txt"}));
+  EXPECT_EQ(ReadAll(d / "victim.txt"), victim);
+  EXPECT_TRUE(file::IsLink(d / "link.txt"));
+
+  // The ".cry" of the link's name, made from a file of its own.
+  ASSERT_TRUE(WriteAll(d / "made.txt", plain));
+  ASSERT_EQ(pwd_.EncryptFile((d / "made.txt").c_str(), emIDEA), rcOk);
+  ASSERT_TRUE(file::Delete(d / "made.txt"));
+  ASSERT_TRUE(file::Rename(d / "made.txt.cry", d / "link.txt.cry"));
+  EXPECT_EQ(pwd_.DecryptFile((d / "link.txt.cry").c_str()), rcOk);
+  EXPECT_EQ(ReadAll(d / "link.txt"), plain);
+  EXPECT_FALSE(file::IsLink(d / "link.txt"));
+  EXPECT_EQ(ReadAll(d / "victim.txt"), victim);
+  EXPECT_EQ(d.List(), (Names{"link.txt", "link.txt.cry", "victim.txt"}));
 }
 
 // A read-only output is not replaced, the Windows way, on both sides.

@@ -7,6 +7,7 @@
 #include "crypto/Random.h"
 #include "crypto/WipeFile.h"
 #include "platform/FaultHooks.h"
+#include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/file/File.h"
 
@@ -59,8 +60,10 @@ TEST(WipeFile, OverwritesInKilobytesThenDeletes) {
   ASSERT_TRUE(WriteAll(p, keltest::Pattern(2500)));
   RandomSeed(0x1234);
   ScriptedHook hook;
-  EXPECT_EQ(WipeFile(p), rcOk);
+  std::string leftAs = "unset";
+  EXPECT_EQ(WipeFile(p, &leftAs), rcOk);
   EXPECT_EQ(dir.List(), Names());
+  EXPECT_EQ(leftAs, "");
 
   auto renames = hook.Of(Op::rename);
   ASSERT_EQ(renames.size(), 2u);
@@ -135,6 +138,32 @@ TEST(WipeFile, ReadOnlyHiddenAndSystemFilesAreWiped) {
   }
 }
 
+// A link is neither renamed nor wiped, and what it leads to keeps its bytes
+// and its attributes.
+TEST(WipeFile, ALinkIsNotWipedNorWhatItLeadsTo) {
+  TempDir dir;
+  const Bytes victim = keltest::Pattern(1500, 5);
+  ASSERT_TRUE(WriteAll(dir / "victim.txt", victim));
+  ASSERT_TRUE(file::SetAttributes(dir / "victim.txt", file::attrReadOnly));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.txt", "victim.txt"));
+  std::string leftAs;
+  {
+    ScriptedHook hook;
+    EXPECT_EQ(WipeFile(dir / "link.txt", &leftAs), rcOpenFailed);
+    EXPECT_TRUE(hook.Of(Op::rename).empty());
+    EXPECT_TRUE(hook.Of(Op::setAttributes).empty());
+  }
+  EXPECT_EQ(leftAs, dir / "link.txt");
+  EXPECT_TRUE(file::IsLink(dir / "link.txt"));
+  EXPECT_EQ(dir.List(), (Names{"link.txt", "victim.txt"}));
+  EXPECT_EQ(ReadAll(dir / "victim.txt"), victim);
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(file::GetAttributes(dir / "victim.txt", &attrs));
+  EXPECT_TRUE(attrs & file::attrReadOnly);
+  ASSERT_TRUE(keltest::RemoveLink(dir.path(), "link.txt"));
+  ASSERT_TRUE(file::SetAttributes(dir / "victim.txt", file::attrNormal));
+}
+
 TEST(WipeFile, MissingFileChangesNothing) {
   TempDir dir;
   ASSERT_TRUE(WriteAll(dir / "other", "keep"));
@@ -170,9 +199,8 @@ TEST(WipeFile, TakenThrowAwayNames) {
   }
 }
 
-// A failing step leaves the file under the name it had then: a caller that
-// fell back to a plain delete under the old name must not find plain bytes
-// to free unwiped.
+// A failing step leaves the file under the name it had then, and says
+// which: a caller that falls back to a plain delete finds it there.
 TEST(WipeFile, FailingStepLeavesTheFileWhereItIs) {
   struct Case {
     const char* what;
@@ -199,11 +227,13 @@ TEST(WipeFile, FailingStepLeavesTheFileWhereItIs) {
     const std::string p = dir / "plain.txt";
     ASSERT_TRUE(WriteAll(p, original));
     RandomSeed(77);
+    std::string leftAs;
     {
       ScriptedHook hook({{c.op, "", c.nth}});
-      EXPECT_EQ(WipeFile(p), rcOpenFailed) << c.what;
+      EXPECT_EQ(WipeFile(p, &leftAs), rcOpenFailed) << c.what;
     }
     EXPECT_EQ(dir.List(), Names{c.left}) << c.what;
+    EXPECT_EQ(leftAs, dir / c.left) << c.what;  // the caller is told where
     const Bytes got = ReadAll(dir / c.left);
     ASSERT_EQ(got.size(), c.sizeLeft) << c.what;
     if (c.sizeLeft > 0) {

@@ -13,6 +13,8 @@
 #include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
+#include "platform/FaultHooks.h"
+#include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/CryptFile_Unit.h"
@@ -234,6 +236,83 @@ TEST_F(DeleteRun, AFileThatCannotBeDeletedIsNamedAndKept) {
     ExpectIdleAfterTheRun();
     DeleteFileA((dir / c.onDisk).c_str());
   }
+}
+
+// A wipe that fails after its renames: the plain delete finds the file
+// under the throw-away name; the box, when there is one, names the file the
+// user chose and where its contents are.
+TEST_F(DeleteRun, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
+  const std::string leftover = dir / "~";
+  struct Case {
+    const char* what;
+    std::vector<keltest::HookRule> rules;
+    std::vector<std::string> boxTexts;
+    std::vector<std::string> onDisk;
+  };
+  const Case cases[] = {
+      {"the delete finds the file", {{keltest::Op::write, leftover, 2}}, {}, {}},
+      {"the file cannot be deleted there either",
+       {{keltest::Op::write, leftover, 2}, {keltest::Op::remove, leftover, 0}},
+       {"Unable to delete file " + Path(Name(1)) + " . Its contents were left in the file " + leftover + " ."},
+       {"~"}},
+      {"the file keeps its name",
+       {{keltest::Op::rename, "", 1}, {keltest::Op::remove, "", 0}},
+       {"Unable to delete file " + Path(Name(1)) + " ."},
+       {Name(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFiles(1);
+    Select(MainWin.Source_ListView, {Name(1)});
+    presses = {Press::del};
+    boxes.clear();
+    {
+      keltest::ScriptedHook hook(c.rules);
+      MainWin.Delete1.Click();
+    }
+    std::vector<std::string> texts;
+    for (const Box& b : boxes) texts.push_back(b.text);
+    EXPECT_EQ(texts, c.boxTexts);
+    EXPECT_EQ(dir.List(), c.onDisk);
+    // The entry stays only while a file of its name does.
+    EXPECT_EQ(Captions(MainWin.Source_ListView),
+              c.onDisk == std::vector<std::string>{Name(1)} ? std::vector<std::string>{Name(1)}
+                                                             : std::vector<std::string>{});
+    ExpectIdleAfterTheRun();
+    for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
+  }
+}
+
+// Deleting a link never reaches what it leads to. Under Wine every call on
+// a link to a file would act on its target, so the link stays, named.
+TEST_F(DeleteRun, ALinkIsDeletedItselfOrKeptNeverItsTarget) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "out").c_str(), nullptr));
+  ASSERT_TRUE(keltest::WriteAll(dir / "out\\victim.txt", std::string("outside")));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.txt", "out/victim.txt"));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.cry", "out/victim.txt"));
+  ShowCry = true;
+  Reread();
+  Select(MainWin.Source_ListView, {"link.txt"});
+  Select(MainWin.Crypted_ListView, {"link.cry"});
+  presses = {Press::del, Press::del};
+  boxes.clear();
+  MainWin.Delete1.Click();
+  MainWin.Delete2.Click();
+  EXPECT_EQ(keltest::ReadAll(dir / "out\\victim.txt"), keltest::Bytes({'o', 'u', 't', 's', 'i', 'd', 'e'}));
+  EXPECT_EQ(prompted.size(), 2u);
+  if (keltest::UnderWine()) {
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Unable to delete file " + Path("link.txt") + " .");
+    EXPECT_EQ(boxes[1].text, "Unable to delete file " + Path("link.cry") + " .");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"link.cry", "link.txt", "out"}));
+    EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"link.txt"});
+    ASSERT_TRUE(keltest::RemoveLink(dir.path(), "link.txt"));
+    ASSERT_TRUE(keltest::RemoveLink(dir.path(), "link.cry"));
+  } else {
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+  }
+  ExpectIdleAfterTheRun();
 }
 
 TEST_F(DeleteRun, WhileTheDialogIsUpItemsAreGoneAndOtherWorkWaits) {

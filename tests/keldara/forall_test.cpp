@@ -335,6 +335,32 @@ TEST_F(FolderRun, LinksToFoldersAreNotFollowed) {
   ExpectEndedIn("");
 }
 
+// Links to files are skipped before any prompt, each named in its box, and
+// the end of the run says how many; what they lead to stays as it was.
+TEST_F(FolderRun, LinksToFilesAreSkippedAndCounted) {
+  MakeTree({"t.txt", "a\\", "a\\a.txt", "k\\", "k\\v.cry"});
+  MakeLink("", "l1.txt", "k/v.cry");
+  MakeLink("a", "l2.txt", "../k/v.cry");
+  Reread();
+  for (const char* n : {"t.txt", "a.txt"}) answers[n] = {Answer::ok, std::string("pw-") + n};
+  Start(0, IDYES);
+  EXPECT_EQ(prompted, (std::vector<Prompt>{{"", "t.txt"}, {"a", "a.txt"}}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Recurse, "The file " + (dir / "l1.txt") + " is a link and was skipped.",
+                                                  "The file " + (dir / "a\\l2.txt") + " is a link and was skipped."}));
+  EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 2 links were skipped.");
+  for (const char* f : {"t.txt", "a\\a.txt"}) ExpectEncrypted(f, std::string("pw-") + Base(f));
+  EXPECT_EQ(Text("k\\v.cry"), Content("v.cry"));
+  EXPECT_EQ(Text("l1.txt"), Content("v.cry"));
+  EXPECT_FALSE(keltest::PathExists(dir / "l1.txt.cry"));
+  EXPECT_FALSE(keltest::PathExists(dir / "a\\l2.txt.cry"));
+  EXPECT_TRUE(PrgState->ProcState.Empty());
+
+  // The count is the run's own: one link in the top folder this time.
+  Start(0, IDNO);
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 1 link was skipped.");
+}
+
 TEST_F(FolderRun, StopEntersNoFurtherFolder) {
   struct Case {
     const char* what;

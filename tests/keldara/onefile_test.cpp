@@ -9,6 +9,8 @@
 
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
+#include "platform/FaultHooks.h"
+#include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Button.h"
 #include "shell/MainWinFile.h"
@@ -206,6 +208,78 @@ TEST_F(OneFile, ASourceThatCannotBeRemovedKeepsItsEntry) {
   EXPECT_TRUE(keltest::PathExists(Path("held.txt.cry")));
   EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"held.txt"});
   EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"held.txt"});
+}
+
+// A wipe that fails after its renames left the plain file under a
+// throw-away name: the plain delete goes there, and the list and the box
+// speak of the file the user knows.
+TEST_F(OneFile, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
+  const std::string leftover = Path("~");
+  struct Case {
+    const char* what;
+    std::vector<keltest::HookRule> rules;
+    std::vector<Box> wantBoxes;
+    std::vector<std::string> onDisk;
+  };
+  const Case cases[] = {
+      {"the delete finds the file", {{keltest::Op::write, leftover, 2}}, {}, {"a.txt.cry"}},
+      {"the file cannot be deleted there either",
+       {{keltest::Op::write, leftover, 2}, {keltest::Op::remove, leftover, 0}},
+       {{"Unable to delete file a.txt from the list of non encrypted files. Its contents were left in the file " +
+             leftover + " .",
+         ProgramTitle, MB_OK | MB_ICONERROR}},
+       {"a.txt.cry", "~"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(3000, 'p')));
+    Reread();
+    boxes.clear();
+    {
+      keltest::ScriptedHook hook(c.rules);
+      EXPECT_TRUE(MainWin.EncrFile("a.txt"));
+    }
+    ASSERT_EQ(boxes.size(), c.wantBoxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].text, c.wantBoxes[i].text);
+      EXPECT_EQ(boxes[i].type, c.wantBoxes[i].type);
+    }
+    EXPECT_EQ(dir.List(), c.onDisk);
+    // No file of its name is left: its entry is gone either way.
+    EXPECT_TRUE(Captions(MainWin.Source_ListView).empty());
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt"});
+    for (const std::string& n : dir.List()) DeleteFileA(Path(n).c_str());
+  }
+}
+
+// A link in the list is never encrypted or decrypted, nor is what it leads
+// to touched: the box names it, and the cipher core refuses it besides.
+TEST_F(OneFile, ALinkIsSkippedWithABoxNamingIt) {
+  ASSERT_TRUE(CreateDirectoryA(Path("out").c_str(), nullptr));
+  ASSERT_TRUE(keltest::WriteAll(Path("out\\victim.txt"), std::string("outside")));
+  ASSERT_TRUE(keltest::WriteAll(Path("out\\victim.cry"), std::string("outside too")));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.txt", "out/victim.txt"));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "other.txt.cry", "out/victim.cry"));
+  ShowCry = false;
+  Reread();
+  ASSERT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"link.txt"});
+  ASSERT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"other.txt"});
+  MainWin.LinksSkipped = 0;
+  EXPECT_FALSE(MainWin.EncrFile("link.txt"));
+  EXPECT_FALSE(MainWin.DecrFile("other.txt"));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "The file " + Path("link.txt") + " is a link and was skipped.");
+  EXPECT_EQ(boxes[1].text, "The file " + Path("other.txt.cry") + " is a link and was skipped.");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_EQ(MainWin.LinksSkipped, 2);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"link.txt", "other.txt.cry", "out"}));
+  EXPECT_EQ(keltest::ReadAll(Path("out\\victim.txt")), keltest::Bytes({'o', 'u', 't', 's', 'i', 'd', 'e'}));
+  EXPECT_EQ(keltest::ReadAll(Path("out\\victim.cry")).size(), 11u);
+  EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"link.txt"});
+  EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"other.txt"});
+  EXPECT_TRUE(PrgState->ProcState.Empty());
+  ASSERT_TRUE(keltest::RemoveLink(dir.path(), "link.txt"));
+  ASSERT_TRUE(keltest::RemoveLink(dir.path(), "other.txt.cry"));
 }
 
 TEST_F(OneFile, EveryResultCodeHasItsMessage) {

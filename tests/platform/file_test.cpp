@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FaultHooks.h"
+#include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/file/File.h"
 
@@ -175,6 +176,77 @@ TEST(File, AttributesReadBack) {
   std::uint32_t d = 0;
   ASSERT_TRUE(kf::GetAttributes(dir.path(), &d));
   EXPECT_TRUE(d & kf::attrDirectory);
+}
+
+// A link is told from the link itself, whatever it leads to; an open that
+// refuses links fails on one, and no call changes what a link leads to.
+TEST(FileLinks, LinksAreToldAndNeverReachedThrough) {
+  TempDir dir;
+  const std::string real = dir / "real";
+  ASSERT_TRUE(WriteAll(dir / "target.txt", "target"));
+#ifdef _WIN32
+  ASSERT_TRUE(CreateDirectoryA(real.c_str(), nullptr));
+#else
+  ASSERT_EQ(mkdir(real.c_str(), 0777), 0);
+#endif
+  ASSERT_TRUE(WriteAll(keltest::Join(real, "inner.txt"), "inner"));
+  const std::vector<std::string> links = {"link.txt", "inner.txt", "via", "moving.txt"};
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.txt", "target.txt"));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "inner.txt", "real/inner.txt"));  // same name, other folder
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "via", "real"));                  // a folder
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "moving.txt", "target.txt"));
+
+  struct Case {
+    std::string path;
+    bool link;
+  } cases[] = {
+      {dir / "target.txt", false},
+      {dir / "link.txt", true},
+      {dir / "inner.txt", true},
+      {dir / "via", true},
+      {real, false},
+      // A folder reached through a link is still the file's own folder.
+      {keltest::Join(dir / "via", "inner.txt"), false},
+      {dir / "missing", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kf::IsLink(c.path), c.link) << c.path;
+
+  for (const char* name : {"link.txt", "inner.txt"}) {
+    SCOPED_TRACE(name);
+    kf::Error err = kf::Error::none;
+    EXPECT_FALSE(kf::File::OpenRead(dir / name, &err, kf::Links::refuse).IsOpen());
+    EXPECT_EQ(err, kf::Error::link);
+    err = kf::Error::none;
+    EXPECT_FALSE(kf::File::OpenReadWrite(dir / name, &err, kf::Links::refuse).IsOpen());
+    EXPECT_EQ(err, kf::Error::link);
+    EXPECT_TRUE(kf::File::OpenRead(dir / name).IsOpen());  // followed when asked to
+  }
+  for (const std::string& plain : {dir / "target.txt", keltest::Join(dir / "via", "inner.txt")})
+    EXPECT_TRUE(kf::File::OpenReadWrite(plain, nullptr, kf::Links::refuse).IsOpen()) << plain;
+
+  // Windows and POSIX act on the link itself; Wine's calls would reach the
+  // target, so they are refused there.
+#ifdef _WIN32
+  const bool onTheLink = !keltest::UnderWine();
+#else
+  const bool onTheLink = true;
+#endif
+  kf::Error err = kf::Error::none;
+  EXPECT_EQ(kf::Rename(dir / "moving.txt", dir / "moved.txt", &err), onTheLink);
+  EXPECT_EQ(err, onTheLink ? kf::Error::none : kf::Error::link);
+  err = kf::Error::none;
+  EXPECT_EQ(kf::Delete(dir / "link.txt", &err), onTheLink);
+  EXPECT_EQ(err, onTheLink ? kf::Error::none : kf::Error::link);
+  kf::SetAttributes(dir / "inner.txt", kf::attrReadOnly);
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(kf::GetAttributes(keltest::Join(real, "inner.txt"), &attrs));
+  EXPECT_FALSE(attrs & kf::attrReadOnly);
+  EXPECT_EQ(ReadAll(dir / "target.txt"), Text("target"));
+  EXPECT_EQ(ReadAll(keltest::Join(real, "inner.txt")), Text("inner"));
+
+  for (const std::string& link : links) keltest::RemoveLink(dir.path(), link);
+  if (onTheLink) keltest::RemoveLink(dir.path(), "moved.txt");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"real", "target.txt"}));
 }
 
 #ifdef _WIN32
