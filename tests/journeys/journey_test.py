@@ -30,8 +30,8 @@ PASSWORD = "Secret12"     # DES takes 6 to 8 characters
 METHOD_TEXT = "Since your default encryption method has changed, you will be prompted to assign a new password."
 BUSY_TEXT = "Please wait until the process is finished."
 
-# Every command of the main window, with the journey that reaches it by real
-# input. A journey records each use as it happens; an entry no journey used
+# Every command of the main window and its dialogs, the list gestures and the
+# keys, with the journey that reaches it by real input. A journey records each use as it happens; an entry no journey used
 # in this run fails the test.
 COMMANDS = {
     "File > Encrypt": "a",
@@ -66,6 +66,20 @@ COMMANDS = {
     "DES_Button": "f",
     "TDES_Button": "f",
     "IDEA_Button": "f",
+    "main window > F1": "h",
+    "list > Shift+F10": "h",
+    "list > context-menu key": "h",
+    "Preferences > F1": "prefhelp",
+    "plain list > double-click": "dblclick",
+    "encrypted list > double-click": "dblclick",
+    "plain list > drag to the encrypted list": "drag",
+    "encrypted list > drag to the plain list": "drag",
+    "plain list > column click": "sort",
+    "encrypted list > column click": "sort",
+    "drive box > mouse": "drive",
+    "drive box > keys": "drive",
+    "drive picker > Ok": "drive",
+    "splitter": "splitter",
 }
 
 # Tool button command ids, in the tool bar's order.
@@ -158,6 +172,20 @@ class Input:
         args += ["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [button]
         for m in reversed(mods):
             args += ["keyup", m]
+        self.xdo(*args)
+
+    def drag(self, top, start, end, steps=8):
+        """Presses the left button at start, moves to end in steps, releases it there."""
+        self.focus(top)
+        # As a hand does: held a moment, then a first short move along the row.
+        # Wine's list view starts an item's drag only while the pointer is
+        # still over the item when the move leaves the drag threshold.
+        args = ["mousemove", start[0], start[1], "mousedown", 1, "sleep", 0.3,
+                "mousemove", start[0] + 6, start[1], "sleep", 0.1]
+        for i in range(1, steps + 1):
+            args += ["sleep", 0.05, "mousemove", start[0] + (end[0] - start[0]) * i // steps,
+                     start[1] + (end[1] - start[1]) * i // steps]
+        args += ["sleep", 0.1, "mouseup", 1]
         self.xdo(*args)
 
     def key(self, top, *keys):
@@ -987,6 +1015,7 @@ def journey_h(j):
     k = j.start(folder)
     k.click_item(k.plain, "keyed.txt")
     k.x.key(k.main, "shift+F10")
+    use("list > Shift+F10")
     m = k.popup()
     j.x.shot("h-shift-f10")
     k.popup_choose(m, POPUP2, "Encrypt", "plain list > Encrypt")
@@ -994,6 +1023,7 @@ def journey_h(j):
     poll("keyed.txt encrypted", lambda: k.names(k.crypted) == ["keyed.txt"])
     k.click_item(k.crypted, "keyed.txt")
     k.x.key(k.main, "Menu")
+    use("list > context-menu key")
     m = k.popup()
     j.x.shot("h-menu-key")
     k.popup_choose(m, POPUP3, "Decrypt", "encrypted list > Decrypt")
@@ -1001,15 +1031,132 @@ def journey_h(j):
     poll("keyed.txt decrypted", lambda: k.names(k.plain) == ["keyed.txt"])
     check(j.on_disk(folder) == {"keyed.txt": data}, "keyed.txt back")
     k.x.key(k.main, "F1")
+    use("main window > F1")
     w = notepad(j, "Keldara.hlp")
     close_notepad(j, w)
+    k.exit()
+
+
+# dblclick: a double-click on a file of either list encrypts or decrypts it.
+def journey_dblclick(j):
+    data = content("twice.txt", 2000)
+    folder = j.folder("dblclick", {"twice.txt": data})
+    k = j.start(folder)
+    k.click_item(k.plain, "twice.txt", double=True)
+    use("plain list > double-click")
+    d = k.wait_top("Encryption procedure")
+    j.x.shot("dblclick-prompt")
+    check("twice.txt" in k.texts(d), "the prompt names twice.txt: %r" % k.texts(d))
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("twice.txt moved to the encrypted list",
+         lambda: not k.names(k.plain) and k.names(k.crypted) == ["twice.txt"])
+    check(sorted(j.on_disk(folder)) == ["twice.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "twice.txt", PASSWORD, data)
+    k.click_item(k.crypted, "twice.txt", double=True)
+    use("encrypted list > double-click")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("twice.txt back in the plain list", lambda: k.names(k.plain) == ["twice.txt"] and not k.names(k.crypted))
+    check(j.on_disk(folder) == {"twice.txt": data}, "twice.txt back byte for byte")
+    k.exit()
+
+
+def client_point(lst, dy=-12):
+    """A point of a list's client area below its items: its lower edge less dy."""
+    c = lst["client"]
+    return (c[0] + c[2]) // 2, c[3] + dy
+
+
+# drag: a file dragged to the other list is encrypted or decrypted; dropped
+# on the list it came from, nothing happens.
+def journey_drag(j):
+    data = content("dragged.txt", 2000)
+    folder = j.folder("drag", {"dragged.txt": data})
+    k = j.start(folder)
+
+    def nothing(lst, name, disk):
+        j.x.drag(k.main, center(k.item(lst, name)["rect"]), client_point(lst))
+        # Nothing to wait for: a prompt would show within this time.
+        time.sleep(1.5)
+        check(k.idle(), "a drop on its own list asks nothing: %s" % [w["text"] for w in k.tops()])
+        check(j.on_disk(folder) == disk, "a drop on its own list leaves the files: %s" % sorted(j.on_disk(folder)))
+
+    nothing(k.plain, "dragged.txt", {"dragged.txt": data})
+    j.x.drag(k.main, center(k.item(k.plain, "dragged.txt")["rect"]), client_point(k.crypted))
+    use("plain list > drag to the encrypted list")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("dragged.txt moved to the encrypted list",
+         lambda: not k.names(k.plain) and k.names(k.crypted) == ["dragged.txt"])
+    j.x.shot("drag-encrypted")
+    check(sorted(j.on_disk(folder)) == ["dragged.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "dragged.txt", PASSWORD, data)
+    nothing(k.crypted, "dragged.txt", j.on_disk(folder))
+    j.x.drag(k.main, center(k.item(k.crypted, "dragged.txt")["rect"]), client_point(k.plain))
+    use("encrypted list > drag to the plain list")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("dragged.txt back in the plain list", lambda: k.names(k.plain) == ["dragged.txt"] and not k.names(k.crypted))
+    check(j.on_disk(folder) == {"dragged.txt": data}, "dragged.txt back byte for byte")
+    k.exit()
+
+
+# sort: a click on a column header sorts that list by the column; every
+# accepted click flips the one direction that both lists share.
+def journey_sort(j):
+    sizes = {"a.txt": 200, "b.txt": 300, "c.txt": 100, "x.cry": 50, "y.cry": 500, "z.cry": 5}
+    folder = j.folder("sort", {n: content(n, size) for n, size in sizes.items()})
+    k = j.start(folder)
+    order = lambda lst: [i["texts"][0] for i in k.items(lst)]
+
+    def header_click(lst, column, command):
+        hd = k.child(lst, "SysHeader32")
+        k.x.click(k.main, *center(k.spy.ask("hd %d" % hd["hwnd"])["items"][column]["rect"]))
+        use(command)
+
+    check(order(k.plain) == ["a.txt", "b.txt", "c.txt"] and order(k.crypted) == ["x", "y", "z"],
+          "by name at start: %s %s" % (order(k.plain), order(k.crypted)))
+    check([i["texts"][1] for i in k.items(k.plain)] == ["200", "300", "100"], "the sizes shown")
+    for lst, column, want, command in (
+            (k.plain, 1, ["b.txt", "a.txt", "c.txt"], "plain list > column click"),   # the first click: descending
+            (k.plain, 1, ["c.txt", "a.txt", "b.txt"], "plain list > column click"),   # again: ascending
+            (k.plain, 0, ["c.txt", "b.txt", "a.txt"], "plain list > column click"),   # a new column keeps the flip
+            (k.crypted, 1, ["z", "x", "y"], "encrypted list > column click")):
+        header_click(lst, column, command)
+        poll("sorted %s" % want, lambda: order(lst) == want, 5)
+        j.x.shot("sort-%s" % "-".join(want))
+    # The plain list's clicks left the encrypted list as it was until its own.
+    check(order(k.plain) == ["c.txt", "b.txt", "a.txt"], "the plain list after the other's click: %s" % order(k.plain))
+    k.exit()
+
+
+# prefhelp: F1 in the preferences reaches the help as Contents does; the
+# dialog still works after.
+def journey_prefhelp(j):
+    text = help_file(j)
+    folder = j.folder("prefhelp", {})
+    k = j.start(folder)
+    p = options(k)
+    k.x.key(p, "F1")
+    use("Preferences > F1")
+    w = notepad(j, "Keldara.hlp")
+    j.x.shot("prefhelp")
+    check(notepad_text(j, w).encode() in (text, text.rstrip(b"\r\n")), "the help file shown: %r" % notepad_text(j, w))
+    close_notepad(j, w)
+    check(k.top("Preferences"), "the preferences still open after the help")
+    set_check(k, p, SHOWCRY, True)
+    k.press(p, "Cancel")
+    k.gone(p)
+    k.wait_idle()
+    p = options(k)
+    check(k.child(p, "Button", SHOWCRY).get("check") != 1, "Cancel kept nothing")
+    k.press(p, "Cancel")
+    k.gone(p)
     k.exit()
 
 
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
-            ("i", journey_i)]
+            ("i", journey_i), ("dblclick", journey_dblclick), ("drag", journey_drag), ("sort", journey_sort),
+            ("prefhelp", journey_prefhelp)]
 
 
 def main():
