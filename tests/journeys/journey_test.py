@@ -421,6 +421,11 @@ class Journeys:
     def unix(self, winpath):
         return os.path.join(self.drive_c, *winpath[3:].split("\\"))
 
+    def unix_any(self, winpath):
+        """A path on any drive of the prefix, by its dosdevices link."""
+        top = os.path.realpath(os.path.join(self.prefix.dir, "dosdevices", winpath[:2].lower()))
+        return os.path.join(top, *[p for p in winpath[3:].split("\\") if p])
+
     def folder(self, name, files):
         """A fresh work folder C:\\journeys\\name with files {relative path: bytes}."""
         win = "C:\\journeys\\" + name
@@ -1152,11 +1157,117 @@ def journey_prefhelp(j):
     k.exit()
 
 
+def shown_dir(k):
+    """The folder the directory box shows: its entries down to the current one."""
+    lb = k.spy.ask("lb %d" % k.dirbox["hwnd"])
+    parts = [i["text"].strip() for i in lb["items"][:lb["current"] + 1]]
+    return parts[0] + "\\".join(parts[1:])  # the root entry ends in "\\"
+
+
+def lists_follow(j, k, win):
+    """The directory box shows win, and both lists hold its files."""
+    poll("the directory box at %s" % win, lambda: shown_dir(k).lower() == win.lower(), 10)
+    top = j.unix_any(win)
+    files = [n for n in os.listdir(top) if os.path.isfile(os.path.join(top, n))]
+    plain = sorted(n for n in files if not n.lower().endswith(".cry"))
+    crypted = sorted(n[:-4] for n in files if n.lower().endswith(".cry"))
+    poll("the lists of %s: %s %s" % (win, plain, crypted),
+         lambda: k.names(k.plain) == plain and k.names(k.crypted) == crypted, 10)
+
+
+def pick_drive(k, owner, combo, letter):
+    """Opens the drive box with the mouse and clicks the drive's entry."""
+    k.x.click(owner, *center(combo["rect"]))
+    drop = poll("the drive list dropped", lambda: next((w for w in k.tops() if w["class"] == "ComboLBox"), None), 5)
+    entry = next((i for i in k.spy.ask("lb %d" % drop["hwnd"])["items"] if i["text"].startswith(letter)), None)
+    check(entry, "%s in the drive list" % letter)
+    k.x.click(owner, *center(entry["rect"]))
+
+
+# drive: another drive picked in the drive box with the mouse and with keys;
+# a drive that is not ready brings the drive picker, which closes on a ready one.
+def journey_drive(j):
+    folder = j.folder("drive", {"here.txt": b"here"})
+    k = j.start(folder)
+    combo = k.child(k.main, "ComboBox")
+    drives = k.spy.ask("cb %d" % combo["hwnd"])["items"]
+    check([d[:2] for d in drives] == ["C:", "X:", "Y:", "Z:"], "the drives in capitals: %s" % drives)
+    pick_drive(k, k.main, combo, "Y:")
+    use("drive box > mouse")
+    lists_follow(j, k, "Y:\\")
+    j.x.shot("drive-y")
+    check(bare(k.spy.ask("win %d" % combo["hwnd"])["text"]).startswith("Y:"), "the drive box shows Y:")
+    # The drive box keeps the focus: Home picks the first drive.
+    k.x.key(k.main, "Home")
+    use("drive box > keys")
+    poll("C: in the drive box", lambda: k.spy.ask("win %d" % combo["hwnd"])["text"].startswith("C:"), 5)
+    lists_follow(j, k, shown_dir(k))
+    check(shown_dir(k).upper().startswith("C:\\"), "the directory box on C: %r" % shown_dir(k))
+    # X: is mapped to a folder that is not there.
+    k.x.key(k.main, "Down")
+    picker = k.wait_top("Error!")
+    j.x.shot("drive-picker")
+    text = k.texts(picker)
+    check("Device is not ready." in text and "Please specify another" in text, "the picker's text: %r" % text)
+    pcombo = k.child(picker, "ComboBox")
+    check(k.spy.ask("cb %d" % pcombo["hwnd"])["current"] == 0, "the picker opens on its first drive")
+    pick_drive(k, picker, pcombo, "X:")
+    poll("X: in the picker", lambda: k.spy.ask("win %d" % pcombo["hwnd"])["text"].startswith("X:"), 5)
+    k.press(picker, "Ok")
+    # Nothing to wait for: the picker would close within this time.
+    time.sleep(1)
+    check(k.top("Error!"), "Ok on a drive that is not ready keeps the picker")
+    pick_drive(k, picker, pcombo, "Y:")
+    poll("Y: in the picker", lambda: k.spy.ask("win %d" % pcombo["hwnd"])["text"].startswith("Y:"), 5)
+    k.press(picker, "Ok")
+    use("drive picker > Ok")
+    k.gone(picker)
+    lists_follow(j, k, "Y:\\")
+    check(k.spy.ask("win %d" % combo["hwnd"])["text"].startswith("Y:"), "the drive box shows Y:")
+    k.wait_idle()
+    k.exit()
+
+
+# splitter: dragged to the right, the directory box and the drive box widen
+# and the lists narrow by as much; no height changes.
+def journey_splitter(j):
+    folder = j.folder("splitter", {"wide.txt": b"wide"})
+    k = j.start(folder)
+    combo = k.child(k.main, "ComboBox")
+    parts = [k.dirbox, combo, k.plain, k.crypted]
+    rect = lambda w: k.spy.ask("win %d" % w["hwnd"])["rect"]
+    before = [rect(w) for w in parts]
+    bar = k.child(k.main, "KelSplitter")
+    x, y = center(bar["rect"])
+    j.x.drag(k.main, (x, y), (x + 80, y))
+    use("splitter")
+    width = lambda r: r[2] - r[0]
+    poll("the directory box 80 wider", lambda: width(rect(k.dirbox)) == width(before[0]) + 80, 5)
+    j.x.shot("splitter")
+    after = [rect(w) for w in parts]
+    for name, b, a, grow in zip(("directory box", "drive box", "plain list", "encrypted list"), before, after,
+                                (80, 80, -80, -80)):
+        check(width(a) == width(b) + grow and a[3] - a[1] == b[3] - b[1], "%s: %s, then %s" % (name, b, a))
+    check(k.names(k.plain) == ["wide.txt"], "the plain list after the move")
+    k.exit()
+
+
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("i", journey_i), ("dblclick", journey_dblclick), ("drag", journey_drag), ("sort", journey_sort),
-            ("prefhelp", journey_prefhelp)]
+            ("prefhelp", journey_prefhelp), ("drive", journey_drive), ("splitter", journey_splitter)]
+
+
+def make_drives(top):
+    """Drive X: mapped to a folder that is not there (not ready) and Y: to a
+    folder with a file and a sub-folder: made before the prefix's services
+    start, which read the drives once."""
+    os.makedirs(os.path.join(top, "ydrive", "sub"))
+    with open(os.path.join(top, "ydrive", "onY.txt"), "wb") as f:
+        f.write(b"on drive Y")
+    os.symlink(os.path.join(top, "missing"), os.path.join(top, "dosdevices", "x:"))
+    os.symlink(os.path.join(top, "ydrive"), os.path.join(top, "dosdevices", "y:"))
 
 
 def main():
@@ -1182,7 +1293,7 @@ def main():
         prefix = Prefix(a.wine_run)
         prefix.env["DISPLAY"] = display
         prefix.env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
-        prefix.start()
+        prefix.start(booted=lambda: make_drives(prefix.dir))
         # Without a window manager Wine waits for one on every hidden window
         # unless it manages them itself.
         for exe in ("Keldara.exe", "notepad.exe", "winspy.exe"):
