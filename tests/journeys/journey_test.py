@@ -1161,7 +1161,7 @@ def shown_dir(k):
     """The folder the directory box shows: its entries down to the current one."""
     lb = k.spy.ask("lb %d" % k.dirbox["hwnd"])
     parts = [i["text"].strip() for i in lb["items"][:lb["current"] + 1]]
-    return parts[0] + "\\".join(parts[1:])  # the root entry ends in "\\"
+    return parts[0] + "\\".join(parts[1:])  # the root entry ends in a backslash
 
 
 def lists_follow(j, k, win):
