@@ -253,8 +253,10 @@ class Keldara:
         self.controls()
 
     def _find_main(self):
+        aside = getattr(self.j, "aside", None)
         for w in self.spy.ask("top"):
-            if w["class"] == "KelForm" and w["text"] == MAIN_CAPTION and w["visible"]:
+            if w["class"] == "KelForm" and w["text"] == MAIN_CAPTION and w["visible"] and \
+                    not (aside and aside.main["hwnd"] == w["hwnd"]):
                 return w
         return None
 
@@ -463,6 +465,15 @@ class Journeys:
         if getattr(self, "app", None):
             self.app.kill()
             self.app = None
+
+    def keep_aside(self):
+        """The running Keldara goes on beside the next ones, untouched."""
+        self.aside, self.app = self.app, None
+
+    def take_back(self):
+        self.stop_app()
+        self.app, self.aside = getattr(self, "aside", None), None
+        return self.app
 
     def start(self, folder, tip=True):
         self.stop_app()
@@ -733,7 +744,9 @@ def help_file(j, text=b"Keldara help, as the test put it here.\r\n"):
     path = j.unix(INSTDIR + "\\Keldara.hlp")
     with open(path, "wb") as f:
         f.write(text)
-    j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+    if not getattr(j, "hlp_type", False):
+        j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+        j.hlp_type = True
     return text
 
 
@@ -768,8 +781,9 @@ def answer_prompts(k, caption, pwd, twice, done, timeout=60):
 
 # stop: the Stop button during a long encryption, confirmed.
 def journey_stop(j):
+    # About 4 s of Triple DES here (14 MiB/s); Stop lands within 2 s.
     block = os.urandom(1 << 20)
-    big = block * 160
+    big = block * 64
     folder = j.folder("stop", {"big.bin": big})
     k = j.start(folder)
     # Triple DES, the slowest method, leaves time to reach the button.
@@ -842,9 +856,23 @@ def journey_master(j):
 
 
 # i: one password for a session, expiring after a minute by the real timer.
-def journey_i(j):
-    files = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
-    folder = j.folder("i", files)
+# Its Keldara waits out the minute beside the journeys run meanwhile, each
+# in a Keldara of its own: none of them can touch its session password.
+I_FILES = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
+
+
+def i_encrypt(j, k, folder, name, asked):
+    k.click_item(k.plain, name)
+    k.click_tool("Encrypt_Button")
+    if asked:
+        k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
+    check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
+    encrypted(j, folder, name, PASSWORD, I_FILES[name])
+
+
+def journey_i_begin(j):
+    folder = j.folder("i", I_FILES)
     k = j.start(folder)
     p = options(k)
     set_check(k, p, "One password for a session", True)
@@ -856,27 +884,25 @@ def journey_i(j):
     j.x.shot("i-preferences")
     k.press(p, "Ok")
     k.gone(p)
-
-    def encrypt(name, asked):
-        k.click_item(k.plain, name)
-        k.click_tool("Encrypt_Button")
-        if asked:
-            k.password("Encryption procedure", PASSWORD, twice=True)
-        poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
-        check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
-        encrypted(j, folder, name, PASSWORD, files[name])
-
-    encrypt("i1.txt", True)
-    entered = time.time()
+    i_encrypt(j, k, folder, "i1.txt", True)
+    k.entered = time.time()
     check(k.tool("PwdExpire_Button")["enabled"], "the expire button enabled by the session password")
-    encrypt("i2.txt", False)
-    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"], 90, 0.5)
-    waited = time.time() - entered
+    i_encrypt(j, k, folder, "i2.txt", False)
+    j.keep_aside()
+
+
+def journey_i_end(j):
+    k = j.take_back()
+    check(k, "journey i's Keldara is not running")
+    folder = k.folder
+    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"],
+         max(5, 90 - (time.time() - k.entered)), 0.5)
+    waited = time.time() - k.entered
     check(waited > 55, "expired after %.0f s, not before the minute" % waited)
-    encrypt("i3.txt", True)
+    i_encrypt(j, k, folder, "i3.txt", True)
     k.click_tool("PwdExpire_Button")
     poll("the expire button disabled", lambda: not k.tool("PwdExpire_Button")["enabled"], 5)
-    encrypt("i4.txt", True)
+    i_encrypt(j, k, folder, "i4.txt", True)
     p = options(k)
     set_check(k, p, "One password for a session", False)
     k.press(p, "Ok")
@@ -1252,11 +1278,13 @@ def journey_splitter(j):
     k.exit()
 
 
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
-            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
+# Journey i's minute is waited out while the journeys between its two halves run.
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
-            ("i", journey_i), ("dblclick", journey_dblclick), ("drag", journey_drag), ("sort", journey_sort),
-            ("prefhelp", journey_prefhelp), ("drive", journey_drive), ("splitter", journey_splitter)]
+            ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
+            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
+            ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
+            ("i", journey_i_end)]
 
 
 def make_drives(top):
@@ -1336,6 +1364,8 @@ def main():
         failed.append("set-up")
     finally:
         if j:
+            j.stop_app()
+            j.take_back()
             j.stop_app()
             j.spy.stop()
         if prefix:
