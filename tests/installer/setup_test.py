@@ -104,11 +104,15 @@ class Prefix:
             out.seek(0)
             return rc, out.read().decode("latin-1", "replace")
 
-    def start(self):
+    def start(self, booted=None):
+        """booted(), when given, runs while no Wine process is up, before the
+        server that serves the rest starts (drives made then are seen)."""
         # The locale the programs run with (scripts/wine-run) from the start.
         rc, out = self.tool(["env", "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8", "wineboot", "-i"], 180)
         check(rc == 0, "wineboot -i failed:\n" + out[-2000:])
         self.tool(["wineserver", "-w"], 60)
+        if booted:
+            booted()
         self.tool(["wineserver", "-p"], 30)
         self.server = True
         # A crash must end the program with its own code, not wait in a debugger.

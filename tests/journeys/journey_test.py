@@ -30,8 +30,8 @@ PASSWORD = "Secret12"     # DES takes 6 to 8 characters
 METHOD_TEXT = "Since your default encryption method has changed, you will be prompted to assign a new password."
 BUSY_TEXT = "Please wait until the process is finished."
 
-# Every command of the main window, with the journey that reaches it by real
-# input. A journey records each use as it happens; an entry no journey used
+# Every command of the main window and its dialogs, the list gestures and the
+# keys, with the journey that reaches it by real input. A journey records each use as it happens; an entry no journey used
 # in this run fails the test.
 COMMANDS = {
     "File > Encrypt": "a",
@@ -66,6 +66,20 @@ COMMANDS = {
     "DES_Button": "f",
     "TDES_Button": "f",
     "IDEA_Button": "f",
+    "main window > F1": "h",
+    "list > Shift+F10": "h",
+    "list > context-menu key": "h",
+    "Preferences > F1": "prefhelp",
+    "plain list > double-click": "dblclick",
+    "encrypted list > double-click": "dblclick",
+    "plain list > drag to the encrypted list": "drag",
+    "encrypted list > drag to the plain list": "drag",
+    "plain list > column click": "sort",
+    "encrypted list > column click": "sort",
+    "drive box > mouse": "drive",
+    "drive box > keys": "drive",
+    "drive picker > Ok": "drive",
+    "splitter": "splitter",
 }
 
 # Tool button command ids, in the tool bar's order.
@@ -160,6 +174,20 @@ class Input:
             args += ["keyup", m]
         self.xdo(*args)
 
+    def drag(self, top, start, end, steps=8):
+        """Presses the left button at start, moves to end in steps, releases it there."""
+        self.focus(top)
+        # As a hand does: held a moment, then a first short move along the row.
+        # Wine's list view starts an item's drag only while the pointer is
+        # still over the item when the move leaves the drag threshold.
+        args = ["mousemove", start[0], start[1], "mousedown", 1, "sleep", 0.3,
+                "mousemove", start[0] + 6, start[1], "sleep", 0.1]
+        for i in range(1, steps + 1):
+            args += ["sleep", 0.05, "mousemove", start[0] + (end[0] - start[0]) * i // steps,
+                     start[1] + (end[1] - start[1]) * i // steps]
+        args += ["sleep", 0.1, "mouseup", 1]
+        self.xdo(*args)
+
     def key(self, top, *keys):
         self.focus(top)
         self.xdo("key", "--delay", "60", *keys)
@@ -225,8 +253,10 @@ class Keldara:
         self.controls()
 
     def _find_main(self):
+        aside = getattr(self.j, "aside", None)
         for w in self.spy.ask("top"):
-            if w["class"] == "KelForm" and w["text"] == MAIN_CAPTION and w["visible"]:
+            if w["class"] == "KelForm" and w["text"] == MAIN_CAPTION and w["visible"] and \
+                    not (aside and aside.main["hwnd"] == w["hwnd"]):
                 return w
         return None
 
@@ -393,6 +423,11 @@ class Journeys:
     def unix(self, winpath):
         return os.path.join(self.drive_c, *winpath[3:].split("\\"))
 
+    def unix_any(self, winpath):
+        """A path on any drive of the prefix, by its dosdevices link."""
+        top = os.path.realpath(os.path.join(self.prefix.dir, "dosdevices", winpath[:2].lower()))
+        return os.path.join(top, *[p for p in winpath[3:].split("\\") if p])
+
     def folder(self, name, files):
         """A fresh work folder C:\\journeys\\name with files {relative path: bytes}."""
         win = "C:\\journeys\\" + name
@@ -430,6 +465,15 @@ class Journeys:
         if getattr(self, "app", None):
             self.app.kill()
             self.app = None
+
+    def keep_aside(self):
+        """The running Keldara goes on beside the next ones, untouched."""
+        self.aside, self.app = self.app, None
+
+    def take_back(self):
+        self.stop_app()
+        self.app, self.aside = getattr(self, "aside", None), None
+        return self.app
 
     def start(self, folder, tip=True):
         self.stop_app()
@@ -700,7 +744,9 @@ def help_file(j, text=b"Keldara help, as the test put it here.\r\n"):
     path = j.unix(INSTDIR + "\\Keldara.hlp")
     with open(path, "wb") as f:
         f.write(text)
-    j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+    if not getattr(j, "hlp_type", False):
+        j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+        j.hlp_type = True
     return text
 
 
@@ -735,8 +781,9 @@ def answer_prompts(k, caption, pwd, twice, done, timeout=60):
 
 # stop: the Stop button during a long encryption, confirmed.
 def journey_stop(j):
+    # About 4 s of Triple DES here (14 MiB/s); Stop lands within 2 s.
     block = os.urandom(1 << 20)
-    big = block * 160
+    big = block * 64
     folder = j.folder("stop", {"big.bin": big})
     k = j.start(folder)
     # Triple DES, the slowest method, leaves time to reach the button.
@@ -809,9 +856,23 @@ def journey_master(j):
 
 
 # i: one password for a session, expiring after a minute by the real timer.
-def journey_i(j):
-    files = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
-    folder = j.folder("i", files)
+# Its Keldara waits out the minute beside the journeys run meanwhile, each
+# in a Keldara of its own: none of them can touch its session password.
+I_FILES = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
+
+
+def i_encrypt(j, k, folder, name, asked):
+    k.click_item(k.plain, name)
+    k.click_tool("Encrypt_Button")
+    if asked:
+        k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
+    check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
+    encrypted(j, folder, name, PASSWORD, I_FILES[name])
+
+
+def journey_i_begin(j):
+    folder = j.folder("i", I_FILES)
     k = j.start(folder)
     p = options(k)
     set_check(k, p, "One password for a session", True)
@@ -823,27 +884,25 @@ def journey_i(j):
     j.x.shot("i-preferences")
     k.press(p, "Ok")
     k.gone(p)
-
-    def encrypt(name, asked):
-        k.click_item(k.plain, name)
-        k.click_tool("Encrypt_Button")
-        if asked:
-            k.password("Encryption procedure", PASSWORD, twice=True)
-        poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
-        check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
-        encrypted(j, folder, name, PASSWORD, files[name])
-
-    encrypt("i1.txt", True)
-    entered = time.time()
+    i_encrypt(j, k, folder, "i1.txt", True)
+    k.entered = time.time()
     check(k.tool("PwdExpire_Button")["enabled"], "the expire button enabled by the session password")
-    encrypt("i2.txt", False)
-    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"], 90, 0.5)
-    waited = time.time() - entered
+    i_encrypt(j, k, folder, "i2.txt", False)
+    j.keep_aside()
+
+
+def journey_i_end(j):
+    k = j.take_back()
+    check(k, "journey i's Keldara is not running")
+    folder = k.folder
+    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"],
+         max(5, 90 - (time.time() - k.entered)), 0.5)
+    waited = time.time() - k.entered
     check(waited > 55, "expired after %.0f s, not before the minute" % waited)
-    encrypt("i3.txt", True)
+    i_encrypt(j, k, folder, "i3.txt", True)
     k.click_tool("PwdExpire_Button")
     poll("the expire button disabled", lambda: not k.tool("PwdExpire_Button")["enabled"], 5)
-    encrypt("i4.txt", True)
+    i_encrypt(j, k, folder, "i4.txt", True)
     p = options(k)
     set_check(k, p, "One password for a session", False)
     k.press(p, "Ok")
@@ -987,6 +1046,7 @@ def journey_h(j):
     k = j.start(folder)
     k.click_item(k.plain, "keyed.txt")
     k.x.key(k.main, "shift+F10")
+    use("list > Shift+F10")
     m = k.popup()
     j.x.shot("h-shift-f10")
     k.popup_choose(m, POPUP2, "Encrypt", "plain list > Encrypt")
@@ -994,6 +1054,7 @@ def journey_h(j):
     poll("keyed.txt encrypted", lambda: k.names(k.crypted) == ["keyed.txt"])
     k.click_item(k.crypted, "keyed.txt")
     k.x.key(k.main, "Menu")
+    use("list > context-menu key")
     m = k.popup()
     j.x.shot("h-menu-key")
     k.popup_choose(m, POPUP3, "Decrypt", "encrypted list > Decrypt")
@@ -1001,15 +1062,240 @@ def journey_h(j):
     poll("keyed.txt decrypted", lambda: k.names(k.plain) == ["keyed.txt"])
     check(j.on_disk(folder) == {"keyed.txt": data}, "keyed.txt back")
     k.x.key(k.main, "F1")
+    use("main window > F1")
     w = notepad(j, "Keldara.hlp")
     close_notepad(j, w)
     k.exit()
 
 
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
-            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
+# dblclick: a double-click on a file of either list encrypts or decrypts it.
+def journey_dblclick(j):
+    data = content("twice.txt", 2000)
+    folder = j.folder("dblclick", {"twice.txt": data})
+    k = j.start(folder)
+    k.click_item(k.plain, "twice.txt", double=True)
+    use("plain list > double-click")
+    d = k.wait_top("Encryption procedure")
+    j.x.shot("dblclick-prompt")
+    check("twice.txt" in k.texts(d), "the prompt names twice.txt: %r" % k.texts(d))
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("twice.txt moved to the encrypted list",
+         lambda: not k.names(k.plain) and k.names(k.crypted) == ["twice.txt"])
+    check(sorted(j.on_disk(folder)) == ["twice.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "twice.txt", PASSWORD, data)
+    k.click_item(k.crypted, "twice.txt", double=True)
+    use("encrypted list > double-click")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("twice.txt back in the plain list", lambda: k.names(k.plain) == ["twice.txt"] and not k.names(k.crypted))
+    check(j.on_disk(folder) == {"twice.txt": data}, "twice.txt back byte for byte")
+    k.exit()
+
+
+def client_point(lst, dy=-12):
+    """A point of a list's client area below its items: its lower edge less dy."""
+    c = lst["client"]
+    return (c[0] + c[2]) // 2, c[3] + dy
+
+
+# drag: a file dragged to the other list is encrypted or decrypted; dropped
+# on the list it came from, nothing happens.
+def journey_drag(j):
+    data = content("dragged.txt", 2000)
+    folder = j.folder("drag", {"dragged.txt": data})
+    k = j.start(folder)
+
+    def nothing(lst, name, disk):
+        j.x.drag(k.main, center(k.item(lst, name)["rect"]), client_point(lst))
+        # Nothing to wait for: a prompt would show within this time.
+        time.sleep(1.5)
+        check(k.idle(), "a drop on its own list asks nothing: %s" % [w["text"] for w in k.tops()])
+        check(j.on_disk(folder) == disk, "a drop on its own list leaves the files: %s" % sorted(j.on_disk(folder)))
+
+    nothing(k.plain, "dragged.txt", {"dragged.txt": data})
+    j.x.drag(k.main, center(k.item(k.plain, "dragged.txt")["rect"]), client_point(k.crypted))
+    use("plain list > drag to the encrypted list")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("dragged.txt moved to the encrypted list",
+         lambda: not k.names(k.plain) and k.names(k.crypted) == ["dragged.txt"])
+    j.x.shot("drag-encrypted")
+    check(sorted(j.on_disk(folder)) == ["dragged.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "dragged.txt", PASSWORD, data)
+    nothing(k.crypted, "dragged.txt", j.on_disk(folder))
+    j.x.drag(k.main, center(k.item(k.crypted, "dragged.txt")["rect"]), client_point(k.plain))
+    use("encrypted list > drag to the plain list")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("dragged.txt back in the plain list", lambda: k.names(k.plain) == ["dragged.txt"] and not k.names(k.crypted))
+    check(j.on_disk(folder) == {"dragged.txt": data}, "dragged.txt back byte for byte")
+    k.exit()
+
+
+# sort: a click on a column header sorts that list by the column; every
+# accepted click flips the one direction that both lists share.
+def journey_sort(j):
+    sizes = {"a.txt": 200, "b.txt": 300, "c.txt": 100, "x.cry": 50, "y.cry": 500, "z.cry": 5}
+    folder = j.folder("sort", {n: content(n, size) for n, size in sizes.items()})
+    k = j.start(folder)
+    order = lambda lst: [i["texts"][0] for i in k.items(lst)]
+
+    def header_click(lst, column, command):
+        hd = k.child(lst, "SysHeader32")
+        k.x.click(k.main, *center(k.spy.ask("hd %d" % hd["hwnd"])["items"][column]["rect"]))
+        use(command)
+
+    check(order(k.plain) == ["a.txt", "b.txt", "c.txt"] and order(k.crypted) == ["x", "y", "z"],
+          "by name at start: %s %s" % (order(k.plain), order(k.crypted)))
+    check([i["texts"][1] for i in k.items(k.plain)] == ["200", "300", "100"], "the sizes shown")
+    for lst, column, want, command in (
+            (k.plain, 1, ["b.txt", "a.txt", "c.txt"], "plain list > column click"),   # the first click: descending
+            (k.plain, 1, ["c.txt", "a.txt", "b.txt"], "plain list > column click"),   # again: ascending
+            (k.plain, 0, ["c.txt", "b.txt", "a.txt"], "plain list > column click"),   # a new column keeps the flip
+            (k.crypted, 1, ["z", "x", "y"], "encrypted list > column click")):
+        header_click(lst, column, command)
+        poll("sorted %s" % want, lambda: order(lst) == want, 5)
+        j.x.shot("sort-%s" % "-".join(want))
+    # The plain list's clicks left the encrypted list as it was until its own.
+    check(order(k.plain) == ["c.txt", "b.txt", "a.txt"], "the plain list after the other's click: %s" % order(k.plain))
+    k.exit()
+
+
+# prefhelp: F1 in the preferences reaches the help as Contents does; the
+# dialog still works after.
+def journey_prefhelp(j):
+    text = help_file(j)
+    folder = j.folder("prefhelp", {})
+    k = j.start(folder)
+    p = options(k)
+    k.x.key(p, "F1")
+    use("Preferences > F1")
+    w = notepad(j, "Keldara.hlp")
+    j.x.shot("prefhelp")
+    check(notepad_text(j, w).encode() in (text, text.rstrip(b"\r\n")), "the help file shown: %r" % notepad_text(j, w))
+    close_notepad(j, w)
+    check(k.top("Preferences"), "the preferences still open after the help")
+    set_check(k, p, SHOWCRY, True)
+    k.press(p, "Cancel")
+    k.gone(p)
+    k.wait_idle()
+    p = options(k)
+    check(k.child(p, "Button", SHOWCRY).get("check") != 1, "Cancel kept nothing")
+    k.press(p, "Cancel")
+    k.gone(p)
+    k.exit()
+
+
+def shown_dir(k):
+    """The folder the directory box shows: its entries down to the current one."""
+    lb = k.spy.ask("lb %d" % k.dirbox["hwnd"])
+    parts = [i["text"].strip() for i in lb["items"][:lb["current"] + 1]]
+    return parts[0] + "\\".join(parts[1:])  # the root entry ends in a backslash
+
+
+def lists_follow(j, k, win):
+    """The directory box shows win, and both lists hold its files."""
+    poll("the directory box at %s" % win, lambda: shown_dir(k).lower() == win.lower(), 10)
+    top = j.unix_any(win)
+    files = [n for n in os.listdir(top) if os.path.isfile(os.path.join(top, n))]
+    plain = sorted(n for n in files if not n.lower().endswith(".cry"))
+    crypted = sorted(n[:-4] for n in files if n.lower().endswith(".cry"))
+    poll("the lists of %s: %s %s" % (win, plain, crypted),
+         lambda: k.names(k.plain) == plain and k.names(k.crypted) == crypted, 10)
+
+
+def pick_drive(k, owner, combo, letter):
+    """Opens the drive box with the mouse and clicks the drive's entry."""
+    k.x.click(owner, *center(combo["rect"]))
+    drop = poll("the drive list dropped", lambda: next((w for w in k.tops() if w["class"] == "ComboLBox"), None), 5)
+    entry = next((i for i in k.spy.ask("lb %d" % drop["hwnd"])["items"] if i["text"].startswith(letter)), None)
+    check(entry, "%s in the drive list" % letter)
+    k.x.click(owner, *center(entry["rect"]))
+
+
+# drive: another drive picked in the drive box with the mouse and with keys;
+# a drive that is not ready brings the drive picker, which closes on a ready one.
+def journey_drive(j):
+    folder = j.folder("drive", {"here.txt": b"here"})
+    k = j.start(folder)
+    combo = k.child(k.main, "ComboBox")
+    drives = k.spy.ask("cb %d" % combo["hwnd"])["items"]
+    check([d[:2] for d in drives] == ["C:", "X:", "Y:", "Z:"], "the drives in capitals: %s" % drives)
+    pick_drive(k, k.main, combo, "Y:")
+    use("drive box > mouse")
+    lists_follow(j, k, "Y:\\")
+    j.x.shot("drive-y")
+    check(bare(k.spy.ask("win %d" % combo["hwnd"])["text"]).startswith("Y:"), "the drive box shows Y:")
+    # The drive box keeps the focus: Home picks the first drive.
+    k.x.key(k.main, "Home")
+    use("drive box > keys")
+    poll("C: in the drive box", lambda: k.spy.ask("win %d" % combo["hwnd"])["text"].startswith("C:"), 5)
+    lists_follow(j, k, shown_dir(k))
+    check(shown_dir(k).upper().startswith("C:\\"), "the directory box on C: %r" % shown_dir(k))
+    # X: is mapped to a folder that is not there.
+    k.x.key(k.main, "Down")
+    picker = k.wait_top("Error!")
+    j.x.shot("drive-picker")
+    text = k.texts(picker)
+    check("Device is not ready." in text and "Please specify another" in text, "the picker's text: %r" % text)
+    pcombo = k.child(picker, "ComboBox")
+    check(k.spy.ask("cb %d" % pcombo["hwnd"])["current"] == 0, "the picker opens on its first drive")
+    pick_drive(k, picker, pcombo, "X:")
+    poll("X: in the picker", lambda: k.spy.ask("win %d" % pcombo["hwnd"])["text"].startswith("X:"), 5)
+    k.press(picker, "Ok")
+    # Nothing to wait for: the picker would close within this time.
+    time.sleep(1)
+    check(k.top("Error!"), "Ok on a drive that is not ready keeps the picker")
+    pick_drive(k, picker, pcombo, "Y:")
+    poll("Y: in the picker", lambda: k.spy.ask("win %d" % pcombo["hwnd"])["text"].startswith("Y:"), 5)
+    k.press(picker, "Ok")
+    use("drive picker > Ok")
+    k.gone(picker)
+    lists_follow(j, k, "Y:\\")
+    check(k.spy.ask("win %d" % combo["hwnd"])["text"].startswith("Y:"), "the drive box shows Y:")
+    k.wait_idle()
+    k.exit()
+
+
+# splitter: dragged to the right, the directory box and the drive box widen
+# and the lists narrow by as much; no height changes.
+def journey_splitter(j):
+    folder = j.folder("splitter", {"wide.txt": b"wide"})
+    k = j.start(folder)
+    combo = k.child(k.main, "ComboBox")
+    parts = [k.dirbox, combo, k.plain, k.crypted]
+    rect = lambda w: k.spy.ask("win %d" % w["hwnd"])["rect"]
+    before = [rect(w) for w in parts]
+    bar = k.child(k.main, "KelSplitter")
+    x, y = center(bar["rect"])
+    j.x.drag(k.main, (x, y), (x + 80, y))
+    use("splitter")
+    width = lambda r: r[2] - r[0]
+    poll("the directory box 80 wider", lambda: width(rect(k.dirbox)) == width(before[0]) + 80, 5)
+    j.x.shot("splitter")
+    after = [rect(w) for w in parts]
+    for name, b, a, grow in zip(("directory box", "drive box", "plain list", "encrypted list"), before, after,
+                                (80, 80, -80, -80)):
+        check(width(a) == width(b) + grow and a[3] - a[1] == b[3] - b[1], "%s: %s, then %s" % (name, b, a))
+    check(k.names(k.plain) == ["wide.txt"], "the plain list after the move")
+    k.exit()
+
+
+# Journey i's minute is waited out while the journeys between its two halves run.
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
-            ("i", journey_i)]
+            ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
+            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
+            ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
+            ("i", journey_i_end)]
+
+
+def make_drives(top):
+    """Drive X: mapped to a folder that is not there (not ready) and Y: to a
+    folder with a file and a sub-folder: made before the prefix's services
+    start, which read the drives once."""
+    os.makedirs(os.path.join(top, "ydrive", "sub"))
+    with open(os.path.join(top, "ydrive", "onY.txt"), "wb") as f:
+        f.write(b"on drive Y")
+    os.symlink(os.path.join(top, "missing"), os.path.join(top, "dosdevices", "x:"))
+    os.symlink(os.path.join(top, "ydrive"), os.path.join(top, "dosdevices", "y:"))
 
 
 def main():
@@ -1035,7 +1321,7 @@ def main():
         prefix = Prefix(a.wine_run)
         prefix.env["DISPLAY"] = display
         prefix.env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
-        prefix.start()
+        prefix.start(booted=lambda: make_drives(prefix.dir))
         # Without a window manager Wine waits for one on every hidden window
         # unless it manages them itself.
         for exe in ("Keldara.exe", "notepad.exe", "winspy.exe"):
@@ -1078,6 +1364,8 @@ def main():
         failed.append("set-up")
     finally:
         if j:
+            j.stop_app()
+            j.take_back()
             j.stop_app()
             j.spy.stop()
         if prefix:

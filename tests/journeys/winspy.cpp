@@ -8,11 +8,14 @@
 //   sb HWND       a status bar's part texts
 //   tb HWND       a tool bar's buttons: command id, enabled, checked, rect
 //   lb HWND       a list box's items: text, rect, selected
+//   cb HWND       a combo box's items: text; the current one
+//   hd HWND       a header's items (a list view's column headers): rect
 //   focus HWND    the focus and active window of HWND's thread
 //   quit
 //
 // Nothing here sends a command, a click or a key: only messages that read
-// (WM_GETTEXT, LVM_GET..., SB_GET..., TB_GET..., LB_GET..., BM_GETCHECK), with their
+// (WM_GETTEXT, LVM_GET..., SB_GET..., TB_GET..., LB_GET..., CB_GET..., HDM_GET...,
+// BM_GETCHECK), with their
 // buffers in the target process. Rectangles are in screen coordinates.
 #include <windows.h>
 #include <commctrl.h>
@@ -294,6 +297,51 @@ std::string ListBox(HWND w) {
   return o.str();
 }
 
+// Asked in UTF-16 as the list box is: the system carries that buffer across.
+std::string ComboBox(HWND w) {
+  LRESULT count = 0;
+  if (!Ask(w, CB_GETCOUNT, 0, 0, &count) || count < 0) return "{\"error\":\"no answer\"}";
+  std::ostringstream o;
+  o << "{\"items\":[";
+  for (LRESULT i = 0; i < count; ++i) {
+    std::string text;
+    LRESULT len = 0, n = 0;
+    if (AskW(w, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0, &len) && len >= 0) {
+      std::vector<wchar_t> buf(static_cast<size_t>(len) + 1, 0);
+      if (AskW(w, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf.data()), &n) && n >= 0) {
+        char ansi[1024] = {};
+        const int m = WideCharToMultiByte(CP_ACP, 0, buf.data(), static_cast<int>(n), ansi, sizeof ansi, nullptr, nullptr);
+        text.assign(ansi, static_cast<size_t>(m > 0 ? m : 0));
+      }
+    }
+    o << (i ? "," : "") << Quote(text);
+  }
+  LRESULT cur = -1, dropped = 0;
+  Ask(w, CB_GETCURSEL, 0, 0, &cur);
+  Ask(w, CB_GETDROPPEDSTATE, 0, 0, &dropped);
+  o << "],\"current\":" << cur << ",\"dropped\":" << (dropped ? "true" : "false") << "}";
+  return o.str();
+}
+
+std::string Header(HWND w) {
+  LRESULT count = 0;
+  if (!Ask(w, HDM_GETITEMCOUNT, 0, 0, &count) || count < 0) return "{\"error\":\"no answer\"}";
+  Remote mem(w, sizeof(RECT));
+  if (!mem.Ok()) return "{\"error\":\"no memory in the target\"}";
+  std::ostringstream o;
+  o << "{\"items\":[";
+  for (LRESULT i = 0; i < count; ++i) {
+    RECT r{};
+    LRESULT ok = 0;
+    if (Ask(w, HDM_GETITEMRECT, static_cast<WPARAM>(i), mem.At(), &ok) && ok)
+      mem.Get(&r, sizeof r);
+    MapWindowPoints(w, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    o << (i ? "," : "") << "{\"rect\":" << Rect(r) << "}";
+  }
+  o << "]}";
+  return o.str();
+}
+
 std::string Focus(HWND w) {
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
@@ -338,6 +386,8 @@ std::string Answer(const std::string& line) {
   if (cmd == "sb") return StatusBar(w);
   if (cmd == "tb") return ToolBar(w);
   if (cmd == "lb") return ListBox(w);
+  if (cmd == "cb") return ComboBox(w);
+  if (cmd == "hd") return Header(w);
   if (cmd == "focus") return Focus(w);
   return "{\"error\":\"unknown command\"}";
 }
