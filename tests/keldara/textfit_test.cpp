@@ -112,15 +112,14 @@ std::string CaptionCut(HWND h) {
          std::to_string(room) + " x " + std::to_string(roomH);
 }
 
+BOOL CALLBACK CollectWindow(HWND h, LPARAM out) {
+  reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
+  return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND root) {
   std::vector<HWND> all;
-  EnumChildWindows(
-      root,
-      [](HWND h, LPARAM out) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  EnumChildWindows(root, &CollectWindow, reinterpret_cast<LPARAM>(&all));
   return all;
 }
 
