@@ -395,6 +395,10 @@ void TMainWin::FormDestroy() {
 
 void TMainWin::ApplyInterface() {
   RECT r = GetWindowRect();
+  // The setup program stores the design width as the first one: it stands
+  // for the default width, which is wider where the status texts need it.
+  const int frame = (r.right - r.left) - GetClientRect().right;
+  if (Interface.Width == kClientW + frame) Interface.Width = r.right - r.left;
   if (Interface.Width > 0 && Interface.Height > 0 &&
       (Interface.Width != r.right - r.left || Interface.Height != r.bottom - r.top)) {
     SetWindowPos(h_, nullptr, 0, 0, Interface.Width, Interface.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -12,6 +12,7 @@
 #include "crypto/Cryptbox_Unit.h"
 #include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
+#include "keldara/SettingsKeys.h"
 #include "locker/Screenshot.h"
 #include "shell/About_Unit.h"
 #include "shell/ComboChange_Unit.h"
@@ -287,6 +288,61 @@ TEST_F(TextsFit, MainWindowShowsItsLabelsAndStatusTextsWhole) {
   PrgState->ProcState.Clear();
   BlocksDone = BlocksTotal = 0;
   kel::ornaby::test::SaveWindowPng(w.Handle(), "keldara-main-fit.png");
+}
+
+// The setup program stores the design size as the first one: the window
+// still starts as wide as its status texts need; a width the user chose
+// stays.
+TEST_F(TextsFit, TheSetupProgramsFirstSizeGrowsAsTheDesignDoes) {
+  const std::string base = "Software\\KeldaraTest\\textfit-" + std::to_string(GetCurrentProcessId());
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  ASSERT_TRUE(MakeInstalledKeys(base));
+  // The first run writes every value at its exit.
+  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
+  TMainWin& w = MainWin;
+  const RECT grown = w.GetWindowRect();
+  struct Case {
+    const char* name;
+    DWORD width;  // stored, as the outer width
+    LONG expected;
+  };
+  const Case cases[] = {{"the setup program's first width", 591, grown.right - grown.left},
+                        {"a width the user chose", 640, 640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The run ends and writes its values; the stored size is then replaced
+    // before the next run reads it.
+    for (kel::win::Form* f : Dialogs()) f->Destroy();
+    w.Destroy();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (base + "\\Settings\\MainWin").c_str(), 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    const DWORD height = 479;
+    RegSetValueExA(key, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.width), sizeof c.width);
+    RegSetValueExA(key, "Height", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&height), sizeof height);
+    RegCloseKey(key);
+    // The bands' first widths too.
+    const DWORD bands[] = {405, 185, 185, 392};
+    for (int n = 0; n < 4; ++n) {
+      const std::string band = base + "\\Settings\\CoolBands\\" + std::to_string(n + 1);
+      ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, band.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+      RegSetValueExA(key, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bands[n]), sizeof bands[n]);
+      RegCloseKey(key);
+    }
+    CreateKeldaraForms(app);
+    w.ShowNormal();
+    Pump();
+    const RECT r = w.GetWindowRect();
+    EXPECT_EQ(r.right - r.left, c.expected);
+    if (c.width != 591) continue;
+    w.IDEA_Button.Click();
+    Pump();
+    EXPECT_EQ(Joined(CutParts(w.StatusBar3)), "");
+  }
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
 }
 
 }  // namespace
