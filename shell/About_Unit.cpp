@@ -22,10 +22,7 @@ std::string WindowsVersionText(DWORD version) {
   return buf;
 }
 
-std::string TotalMemoryText(std::uint64_t totalBytes) {
-  const std::uint32_t bytes = totalBytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(totalBytes);
-  return std::to_string(bytes / 1024);
-}
+std::string TotalMemoryText(std::uint64_t totalBytes) { return std::to_string(totalBytes / 1024); }
 
 bool ShellOpenAddress(const std::string& address) {
   // The shell finds the browser itself; the address is one argument and

@@ -24,8 +24,8 @@ extern const char* const NoBrowserText;  // "Couldn't launch the HTML browser."
 // "Windows 4.10" from the number GetVersion returns: the major version in
 // its lowest byte, the minor one in the next.
 std::string WindowsVersionText(DWORD version);
-// Total memory in kilobytes, counted in 32 bits as the system's 32-bit
-// report does: more than 4 GB shows as 4 GB less one byte.
+// Total memory in kilobytes, from the system's 64-bit count: a machine
+// with more than 4 GB shows all of it.
 std::string TotalMemoryText(std::uint64_t totalBytes);
 
 // Opens a web address in the user's browser; false when the system found

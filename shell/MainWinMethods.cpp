@@ -5,10 +5,10 @@
 
 namespace kel::keldara {
 
-namespace {
-
 const char* const MethodChangeText =
     "Since your default encryption method has changed, you will be prompted to assign a new password.";
+
+namespace {
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);

@@ -87,6 +87,8 @@ void BuildPreferences(TPreferences& f) {
   f.SaveDialog1.DefaultExt = "key";
   f.SaveDialog1.Title = "Password database file";
   f.SaveDialog1.Filter = "Key files (*.key)|*.key|All files (*.*)|*.*";
+  // All files: the default key file "xwords.001" is no ".key".
+  f.SaveDialog1.FilterIndex = 2;
 
   // The two options of one session or one list share a handler.
   f.OnePwd_CheckBox.on_click([&f] { f.OnePwd_CheckBoxClick(); });

@@ -33,6 +33,24 @@ std::string MinSecText(std::int64_t seconds) {
   return Pad2(seconds / 60) + "m:" + Pad2(seconds % 60) + "s";
 }
 
+TProgressStats StatsTexts(std::int64_t elapsed, std::int64_t remaining, std::int64_t bytesPerSecond,
+                          std::int64_t blocksDone, std::int64_t blocksTotal) {
+  TProgressStats s;
+  s.Elapsed = "Elapsed: " + MinSecText(elapsed);
+  s.Remaining = "Remaining: " + MinSecText(remaining);
+  s.Estimated = "Estimated: " + MinSecText(elapsed + remaining);
+  s.Throughout = "Throughout: " + std::to_string(bytesPerSecond) + " bytes per second";
+  s.Done = "Done: " + std::to_string(blocksDone * 8 / 1024) + " KBytes";
+  s.Size = "Size: " + std::to_string(blocksTotal * 8 / 1024) + " Kbytes";
+  return s;
+}
+
+TProgressStats WidestStats() {
+  constexpr std::int64_t kLongest = 999 * 60 + 59;   // 999m:59s
+  constexpr std::int64_t kBlocks = 0x7FFFFFFF;       // the counters' limit
+  return StatsTexts(kLongest, kLongest, 999999999, kBlocks, kBlocks);
+}
+
 TProgressTick ProgressTick(std::int32_t& tick, std::int32_t intervalMs,
                            std::int32_t blocksDone, std::int32_t blocksTotal,
                            bool encrypting) {
@@ -58,13 +76,7 @@ TProgressTick ProgressTick(std::int32_t& tick, std::int32_t intervalMs,
   const std::int64_t e = tick / s;
   const std::int64_t rem = (total - done) * e / done;
   r.StatsDue = true;
-  r.Stats.Elapsed = "Elapsed: " + MinSecText(e);
-  r.Stats.Remaining = "Remaining: " + MinSecText(rem);
-  r.Stats.Estimated = "Estimated: " + MinSecText(e + rem);
-  r.Stats.Throughout =
-      "Throughout: " + std::to_string(done * 8 / e) + " bytes per second";
-  r.Stats.Done = "Done: " + std::to_string(done * 8 / 1024) + " KBytes";
-  r.Stats.Size = "Size: " + std::to_string(total * 8 / 1024) + " Kbytes";
+  r.Stats = StatsTexts(e, rem, done * 8 / e, done, total);
   return r;
 }
 

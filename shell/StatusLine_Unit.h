@@ -34,6 +34,16 @@ struct TProgressTick {
 // "%2.2dm:%2.2ds" of a number of seconds.
 std::string MinSecText(std::int64_t seconds);
 
+// The six panel texts from their values: seconds elapsed and remaining,
+// bytes per second, and the 8-byte blocks done and in all.
+TProgressStats StatsTexts(std::int64_t elapsed, std::int64_t remaining, std::int64_t bytesPerSecond,
+                          std::int64_t blocksDone, std::int64_t blocksTotal);
+
+// The widest texts each panel shows for a file the block counters can
+// count (16 GB), times below 1000 minutes and speeds below 1 GB a second:
+// the room the panels are given.
+TProgressStats WidestStats();
+
 // One tick of the progress timer. tick is the timer's counter (1 when the
 // timer starts); it is advanced first, as the handler does. While
 // blocksTotal is not positive the position counts as 0, so both bars stay

@@ -202,7 +202,8 @@ void BuildCoolBar(TMainWin& f) {
   f.DES_Button.SetCaptionColor(kBlue);
   f.TDES_Button.SetCaptionColor(RGB(0, 0, 0));
   f.IDEA_Button.SetCaptionColor(RGB(0, 0, 0));
-  MakeStatusBar(f.StatusBar3, f, 392, {{"Idle", 240}});
+  // The status line's one panel takes the whole bar, whatever the text.
+  MakeStatusBar(f.StatusBar3, f, 392, {{"Idle", kel::win::StatusBar::ToRightEdge}});
   f.Hint1.AddTool(f.Method_Panel, "Select encryption method by default");
   f.Hint1.AddTool(f.DES_Button, "DES (56 bit/ CBC)");
   f.Hint1.AddTool(f.TDES_Button, "Triple DES (EDE3/ 56 x 3 bit/ outer CBC)");
@@ -218,6 +219,22 @@ void BuildCoolBar(TMainWin& f) {
                         {&f.StatusBar3, 392, false}};
   UINT id = 1;
   for (const Band& b : bands) f.Status_CoolBar.InsertBand(-1, id++, *b.child, b.width, 20, b.breakLine);
+}
+
+// The design width, or more where the status texts need it in the font the
+// system gives: the status line's longest text beside the method buttons,
+// and the widest statistics in a third of the cool bar each (the bars are
+// narrower than the cool bar by a band's gripper, the last third the less).
+int StatusTextsWidth(TMainWin& f) {
+  const int band = f.Status_CoolBar.Width() - f.StatusBar2.Width();
+  const int line = f.Method_Panel.Width() + 2 * band + f.StatusBar3.PartWidthFor(MethodChangeText);
+  const TProgressStats widest = WidestStats();
+  int stats = 0;
+  for (const std::string* t : {&widest.Elapsed, &widest.Remaining, &widest.Throughout})
+    stats = std::max(stats, f.StatusBar2.PartWidthFor(*t));
+  for (const std::string* t : {&widest.Estimated, &widest.Done, &widest.Size})
+    stats = std::max(stats, f.StatusBar1.PartWidthFor(*t));
+  return std::max({kClientW, line, 3 * (stats + band)});
 }
 
 void BuildMenus(TMainWin& f) {
@@ -303,7 +320,11 @@ void BuildMainWin(TMainWin& f) {
   BindMethods(f);
   BindOpenFiles(f);
   BindDialogs(f);
-  f.SetClientSize(kClientW, kClientH);  // again, now that the menu bar takes its room
+  // Again, now that the menu bar takes its room. The cool bar follows at
+  // once: the activation gives each statistics panel a third of it.
+  const int width = StatusTextsWidth(f);
+  f.SetClientSize(width, kClientH);
+  f.Status_CoolBar.SetWidth(width);
   f.CenterOnScreen();
   f.on_message(WM_CLOSE, [&f](kel::win::Params) -> LRESULT {
     if (f.FormCloseQuery()) DestroyWindow(f.Handle());
@@ -387,6 +408,10 @@ void TMainWin::WriteSettingsOnce() {
 
 void TMainWin::ApplyInterface() {
   RECT r = GetWindowRect();
+  // The setup program stores the design width as the first one: it stands
+  // for the default width, which is wider where the status texts need it.
+  const int frame = (r.right - r.left) - GetClientRect().right;
+  if (Interface.Width == kClientW + frame) Interface.Width = r.right - r.left;
   if (Interface.Width > 0 && Interface.Height > 0 &&
       (Interface.Width != r.right - r.left || Interface.Height != r.bottom - r.top)) {
     SetWindowPos(h_, nullptr, 0, 0, Interface.Width, Interface.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

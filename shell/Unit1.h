@@ -52,6 +52,9 @@ struct TDecryptedFile {
 
 extern const char* const MainCaption;  // "Keldara 95 ( IDEA )"
 extern const char* const BusyText;     // the status line while work runs
+// The status line after a method was chosen: the longest text it shows
+// that holds no file name.
+extern const char* const MethodChangeText;
 extern const char* const OpenFilesText;
 
 class TMainWin : public kel::win::Form {

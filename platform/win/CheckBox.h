@@ -1,4 +1,5 @@
-// A check box that ticks itself when clicked (BS_AUTOCHECKBOX).
+// A check box that ticks itself when clicked (BS_AUTOCHECKBOX). It is at
+// least as wide as its mark and caption need in its own font.
 #pragma once
 #include "platform/win/Control.h"
 
@@ -7,7 +8,18 @@ namespace kel::win {
 class CheckBox : public Control {
  public:
   bool Create(Form& parent, const std::string& caption, int x, int y, int w, int h) {
-    return CreateChild(parent, "BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, w, h);
+    if (!CreateChild(parent, "BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, w, h)) return false;
+    GrowToCaption();
+    return true;
+  }
+  void SetCaption(const std::string& caption) {
+    SetText(caption);
+    GrowToCaption();
+  }
+  // A new font is measured again.
+  void SetFont(HFONT f) {
+    Window::SetFont(f);
+    GrowToCaption();
   }
   // The user changed the tick (BN_CLICKED); setting it with SetChecked
   // does not report.

@@ -3,6 +3,8 @@
 #include "platform/win/Form.h"
 #include "platform/win/PopupMenu.h"
 
+#include <algorithm>
+
 namespace kel::win {
 namespace {
 
@@ -70,6 +72,36 @@ bool Control::CreateChild(Form& parent, const char* className, const std::string
   SetPropA(h_, kWrapperProp, this);
   if (parent.GetFont()) SetFont(parent.GetFont());
   return true;
+}
+
+SIZE Control::ExtentOf(const std::string& text) const {
+  ClientDC dc(h_);
+  SelectObjectScope font(dc.Get(), reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
+  SIZE s{0, 0};
+  GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
+  // The last glyph may reach past its advance (italics most of all).
+  TEXTMETRICA tm{};
+  // Wine's rendering of substituted fonts runs a little wider than the
+  // measure, so half a character more keeps the last one whole.
+  if (GetTextMetricsA(dc.Get(), &tm))
+    s.cx += tm.tmOverhang + (tm.tmItalic ? tm.tmAveCharWidth : (tm.tmAveCharWidth + 1) / 2);
+  return s;
+}
+
+void Control::GrowToCaption() {
+  const SIZE text = ExtentOf(GetText());
+  ClientDC dc(h_);
+  SelectObjectScope font(dc.Get(), reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc.Get(), &tm);
+  // The mark is 13 pixels at 96 dots per inch on both Windows and Wine;
+  // the gap after it is a few pixels, here an average character.
+  const int mark = std::max(GetSystemMetrics(SM_CXMENUCHECK), MulDiv(13, GetDeviceCaps(dc.Get(), LOGPIXELSX), 96));
+  const RECT r = GetClientRect();
+  const int w = std::max<int>(r.right, mark + tm.tmAveCharWidth + text.cx);
+  const int h = std::max<int>(r.bottom, text.cy);
+  if (w != r.right || h != r.bottom)
+    SetWindowPos(h_, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace kel::win

@@ -54,6 +54,10 @@ class Control : public Window {
 
   Form* Parent() const { return parent_; }
 
+  // Width and height of text in the control's own font (WM_GETFONT), with
+  // room for the last glyph, which may reach past its advance.
+  SIZE ExtentOf(const std::string& text) const;
+
  protected:
   // Where a menu asked for from the keyboard opens, in screen coordinates:
   // near the top left corner unless the control has a better place.
@@ -65,6 +69,9 @@ class Control : public Window {
   // the parent's font; WS_CHILD | WS_VISIBLE are added to style.
   bool CreateChild(Form& parent, const char* className, const std::string& text, DWORD style,
                    DWORD exStyle, int x, int y, int w, int h);
+  // A check box or radio button made wide enough for its mark, the gap and
+  // its caption in its own font; a wider one keeps its width.
+  void GrowToCaption();
 
  private:
   Form* parent_ = nullptr;

@@ -23,20 +23,7 @@ class Label : public Control {
     FitToText();
   }
   // Width and height of the text in the label's font.
-  SIZE TextExtent() const {
-    ClientDC dc(h_);
-    SelectObjectScope font(dc.Get(), reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
-    std::string text = GetText();
-    SIZE s{0, 0};
-    GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s);
-    // The last glyph may reach past its advance (italics most of all).
-    TEXTMETRICA tm{};
-    // Wine's rendering of substituted fonts runs a little wider than the
-    // measure, so half a character more keeps the last one whole.
-    if (GetTextMetricsA(dc.Get(), &tm))
-      s.cx += tm.tmOverhang + (tm.tmItalic ? tm.tmAveCharWidth : (tm.tmAveCharWidth + 1) / 2);
-    return s;
-  }
+  SIZE TextExtent() const { return ExtentOf(GetText()); }
 
  private:
   void FitToText() {

@@ -10,6 +10,7 @@ class SaveDialog {
  public:
   std::string Title;       // empty: the system's own
   std::string Filter;      // pairs "Name|*.ext|..." of the file-type box
+  int FilterIndex = 1;     // the pair chosen at the start, from 1
   std::string DefaultExt;  // added to a name typed without one
   std::string FileName;    // the starting name, and the chosen one
 

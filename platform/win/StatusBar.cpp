@@ -12,8 +12,17 @@ bool StatusBar::Create(Form& parent, int x, int y, int w, int h, DWORD style) {
 bool StatusBar::SetParts(const std::vector<int>& widths) {
   std::vector<int> edges;
   int right = 0;
-  for (int w : widths) edges.push_back(right += w);
+  for (int w : widths) edges.push_back(w == ToRightEdge ? -1 : right += w);
   return Send(SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data())) != 0;
+}
+
+int StatusBar::PartWidthFor(const std::string& text) const {
+  // The bar's borders: horizontal, vertical, between panels.
+  int borders[3] = {0, 0, 0};
+  Send(SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+  // The text starts a few pixels inside the panel's edge.
+  constexpr int kInset = 3;
+  return ExtentOf(text).cx + 2 * (GetSystemMetrics(SM_CXEDGE) + kInset) + borders[0] + borders[2];
 }
 
 std::vector<int> StatusBar::GetParts() const {

@@ -17,8 +17,12 @@ class StatusBar : public Control {
   bool Create(Form& parent, int x, int y, int w, int h, DWORD style = kDefaultStyle);
 
   // Panels of the given widths, left to right (SB_SETPARTS takes their
-  // right edges).
+  // right edges); a last width of ToRightEdge runs to the bar's right edge.
+  static constexpr int ToRightEdge = -1;
   bool SetParts(const std::vector<int>& widths);
+  // The width a panel needs to show text whole in the bar's font: the text
+  // and, on either side, the panel's sunken edge and the bar's inset.
+  int PartWidthFor(const std::string& text) const;
   // The right edges of the panels.
   std::vector<int> GetParts() const;
   bool SetPartText(int part, const std::string& text) {

@@ -206,8 +206,10 @@ TEST(AboutTexts, VersionAndMemory) {
     std::uint64_t bytes;
     const char* text;
   };
-  for (const Memory& m : {Memory{3ull << 30, "3145728"}, Memory{8ull << 30, "4194303"}, Memory{1024, "1"},
-                          Memory{2047, "1"}, Memory{(4ull << 30) - 1, "4194303"}})
+  // Beyond 4 GB the whole amount, not a 32-bit count's limit.
+  for (const Memory& m : {Memory{3ull << 30, "3145728"}, Memory{8ull << 30, "8388608"},
+                          Memory{24ull << 30, "25165824"}, Memory{1024, "1"}, Memory{2047, "1"},
+                          Memory{(4ull << 30) - 1, "4194303"}, Memory{4ull << 30, "4194304"}})
     EXPECT_EQ(TotalMemoryText(m.bytes), m.text) << m.text;
 }
 
@@ -222,6 +224,11 @@ TEST_F(AboutBox, ShowsTheSystemAndOpensTheLink) {
                      EXPECT_NE(f.GetStyle() & WS_SYSMENU, 0);
                      EXPECT_EQ(f.Label6.GetText(), WindowsVersionText(GetVersion()));
                      EXPECT_EQ(f.Label9.GetText(), TotalMemoryText(status.ullTotalPhys));
+                     // A machine with more than 4 GB shows more than a
+                     // 32-bit count holds.
+                     if (status.ullTotalPhys > (4ull << 30)) {
+                       EXPECT_GT(std::stoull(f.Label9.GetText()), 4194303u) << f.Label9.GetText();
+                     }
                      struct Caption {
                        const kel::win::Window& w;
                        const char* text;

@@ -3,7 +3,9 @@
 // by ending the program's run and starting it again.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -395,8 +397,45 @@ struct FileDialogAnswer {
   bool ok = true;
   bool seen = false;
   std::string startName;  // what the dialog started with
+  // The file-type box's entries and the one chosen, and the names the
+  // dialog lists in its folder.
+  std::vector<std::string> types;
+  std::string type;
+  std::vector<std::string> listed;
 };
 FileDialogAnswer* g_fileAnswer = nullptr;
+
+BOOL CALLBACK FindFileList(HWND h, LPARAM out) {
+  char cls[32] = {0};
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) != "SysListView32") return TRUE;
+  *reinterpret_cast<HWND*>(out) = h;
+  return FALSE;
+}
+
+// What the dialog offers: its file types and the files it shows.
+void ReadFileDialog(HWND dlg, FileDialogAnswer& a) {
+  HWND types = GetDlgItem(dlg, 0x470);  // the file-type box
+  const int n = static_cast<int>(SendMessageA(types, CB_GETCOUNT, 0, 0));
+  char buf[MAX_PATH] = {0};
+  for (int i = 0; i < n; ++i) {
+    SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    a.types.push_back(buf);
+  }
+  const int chosen = static_cast<int>(SendMessageA(types, CB_GETCURSEL, 0, 0));
+  if (chosen >= 0 && chosen < n) a.type = a.types[static_cast<std::size_t>(chosen)];
+  HWND list = nullptr;
+  EnumChildWindows(dlg, &FindFileList, reinterpret_cast<LPARAM>(&list));
+  const int items = list ? static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < items; ++i) {
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    a.listed.push_back(buf);
+  }
+}
 
 BOOL CALLBACK FindFileDialog(HWND h, LPARAM out) {
   char cls[16] = {0};
@@ -414,6 +453,7 @@ void CALLBACK AnswerFileDialog(HWND, UINT, UINT_PTR, DWORD) {
   EnumThreadWindows(GetCurrentThreadId(), &FindFileDialog, reinterpret_cast<LPARAM>(&dlg));
   if (!a || !dlg || a->seen) return;
   a->seen = true;
+  ReadFileDialog(dlg, *a);
   // The file-name field: a combo box's edit in the dialog of today, an
   // edit of its own in the older one.
   HWND field = GetDlgItem(dlg, 0x47c);
@@ -465,6 +505,29 @@ TEST_F(PreferencesDialog, SetPathChoosesTheKeyFileAndTheDirectoryStays) {
     EXPECT_STREQ(now, start);
   }
   KillTimer(nullptr, answerer);
+}
+
+TEST_F(PreferencesDialog, SetPathShowsTheDefaultKeyFileAmongAllFiles) {
+  keltest::TempDir keys;
+  ASSERT_TRUE(keltest::WriteAll(keys / "xwords.001", std::string("x")));
+  ASSERT_TRUE(keltest::WriteAll(keys / "other.key", std::string("x")));
+  PwdTable->Master.Dir = keys / "xwords.001";
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 50, &AnswerFileDialog);
+  ASSERT_NE(answerer, 0u);
+  FileDialogAnswer answer;
+  answer.ok = false;
+  g_fileAnswer = &answer;
+  ASSERT_TRUE(Run({[] { P().Browse.Click(); }, PressCancel}));
+  g_fileAnswer = nullptr;
+  KillTimer(nullptr, answerer);
+  ASSERT_TRUE(answer.seen);
+  EXPECT_EQ(answer.types, (std::vector<std::string>{"Key files (*.key)", "All files (*.*)"}));
+  EXPECT_EQ(answer.type, "All files (*.*)");
+  auto listed = [&](const std::string& name) {
+    return std::find(answer.listed.begin(), answer.listed.end(), name) != answer.listed.end();
+  };
+  EXPECT_TRUE(listed("xwords.001")) << ::testing::PrintToString(answer.listed);
+  EXPECT_TRUE(listed("other.key")) << ::testing::PrintToString(answer.listed);
 }
 
 TEST_F(PreferencesDialog, LayoutCaptionsAndScreenshot) {

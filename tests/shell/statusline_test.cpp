@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,3 +131,45 @@ TEST(ProgressTimer, CountedSecondFollowsTheInterval) {
 }
 
 }  // namespace
+
+namespace kel {
+namespace {
+
+// The panels are sized for the widest texts: no tick of a file the
+// counters can count, with a speed below 1 GB a second and times below
+// 1000 minutes, writes a longer one.
+TEST(ProgressTimer, WidestStatsHoldEveryRealisticTick) {
+  const TProgressStats widest = WidestStats();
+  struct Run {
+    std::int32_t total;
+    std::int64_t bytesPerSecond;
+  };
+  const Run runs[] = {{0x7FFFFFFF, 999999999}, {0x7FFFFFFF, 1}, {0x7FFFFFFF, 300}, {1, 1},
+                      {10001, 800},            {125000000, 52428800}};
+  for (const Run& run : runs) {
+    // Ticks at the first counted second, at the end of the file, and at a
+    // few points between, as far as 999 minutes reach.
+    for (const std::int64_t seconds : {1LL, 59LL, 3725LL, 59999LL}) {
+      const std::int64_t blocks = std::min<std::int64_t>(run.bytesPerSecond * seconds / 8, run.total);
+      if (blocks < 1) continue;
+      // The run's remaining time must stay below 1000 minutes too.
+      const std::int64_t remaining = (run.total - blocks) * seconds / blocks;
+      if (seconds + remaining > 2 * 59999) continue;
+      std::int32_t tick = static_cast<std::int32_t>(seconds * 20 - 1);
+      const TProgressTick t = ProgressTick(tick, 50, static_cast<std::int32_t>(blocks), run.total, true);
+      ASSERT_TRUE(t.StatsDue);
+      SCOPED_TRACE(t.Stats.Throughout + " " + t.Stats.Estimated + " " + t.Stats.Size);
+      EXPECT_LE(t.Stats.Elapsed.size(), widest.Elapsed.size());
+      EXPECT_LE(t.Stats.Remaining.size(), widest.Remaining.size());
+      EXPECT_LE(t.Stats.Estimated.size(), widest.Estimated.size());
+      EXPECT_LE(t.Stats.Throughout.size(), widest.Throughout.size());
+      EXPECT_LE(t.Stats.Done.size(), widest.Done.size());
+      EXPECT_LE(t.Stats.Size.size(), widest.Size.size());
+    }
+  }
+  EXPECT_EQ(widest.Throughout, "Throughout: 999999999 bytes per second");
+  EXPECT_EQ(widest.Size, "Size: 16777215 Kbytes");
+}
+
+}  // namespace
+}  // namespace kel

@@ -10,6 +10,7 @@
 
 #include "platform/win/Application.h"
 #include "platform/win/Button.h"
+#include "platform/win/CheckBox.h"
 #include "platform/win/Form.h"
 #include "platform/win/Hint.h"
 #include "platform/win/ImageList.h"
@@ -19,6 +20,7 @@
 #include "platform/win/Panel.h"
 #include "platform/win/PopupMenu.h"
 #include "platform/win/ProgressBar.h"
+#include "platform/win/RadioButton.h"
 #include "platform/win/ReBar.h"
 #include "platform/win/SpeedButton.h"
 #include "platform/win/Splitter.h"
@@ -301,6 +303,7 @@ TEST_F(ControlsTest, StatusBarPanelsAndTexts) {
       {{180, 180, 50}, {180, 360, 410}, {"Elapsed: ", "Remaining: ", "Throughout: "}},
       {{240}, {240}, {"Idle"}},
       {{180, 180, 180}, {180, 360, 540}, {"Estimated: 00:01", "", "Size: 2048"}},
+      {{100, StatusBar::ToRightEdge}, {100, -1}, {"Done: ", "Since your default encryption method has changed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texts[0]);
@@ -309,6 +312,75 @@ TEST_F(ControlsTest, StatusBarPanelsAndTexts) {
     for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_TRUE(sb.SetPartText(static_cast<int>(i), c.texts[i]));
     for (size_t i = 0; i < c.texts.size(); ++i) EXPECT_EQ(sb.GetPartText(static_cast<int>(i)), c.texts[i]);
   }
+}
+
+// The pixels of a window's columns from x0 to x1 (excluded) in its top
+// rows, as it shows them.
+std::vector<COLORREF> Pixels(HWND h, int x0, int x1, int rows) {
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  HDC src = GetDC(h);
+  std::vector<COLORREF> px;
+  for (int y = 0; y < rows; ++y)
+    for (int x = x0; x < x1; ++x) px.push_back(GetPixel(src, x, y));
+  ReleaseDC(h, src);
+  return px;
+}
+
+// The first column from x0 on, before x1, where a window draws anything but
+// what each row has at x1; x1 when there is none.
+int FirstDrawnColumn(HWND h, int x0, int x1, int rows) {
+  const std::vector<COLORREF> px = Pixels(h, x0, x1 + 1, rows);
+  const int w = x1 + 1 - x0;
+  for (int x = 0; x < w - 1; ++x)
+    for (int y = 0; y < rows; ++y)
+      if (px[static_cast<std::size_t>(y * w + x)] != px[static_cast<std::size_t>(y * w + w - 1)]) return x0 + x;
+  return x1;
+}
+
+// A text is whole when a control with room to spare draws the same over
+// the fitted one's width and nothing beyond it.
+TEST_F(ControlsTest, CheckBoxesRadioButtonsAndStatusPanelsHoldTheirTextsWhole) {
+  const std::string caption = "One password for a file list";
+  Font big = MakeFontPixels("MS Sans Serif", 20);
+  CheckBox narrow, wide;
+  ASSERT_TRUE(narrow.Create(form, caption, 10, 10, 40, 17));
+  ASSERT_TRUE(wide.Create(form, caption, 10, 40, 400, 17));
+  RadioButton radio, wideRadio;
+  ASSERT_TRUE(radio.Create(form, caption, 10, 70, 40, 17));
+  ASSERT_TRUE(wideRadio.Create(form, caption, 10, 100, 400, 17));
+  // A larger font set later is measured again, the height too.
+  radio.SetFont(big.Get());
+  wideRadio.SetFont(big.Get());
+  EXPECT_GT(radio.Height(), 17);
+  wideRadio.Move(10, 100, 400, radio.Height());
+  struct Pair {
+    const char* name;
+    const Window& fitted;
+    const Window& roomy;
+  };
+  for (const Pair& p : {Pair{"check box", narrow, wide}, Pair{"radio button", radio, wideRadio}}) {
+    SCOPED_TRACE(p.name);
+    const RECT r = p.fitted.GetClientRect();
+    ASSERT_LT(r.right, 350);
+    EXPECT_EQ(Pixels(p.fitted.Handle(), 0, r.right, r.bottom), Pixels(p.roomy.Handle(), 0, r.right, r.bottom));
+    EXPECT_EQ(FirstDrawnColumn(p.roomy.Handle(), r.right, 399, r.bottom), 399);
+  }
+  // A box wider than its caption keeps its width.
+  EXPECT_EQ(wide.Width(), 400);
+
+  StatusBar fit, roomy;
+  ASSERT_TRUE(fit.Create(form, 0, 300, 583, 20));
+  ASSERT_TRUE(roomy.Create(form, 0, 330, 583, 20));
+  const std::string text = "Throughout: 999999999 bytes per second";
+  const int need = fit.PartWidthFor(text);
+  ASSERT_TRUE(fit.SetParts({need, 50}));
+  ASSERT_TRUE(roomy.SetParts({need + 200, 50}));
+  fit.SetPartText(0, text);
+  roomy.SetPartText(0, text);
+  // Short of its right edge, which only the fitted panel draws there, the
+  // panel shows what the roomy one does, and the roomy one's text ends in it.
+  EXPECT_EQ(Pixels(fit.Handle(), 0, need - 2, 20), Pixels(roomy.Handle(), 0, need - 2, 20));
+  EXPECT_EQ(FirstDrawnColumn(roomy.Handle(), need - 2, need + 150, 20), need + 150);
 }
 
 TEST_F(ControlsTest, ProgressBarRangePositionAndVisibility) {
