@@ -1,33 +1,14 @@
-// A check box that ticks itself when clicked (BS_AUTOCHECKBOX). It is at
-// least as wide as its mark and caption need in its own font.
+// A check box that ticks itself when clicked (BS_AUTOCHECKBOX).
 #pragma once
-#include "platform/win/Control.h"
+#include "platform/win/MarkButton.h"
 
 namespace kel::win {
 
-class CheckBox : public Control {
+class CheckBox : public MarkButton {
  public:
   bool Create(Form& parent, const std::string& caption, int x, int y, int w, int h) {
-    if (!CreateChild(parent, "BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, x, y, w, h)) return false;
-    GrowToCaption();
-    return true;
+    return CreateMarked(parent, caption, BS_AUTOCHECKBOX | WS_TABSTOP, x, y, w, h);
   }
-  void SetCaption(const std::string& caption) {
-    SetText(caption);
-    GrowToCaption();
-  }
-  // A new font is measured again.
-  void SetFont(HFONT f) {
-    Window::SetFont(f);
-    GrowToCaption();
-  }
-  // The user changed the tick (BN_CLICKED); setting it with SetChecked
-  // does not report.
-  void on_click(std::function<void()> fn) { on_notify(BN_CLICKED, std::move(fn)); }
-  void SetChecked(bool on) { Send(BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED); }
-  bool IsChecked() const { return Send(BM_GETCHECK) == BST_CHECKED; }
-  // Clicks the box as the mouse would.
-  void Click() { Send(BM_CLICK); }
 };
 
 }  // namespace kel::win
