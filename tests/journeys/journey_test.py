@@ -1137,9 +1137,15 @@ def journey_sort(j):
     k = j.start(folder)
     order = lambda lst: [i["texts"][0] for i in k.items(lst)]
 
+    last = [0.0]
+
     def header_click(lst, column, command):
+        # Two clicks on one header within the double-click time are a
+        # double-click to it, not two column clicks.
+        time.sleep(max(0.0, last[0] + 0.8 - time.time()))
         hd = k.child(lst, "SysHeader32")
         k.x.click(k.main, *center(k.spy.ask("hd %d" % hd["hwnd"])["items"][column]["rect"]))
+        last[0] = time.time()
         use(command)
 
     check(order(k.plain) == ["a.txt", "b.txt", "c.txt"] and order(k.crypted) == ["x", "y", "z"],
