@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class CommandLine : public KeldaraMainWindow {
                                               : nullptr;
     if (!shown) return;
     prompted.push_back(NameOfPath(shown->FName_Label.GetText()));
+    if (duringDialog) duringDialog();
     if (passwords.empty()) {
       // Not expected: cancelled, so that the test fails instead of waiting.
       shown->Button1.Click();  // Cancel
@@ -110,6 +112,7 @@ class CommandLine : public KeldaraMainWindow {
   kel::win::Timer answerer;
   std::deque<std::string> passwords;
   std::vector<std::string> prompted;
+  std::function<void()> duringDialog;  // runs at each showing, before the answer
 };
 
 TEST_F(CommandLine, NoArgumentsLeaveTheWindowOpen) {
@@ -150,7 +153,7 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   DefaultMethod = emIDEA;
   PwdTable->Master.Store = false;
   PrgState->OpFiles.Count = 1;  // an opened file keeps the window open
-  // A short password replaces the valid one but leaves it marked valid.
+  // A short password replaces the valid one and is no password at all.
   EXPECT_TRUE(Run({"/pass:Secret12", dir / "a.txt", "/des", dir / "b.txt", "/usekeyfile", "/masterpass:abc",
                    "/pass:short"}));
   EXPECT_TRUE(prompted.empty());
@@ -160,7 +163,7 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   EXPECT_EQ(DefaultMethod, emIDEA);
   EXPECT_FALSE(PwdTable->Master.Store);
   EXPECT_TRUE(PrgState->SavePwd);
-  EXPECT_TRUE(CurPwd->Valid);
+  EXPECT_FALSE(CurPwd->Valid);
   EXPECT_EQ(CurPwd->PwdLen, 5);
   EXPECT_EQ(PwdTable->Master.PwdLen, 3);
   EXPECT_FALSE(PwdTable->Master.Valid);  // too short to count
@@ -169,12 +172,104 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   PrgState->OpFiles.Count = 0;
 }
 
+// Below six characters a password is no password: the dialog asks, also
+// after a valid one and with "One password for a session" on.
 TEST_F(CommandLine, AShortPasswordLeavesTheDialogToAsk) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // the arguments ahead of b.txt
+    std::vector<std::string> prompted;
+  };
+  const Case cases[] = {
+      {"five characters", {"/pass:abcde"}, {"b.txt"}},
+      {"three after a valid one", {"/pass:Secret12", "A", "/pass:abc"}, {"b.txt"}},
+      {"empty after a valid one", {"/pass:Secret12", "A", "/pass:"}, {"b.txt"}},
+      {"a short master password", {"/masterpass:Master99", "/masterpass:abc", "/pass:Secret12"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make("a.txt", "one");
+    Make("b.txt", "two");
+    CurPwd->Valid = false;
+    PwdTable->Master.Valid = false;
+    passwords = {"typed123"};
+    prompted.clear();
+    std::vector<std::string> args;
+    for (const std::string& a : c.before) args.push_back(a == "A" ? dir / "a.txt" : a);
+    args.push_back(dir / "b.txt");
+    PrgState->OpFiles.Count = 1;  // keeps the window open for the next case
+    EXPECT_TRUE(Run(args));
+    PrgState->OpFiles.Count = 0;
+    EXPECT_EQ(prompted, c.prompted);
+    ExpectEncrypted("b.txt", "two", c.prompted.empty() ? "Secret12" : "typed123");
+    if (c.before.size() > 1 && c.before[1] == "A") {
+      ExpectEncrypted("a.txt", "one", "Secret12");
+    }
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    if (std::string(c.what) == "a short master password") {
+      EXPECT_FALSE(PwdTable->Master.Valid);
+    }
+    for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
+  }
+}
+
+// "All" in the wrong-password box of one file stops that file only: the
+// next argument is worked on, and no stop is left pending.
+TEST_F(CommandLine, AllInOneFilesBoxLeavesTheLaterArgumentsAlone) {
+  Make("b.txt", "wrong one");
+  {
+    TQJ_Pwd other;
+    other.SetPassword("Other123", 8);
+    ASSERT_EQ(other.EncryptFile((dir / "b.txt").c_str(), emIDEA), rcOk);
+    ASSERT_TRUE(DeleteFileA((dir / "b.txt").c_str()));
+  }
+  Make("c.txt", "after it");
+  std::vector<std::string> allBoxes;
+  ShowAllBox = [&](const std::string& text, const std::string&) {
+    allBoxes.push_back(text);
+    return true;
+  };
+  PrgState->OpFiles.Count = 1;  // keeps the window, and the program state, open
+  EXPECT_TRUE(Run({"/pass:Secret12", dir / "b.txt.cry", dir / "c.txt"}));
+  PrgState->OpFiles.Count = 0;
+  ShowAllBox = DefaultShowAllBox;
+  EXPECT_EQ(allBoxes.size(), 1u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  ExpectEncrypted("c.txt", "after it", "Secret12");
+  EXPECT_FALSE(PrgState->Abort);
+}
+
+// Between its files the command line is busy as a selection run is: no
+// command starts and the window does not close under it.
+TEST_F(CommandLine, CountsAsBusyWhileItWorks) {
   Make("a.txt", "one");
+  CurPwd->OnePassword = false;
   passwords = {"typed123"};
-  EXPECT_FALSE(Run({"/pass:abcde", dir / "a.txt"}));
-  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  std::vector<std::string> during;
+  duringDialog = [&] {
+    for (const std::string& m : UnrefusedWorkItems(MainWin)) during.push_back(m);
+    MainWin.Exit1.Click();
+    during.push_back(IsWindow(MainWin.Handle()) ? "open" : "closed");
+  };
+  EXPECT_FALSE(Run({dir / "a.txt"}));
+  EXPECT_EQ(during, std::vector<std::string>{"open"});
   ExpectEncrypted("a.txt", "one", "typed123");
+  EXPECT_TRUE(Closed());  // by the command line's own end
+}
+
+// After the command line the current folder is the one the window shows.
+TEST_F(CommandLine, LeavesTheDirectoryBoxsFolderCurrent) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
+  Make("sub\\a.txt", "in sub");
+  const std::string shown = MainWin.User_DirectoryListBox.GetDirectory();
+  PrgState->OpFiles.Count = 1;  // keeps the window open
+  EXPECT_TRUE(Run({"/pass:Secret12", dir / "sub\\a.txt"}));
+  PrgState->OpFiles.Count = 0;
+  ExpectEncrypted("sub\\a.txt", "in sub", "Secret12");
+  char cur[MAX_PATH] = {0};
+  GetCurrentDirectoryA(MAX_PATH, cur);
+  EXPECT_EQ(std::string(cur), shown);
+  EXPECT_NE(shown, dir / "sub");
 }
 
 TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {

@@ -217,16 +217,22 @@ const std::vector<std::string> kTree = {
 
 TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   MakeTree(kTree);
+  MakeTree({"h\\", "h\\h.txt", "s\\", "s\\s.txt"});
   SetFileAttributesA((dir / "a\\h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   SetFileAttributesA((dir / "b\\r.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
-  // A hidden folder is a folder below the top as well.
-  ASSERT_TRUE(SetFileAttributesA((dir / "e\\f").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  // The run enters the folders the directory box lists: not the hidden
+  // ones (a profile's AppData, a drive's recycle bin), but a system folder
+  // that is not hidden.
+  for (const char* hidden : {"e\\f", "h"})
+    ASSERT_TRUE(SetFileAttributesA((dir / hidden).c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA((dir / "s").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM));
   ASSERT_TRUE(GetFileAttributesA((dir / "e\\f").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(GetFileAttributesA((dir / "s").c_str()) & FILE_ATTRIBUTE_SYSTEM);
   const std::vector<std::string> files = {"t.txt", "a\\a.txt", "a\\h.txt", "a\\x\\x.txt",
-                                          "b\\b.txt", "b\\r.txt", "e\\f\\f.txt"};
+                                          "b\\b.txt", "b\\r.txt", "s\\s.txt"};
   for (const std::string& f : files) answers[Base(f)] = {Answer::ok, "pw-" + Base(f)};
-  const std::vector<Prompt> order = {{"", "t.txt"},     {"a", "a.txt"},    {"a", "h.txt"}, {"a\\x", "x.txt"},
-                                     {"b", "b.txt"},    {"b", "r.txt"},    {"e\\f", "f.txt"}};
+  const std::vector<Prompt> order = {{"", "t.txt"},  {"a", "a.txt"}, {"a", "h.txt"}, {"a\\x", "x.txt"},
+                                     {"b", "b.txt"}, {"b", "r.txt"}, {"s", "s.txt"}};
 
   Start(0, IDYES);
   EXPECT_EQ(prompted, order);
@@ -234,6 +240,8 @@ TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
   for (const std::string& f : files) ExpectEncrypted(f, "pw-" + Base(f));
   EXPECT_EQ(Text("old.txt.cry"), Content("old.txt.cry"));  // not a plain file
+  EXPECT_TRUE(Plain("e\\f\\f.txt"));
+  EXPECT_TRUE(Plain("h\\h.txt"));
   EXPECT_TRUE(GetFileAttributesA((dir / "a\\h.txt.cry").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(GetFileAttributesA((dir / "b\\r.txt.cry").c_str()) & FILE_ATTRIBUTE_READONLY);
   ExpectEndedIn("");
@@ -242,15 +250,28 @@ TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   EXPECT_EQ(MainWin.Crypted_ListView.GetItemCount(), 2);
   EXPECT_FALSE(CurPwd->Valid);  // each password served its file only
 
-  // The subfolder listing holds the folders only, in brackets.
+  // The subfolder listing holds the folders only, in brackets, and
+  // exactly those the directory box shows below the folder.
   MainWin.DirShow_FileListBox.SetDirectory(dir.path());
   std::vector<std::string> listed;
   for (int i = 0; i < MainWin.DirShow_FileListBox.GetCount(); ++i)
     listed.push_back(MainWin.DirShow_FileListBox.GetString(i));
-  std::vector<std::string> folders = {"[.]", "[..]", "[a]", "[b]", "[e]"};
+  std::vector<std::string> folders = {"[.]", "[..]", "[a]", "[b]", "[e]", "[s]"};
   std::sort(listed.begin(), listed.end());
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(listed, folders);
+  kel::win::DirectoryListBox& box = MainWin.User_DirectoryListBox;
+  std::vector<std::string> shown = {"[.]", "[..]"};
+  for (int i = 0; i < box.GetCount(); ++i) {
+    box.SetCurSel(i);
+    const std::string p = box.SelectedPath();
+    if (p.size() > dir.path().size() + 1 && p.compare(0, dir.path().size() + 1, dir.path() + "\\") == 0 &&
+        p.find('\\', dir.path().size() + 1) == std::string::npos)
+      shown.push_back("[" + p.substr(dir.path().size() + 1) + "]");
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, listed);
+  ASSERT_TRUE(box.SetDirectory(dir.path()));  // the open folder highlighted again
 
   // Back: the old file that never was one is skipped with Cancel.
   answers["old.txt"] = {Answer::cancel};
@@ -332,6 +353,27 @@ TEST_F(FolderRun, LinksToFoldersAreNotFollowed) {
   EXPECT_EQ(prompted.front(), (Prompt{"", "t.txt"}));
   for (const char* f : {"t.txt", "a\\a.txt", "b\\b.txt"}) ExpectEncrypted(f, std::string("pw-") + Base(f));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{Recurse});
+  ExpectEndedIn("");
+}
+
+// A folder moved during the run under one still to come is the same folder
+// reached a second time: it is skipped, and the run says so.
+TEST_F(FolderRun, AFolderReachedAgainIsSkippedAndReported) {
+  MakeTree({"a\\", "a\\a.txt", "c\\", "c\\c.txt"});
+  answers = {{"a.txt", {Answer::ok, "pw-a.txt"}}, {"c.txt", {Answer::ok, "pw-c.txt"}}};
+  duringDialog = [&] {
+    if (prompted.size() == 2) {
+      ASSERT_TRUE(MoveFileA((dir / "a").c_str(), (dir / "c\\a2").c_str()));
+    }
+  };
+  Start(0, IDYES);
+  EXPECT_EQ(prompted, (std::vector<Prompt>{{"a", "a.txt"}, {"c", "c.txt"}}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            Recurse, "The folder " + (dir / "c\\a2") + " was skipped: the run has been in it already."}));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  ExpectEncrypted("c\\a2\\a.txt", "pw-a.txt");
+  ExpectEncrypted("c\\c.txt", "pw-c.txt");
   ExpectEndedIn("");
 }
 
