@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <corecrt_startup.h>
+#include <stdlib.h>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -325,6 +328,70 @@ TEST_F(CommandLine, RunsAtTheFirstActivation) {
   EXPECT_NE(method, emTripleDES);
   EXPECT_FALSE(MasterPwd_Form.IsVisible());
   EXPECT_FALSE(TIP_Form.IsVisible());
+}
+
+// The process's own copies of its command line, whole and split, keep no
+// password once the main window has read the line. The test starts this
+// program again with passwords on its line and looks there.
+const char* const kChildPasswords[] = {"Child-pw1", "Master-pw2"};
+
+// Every copy the process keeps, as "where: text".
+std::vector<std::string> CommandLineCopies() {
+  std::vector<std::string> copies;
+  auto take = [&copies](const char* what, const auto* text) {
+    std::string narrow = what;
+    narrow += ": ";
+    for (; text && *text; ++text) narrow += static_cast<char>(*text);
+    copies.push_back(narrow);
+  };
+  take("GetCommandLineA", GetCommandLineA());
+  take("GetCommandLineW", GetCommandLineW());
+  take("_acmdln", _acmdln);
+  take("_wcmdln", _wcmdln);
+  for (char** a = __argv; a && *a; ++a) take("__argv", *a);
+  for (wchar_t** a = __wargv; a && *a; ++a) take("__wargv", *a);
+  return copies;
+}
+
+std::vector<std::string> HoldingChildPasswords() {
+  std::vector<std::string> found;
+  for (const std::string& c : CommandLineCopies())
+    for (const char* p : kChildPasswords)
+      if (c.find(p) != std::string::npos) found.push_back(c);
+  return found;
+}
+
+// Taken as the program starts, before any main window read the line.
+const bool g_childStartedWithPasswords = !HoldingChildPasswords().empty();
+
+TEST_F(CommandLine, TheProcessKeepsNoCopyOfItsPasswords) {
+  if (GetEnvironmentVariableA("KEL_CMDLINE_CHILD", nullptr, 0) > 0) {
+    // The fixture's main window has been activated and has read the line.
+    ASSERT_TRUE(g_childStartedWithPasswords) << "the child was started without its passwords";
+    EXPECT_EQ(HoldingChildPasswords(), std::vector<std::string>{});
+    return;
+  }
+  const char* const* passwords = kChildPasswords;
+  char exe[MAX_PATH] = {0};
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, MAX_PATH), 0u);
+  std::string line = Quote(exe) + " /pass:" + passwords[0] + " \"/masterpass:" + passwords[1] + " x\"";
+  ASSERT_TRUE(SetEnvironmentVariableA("KEL_CMDLINE_CHILD", "1"));
+  ASSERT_TRUE(SetEnvironmentVariableA("GTEST_FILTER", "CommandLine.TheProcessKeepsNoCopyOfItsPasswords"));
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableA("KEL_CMDLINE_CHILD", nullptr);
+  SetEnvironmentVariableA("GTEST_FILTER", nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  const bool ended = keltest::PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 60000);
+  DWORD code = 1;
+  if (ended) GetExitCodeProcess(pi.hProcess, &code);
+  else TerminateProcess(pi.hProcess, 9);
+  CloseHandle(pi.hProcess);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0u) << "the child found a password left (its output is on this test's output)";
 }
 
 }  // namespace
