@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file/File.h"
+#include "platform/win/Application.h"
 #include "shell/CryptFile_Unit.h"
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
@@ -222,6 +223,8 @@ void BindOpenFiles(TMainWin& f) {
   f.Print2.on_click([&f] { f.Print2Click(); });
   f.Contents1.on_click([&f] { f.Contents1Click(); });
   f.ToolBar1.on_click(idHelp_Button, [&f] { f.Contents1Click(); });
+  // F1 opens the help as Contents does: the file has one road in.
+  kel::win::Application::on_help([&f](int) { f.Contents1Click(); });
   f.NotifyOpenFiles_Timer.on_timer([&f] { f.NotifyOpenFiles_TimerTimer(); });
 }
 

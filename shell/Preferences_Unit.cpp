@@ -45,6 +45,7 @@ void MakeExpiryRow(kel::win::Panel& panel, kel::win::Form& parent, int y, kel::w
 void BuildPreferences(TPreferences& f) {
   f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
   f.Create("Preferences", kel::win::Form::Border::dialog, kClientW, 400, false, false);
+  f.SetHelpContext(80);
   f.SetStyle(f.GetStyle() & ~static_cast<LONG_PTR>(WS_SYSMENU));
 
   f.Panel2.Create(f, 0, 0, kClientW, 346);

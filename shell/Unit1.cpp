@@ -58,6 +58,7 @@ void ServeMessages() { kel::win::Application().ProcessMessages(); }
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr COLORREF kSilver = RGB(192, 192, 192);
 
 // The pictures beside the list titles: a padlock, open over the plain
 // list and shut over the encrypted one, golden while its list is active.
@@ -138,7 +139,7 @@ void BuildToolBar(TMainWin& f) {
 void BuildDirPanel(TMainWin& f, int top, int height) {
   f.Dir_Panel.Create(f, 0, top, kDirPanelW, height);
   f.User_DirectoryListBox.Create(f.Dir_Panel, 4, 30, 185, 283);
-  f.DriveComboBox1.Create(f.Dir_Panel, 4, 4, 185, 19);
+  f.DriveComboBox1.Create(f.Dir_Panel, 4, 4, 185, 19, true);
   f.DriveComboBox1.SetTextColor(kNavy);
   f.User_DirectoryListBox.SetTextColor(kNavy);
   f.DirBoxFont = kel::win::MakeFontPixels("Arial", 12, true);
@@ -147,6 +148,7 @@ void BuildDirPanel(TMainWin& f, int top, int height) {
   f.User_DirectoryListBox.SetDriveBox(&f.DriveComboBox1);
   f.Splitter1.Create(f, kDirPanelW, top, kSplitterW, height);
   f.Splitter1.SetPanes(&f.Dir_Panel, &f.Grid_Panel);
+  f.Splitter1.SetColor(kSilver);
 }
 
 void BuildGridPanel(TMainWin& f, int top, int height) {
@@ -256,6 +258,9 @@ void BuildMenus(TMainWin& f) {
   f.Open2 = f.PopupMenu3.Add("Open");
   f.Print2 = f.PopupMenu3.Add("Print");
   f.Delete2 = f.PopupMenu3.Add("Delete");
+  f.User_DirectoryListBox.SetPopupMenu(&f.PopupMenu1);
+  f.Source_ListView.SetPopupMenu(&f.PopupMenu2);
+  f.Crypted_ListView.SetPopupMenu(&f.PopupMenu3);
 
   f.Exit1.on_click([&f] { f.Exit1Click(); });
   f.EncriptAll1.on_click([&f] { f.EncriptAll1Click(); });
@@ -284,6 +289,7 @@ void BuildTimers(TMainWin& f) {
 void BuildMainWin(TMainWin& f) {
   f.Create(MainCaption, Form::Border::sizeable, kClientW, kClientH, true, true);
   f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
+  f.SetHelpContext(20);
   f.Hint1.Create(f);
   BuildToolBar(f);
   const int top = kToolBarH, height = kClientH - kToolBarH - kCoolBarH;

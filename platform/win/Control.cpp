@@ -1,16 +1,25 @@
 #include "platform/win/Control.h"
 
 #include "platform/win/Form.h"
+#include "platform/win/PopupMenu.h"
 
 namespace kel::win {
+namespace {
+
+// The wrapper is found through a property of its window: a window of a
+// system class that is no control of ours (a list view's header, a panel)
+// has none, whatever it keeps in its user data.
+const char kWrapperProp[] = "KelControl";
+
+}  // namespace
 
 Control::~Control() {
-  if (h_ && IsWindow(h_) && FromHandle(h_) == this) SetWindowLongPtrA(h_, GWLP_USERDATA, 0);
+  if (h_ && IsWindow(h_) && FromHandle(h_) == this) RemovePropA(h_, kWrapperProp);
 }
 
 Control* Control::FromHandle(HWND h) {
   if (!h) return nullptr;
-  return reinterpret_cast<Control*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+  return static_cast<Control*>(GetPropA(h, kWrapperProp));
 }
 
 bool Control::Notify(WORD code) {
@@ -38,6 +47,19 @@ void Control::SetTextColor(COLORREF c) {
   if (h_) Invalidate();
 }
 
+bool Control::ShowPopupMenu(const POINT* at) {
+  if (!popup_) return false;
+  POINT p = at ? *at : ContextPoint();
+  if (at) ContextClick(p);
+  return popup_->Popup(p.x, p.y);
+}
+
+POINT Control::ContextPoint() const {
+  POINT p{4, 4};
+  ClientToScreen(h_, &p);
+  return p;
+}
+
 bool Control::CreateChild(Form& parent, const char* className, const std::string& text,
                           DWORD style, DWORD exStyle, int x, int y, int w, int h) {
   parent_ = &parent;
@@ -45,7 +67,7 @@ bool Control::CreateChild(Form& parent, const char* className, const std::string
                        parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(parent.NextControlId())),
                        GetModuleHandleA(nullptr), nullptr);
   if (!h_) return false;
-  SetWindowLongPtrA(h_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetPropA(h_, kWrapperProp, this);
   if (parent.GetFont()) SetFont(parent.GetFont());
   return true;
 }

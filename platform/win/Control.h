@@ -12,6 +12,7 @@
 namespace kel::win {
 
 class Form;
+class PopupMenu;
 
 class Control : public Window {
  public:
@@ -43,9 +44,23 @@ class Control : public Window {
   bool HasTextColor() const { return textColor_.has_value(); }
   COLORREF GetTextColor() const { return textColor_.value_or(0); }
 
+  // The menu shown for this control on a right-click, the context-menu key
+  // or Shift+F10; nullptr for none. The menu stays owned by the caller.
+  void SetPopupMenu(PopupMenu* menu) { popup_ = menu; }
+  PopupMenu* GetPopupMenu() const { return popup_; }
+  // Shows the pop-up menu at a point of the screen, or, from the keyboard
+  // (at == nullptr), at ContextPoint(); false without a menu.
+  bool ShowPopupMenu(const POINT* at);
+
   Form* Parent() const { return parent_; }
 
  protected:
+  // Where a menu asked for from the keyboard opens, in screen coordinates:
+  // near the top left corner unless the control has a better place.
+  virtual POINT ContextPoint() const;
+  // A right-click at a point of the screen, before the menu shows.
+  virtual void ContextClick(POINT at) { (void)at; }
+
   // Creates the control window at (x, y, w, h) in parent's client area, with
   // the parent's font; WS_CHILD | WS_VISIBLE are added to style.
   bool CreateChild(Form& parent, const char* className, const std::string& text, DWORD style,
@@ -58,6 +73,7 @@ class Control : public Window {
   std::optional<COLORREF> color_;
   std::optional<COLORREF> textColor_;
   Brush brush_;
+  PopupMenu* popup_ = nullptr;
 };
 
 }  // namespace kel::win

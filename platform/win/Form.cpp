@@ -1,5 +1,8 @@
 #include "platform/win/Form.h"
 
+#include <windowsx.h>
+
+#include "platform/win/Application.h"
 #include "platform/win/Button.h"
 #include "platform/win/Control.h"
 
@@ -151,10 +154,7 @@ int Form::ShowModal() {
       if (modalResult_ == 0) modalResult_ = IDCANCEL;
       break;
     }
-    if (!IsDialogMessageA(h_, &m)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
+    Application::Dispatch(m);
   }
   for (HWND h : disabled) EnableWindow(h, TRUE);
   inModal_ = false;
@@ -304,6 +304,17 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
         }
       }
       return true;
+    case WM_CONTEXTMENU: {
+      // Sent up from the control it is for; a control without a pop-up menu
+      // passes it on to the form's parent.
+      HWND from = reinterpret_cast<HWND>(w);
+      Control* c = from && IsChild(h_, from) ? Control::FromHandle(from) : nullptr;
+      if (!c || !c->GetPopupMenu()) return false;
+      const POINT at{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      const bool keyboard = at.x == -1 && at.y == -1;
+      c->ShowPopupMenu(keyboard ? nullptr : &at);
+      return true;
+    }
     case DM_GETDEFID:
       *result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
       return true;

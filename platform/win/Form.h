@@ -57,6 +57,9 @@ class Form : public Window {
   void SetFont(Font font);
   HFONT GetFont() const { return font_.Get(); }
   void SetIcon(HICON icon);
+  // The help topic F1 asks for while the form is active; 0 for none.
+  void SetHelpContext(int context) { helpContext_ = context; }
+  int HelpContext() const { return helpContext_; }
 
   // Tab order of the controls: the first one gets the focus.
   void SetTabOrder(std::initializer_list<Window*> order);
@@ -113,6 +116,7 @@ class Form : public Window {
   Form* idOwner_ = nullptr;  // the top-level form a panel takes its ids from
   UINT_PTR nextTimerId_ = 1;
   int modalResult_ = 0;
+  int helpContext_ = 0;
   bool inModal_ = false;
   bool isMain_ = false;
 };

@@ -45,6 +45,18 @@ class ListBox : public Control {
     return r;
   }
   void SetTopIndex(int index) { Send(LB_SETTOPINDEX, static_cast<WPARAM>(index)); }
+
+ protected:
+  // The keyboard's menu opens at the selected line while it is in sight.
+  POINT ContextPoint() const override {
+    const int sel = GetCurSel();
+    const RECT client = GetClientRect();
+    RECT r = sel >= 0 ? GetItemRect(sel) : RECT{};
+    if (sel < 0 || r.bottom <= client.top || r.top >= client.bottom) return Control::ContextPoint();
+    POINT p{r.left + 8, r.top + (r.bottom - r.top) / 2};
+    ClientToScreen(h_, &p);
+    return p;
+  }
 };
 
 }  // namespace kel::win

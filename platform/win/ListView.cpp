@@ -1,5 +1,7 @@
 #include "platform/win/ListView.h"
 
+#include <algorithm>
+
 #include "platform/win/CommonControls.h"
 #include "platform/win/ImageList.h"
 
@@ -224,6 +226,30 @@ bool ListView::SortItems(const Compare& compare) {
 
 void ListView::SetImageList(const ImageList& list, int type) {
   Send(LVM_SETIMAGELIST, static_cast<WPARAM>(type), reinterpret_cast<LPARAM>(list.Handle()));
+}
+
+POINT ListView::ContextPoint() const {
+  int item = GetNextItem(-1, LVNI_FOCUSED);
+  if (item < 0) item = GetNextItem(-1, LVNI_SELECTED);
+  if (item >= 0) {
+    const RECT r = GetItemRect(item, LVIR_LABEL), client = GetClientRect();
+    if (r.bottom > client.top && r.top < client.bottom && r.left < client.right) {
+      POINT p{std::max(r.left, client.left) + 8, r.top + (r.bottom - r.top) / 2};
+      ClientToScreen(h_, &p);
+      return p;
+    }
+  }
+  return Control::ContextPoint();
+}
+
+void ListView::ContextClick(POINT at) {
+  LVHITTESTINFO hit{};
+  hit.pt = at;
+  ScreenToClient(h_, &hit.pt);
+  const int item = static_cast<int>(Send(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  if (item < 0 || !(hit.flags & LVHT_ONITEM) || GetItemState(item, LVIS_SELECTED)) return;
+  SetItemState(-1, 0, LVIS_SELECTED);
+  SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 }  // namespace kel::win

@@ -85,6 +85,14 @@ class ListView : public Control {
     return r;
   }
 
+ protected:
+  // The keyboard's menu opens at the focused item (the first selected one
+  // when none has the focus) while it is in sight.
+  POINT ContextPoint() const override;
+  // A right-click on an item that is not selected makes it the selection,
+  // as the system's file windows do; on a selected item the selection stays.
+  void ContextClick(POINT at) override;
+
  private:
   static LRESULT CALLBACK DragProc(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR self);
   void EndDrag();

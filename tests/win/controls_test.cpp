@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/win/Application.h"
 #include "platform/win/Button.h"
 #include "platform/win/Form.h"
 #include "platform/win/Hint.h"
 #include "platform/win/ImageList.h"
 #include "platform/win/Label.h"
+#include "platform/win/ListBox.h"
 #include "platform/win/ListView.h"
 #include "platform/win/Panel.h"
 #include "platform/win/PopupMenu.h"
@@ -601,6 +604,151 @@ TEST_F(ControlsTest, HintsOfControlsReadBack) {
   EXPECT_EQ(hint.GetText(panel), "Select encryption method by default");
   EXPECT_EQ(hint.GetText(des), "DES (56 bit/ CBC)");
   EXPECT_EQ(GetWindow(hint.Handle(), GW_OWNER), form.Handle());
+}
+
+// A control's pop-up menu as the form shows it: the menu's window and
+// where it opened, found while it is up and then closed unchosen.
+struct ShownMenu {
+  bool shown = false;
+  RECT place{};
+};
+
+ShownMenu WatchMenu(const std::function<void()>& ask) {
+  static ShownMenu* seen = nullptr;
+  ShownMenu result;
+  seen = &result;
+  UINT_PTR id = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu) || !seen || seen->shown) return;
+    seen->shown = true;
+    GetWindowRect(menu, &seen->place);
+    EndMenu();
+  });
+  ask();
+  Application app;
+  PumpUntil([&] { app.ProcessMessages(); return result.shown; }, 1500);
+  KillTimer(nullptr, id);
+  seen = nullptr;
+  return result;
+}
+
+void Press(HWND to, UINT down, WPARAM key) {
+  MSG m{to, down, key, 1, 0, {}};
+  Application::Dispatch(m);
+}
+
+// Shift held (or not) as far as GetKeyState can tell.
+void SetShift(bool on) {
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = on ? 0x80 : 0;
+  SetKeyboardState(keys);
+}
+
+TEST_F(ControlsTest, PopupMenuOfAControlOpensFromMouseAndKeys) {
+  Panel panel;
+  ASSERT_TRUE(panel.Create(form, 0, 0, 400, 300));
+  ListView list;
+  ASSERT_TRUE(list.Create(panel, 4, 4, 280, 150));
+  list.InsertColumn(0, "Name", 100);
+  for (const char* caption : {"a.txt", "b.txt", "c.txt"}) list.InsertItem(list.GetItemCount(), caption);
+  ListBox box;
+  ASSERT_TRUE(box.Create(panel, 4, 160, 180, 100));
+  for (const char* line : {"C:\\", "work", "sub"}) box.AddString(line);
+  box.SetCurSel(2);
+  Button plain;
+  ASSERT_TRUE(plain.Create(panel, "None", 300, 4, 60, 20));
+  PopupMenu listMenu, boxMenu;
+  listMenu.Create(form);
+  listMenu.Add("Encrypt");
+  boxMenu.Create(form);
+  boxMenu.Add("Encrypt All");
+  list.SetPopupMenu(&listMenu);
+  box.SetPopupMenu(&boxMenu);
+
+  auto screenOf = [](const Window& w, RECT r) {
+    MapWindowPoints(w.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  auto selected = [&list] {
+    std::vector<int> s;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+      if (list.GetItemState(i, LVIS_SELECTED)) s.push_back(i);
+    return s;
+  };
+  // From the keyboard the menu opens at the focused line.
+  list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  const RECT row1 = screenOf(list, list.GetItemRect(1, LVIR_LABEL));
+  const RECT line2 = screenOf(box, box.GetItemRect(2));
+  struct KeyCase {
+    const char* name;
+    Window* target;
+    UINT message;
+    WPARAM key;
+    bool shift;
+    const RECT* at;  // the row the menu must open on; nullptr: no menu
+  };
+  const KeyCase keys[] = {
+      {"context-menu key on the list", &list, WM_KEYDOWN, VK_APPS, false, &row1},
+      {"Shift+F10 on the list", &list, WM_SYSKEYDOWN, VK_F10, true, &row1},
+      {"context-menu key on the box", &box, WM_KEYDOWN, VK_APPS, false, &line2},
+      {"Shift+F10 on the box", &box, WM_SYSKEYDOWN, VK_F10, true, &line2},
+      {"F10 alone is the menu bar's", &list, WM_SYSKEYDOWN, VK_F10, false, nullptr},
+      {"a control without a menu", &plain, WM_KEYDOWN, VK_APPS, false, nullptr},
+  };
+  for (const KeyCase& c : keys) {
+    SCOPED_TRACE(c.name);
+    c.target->Focus();
+    SetShift(c.shift);
+    const ShownMenu m = WatchMenu([&] { Press(c.target->Handle(), c.message, c.key); });
+    SetShift(false);
+    ASSERT_EQ(m.shown, c.at != nullptr);
+    if (!c.at) continue;
+    EXPECT_GE(m.place.top, c.at->top - 2);
+    EXPECT_LE(m.place.top, c.at->bottom + 2);
+    EXPECT_GE(m.place.left, c.at->left - 2);
+  }
+
+  // The mouse: an unselected item becomes the selection, a selected one
+  // keeps the selection as it is, and the menu opens where the click was.
+  auto rightClick = [&](int item) {
+    const RECT r = screenOf(list, list.GetItemRect(item, LVIR_LABEL));
+    const POINT at{r.left + 5, (r.top + r.bottom) / 2};
+    const ShownMenu m = WatchMenu([&] {
+      list.Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.Handle()), MAKELPARAM(at.x, at.y));
+    });
+    EXPECT_TRUE(m.shown);
+    EXPECT_LE(std::abs(m.place.left - at.x), 2);
+    EXPECT_LE(std::abs(m.place.top - at.y), 2);
+  };
+  for (int i : {0, 2}) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(1, 0, LVIS_SELECTED);
+  rightClick(1);
+  EXPECT_EQ(selected(), std::vector<int>{1});
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  rightClick(0);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
+  // A right-click on the panel itself shows nothing and harms nothing.
+  const ShownMenu none = WatchMenu([&] {
+    panel.Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(panel.Handle()), MAKELPARAM(10, 290));
+  });
+  EXPECT_FALSE(none.shown);
+}
+
+TEST_F(ControlsTest, F1AsksForTheHelpOfTheActiveFormsContext) {
+  Form other;
+  ASSERT_TRUE(other.Create("No help", Form::Border::dialog, 200, 100));
+  Button inForm, inOther;
+  ASSERT_TRUE(inForm.Create(form, "OK", 4, 4, 60, 20));
+  ASSERT_TRUE(inOther.Create(other, "OK", 4, 4, 60, 20));
+  std::vector<int> asked;
+  Application::on_help([&asked](int context) { asked.push_back(context); });
+  form.SetHelpContext(20);
+  Press(inForm.Handle(), WM_KEYDOWN, VK_F1);
+  Press(inForm.Handle(), WM_KEYUP, VK_F1);
+  Press(inOther.Handle(), WM_KEYDOWN, VK_F1);
+  Application::on_help(nullptr);
+  EXPECT_EQ(asked, std::vector<int>{20});
 }
 
 }  // namespace

@@ -1,0 +1,1096 @@
+#!/usr/bin/env python3
+"""The installed Keldara used as a person does. The setup program installs it
+into a fresh Wine prefix; Keldara.exe is started from its program folder in
+a work folder, and driven only from outside, by real mouse and key input
+through a private X server (xdotool). What it shows is read from its windows
+by winspy, a reading-only Win32 program run under Wine beside it. Each
+journey ends with a look at the files on disk; the ".cry" files are read by
+the independent libgcrypt reader. Screenshots go to the artifacts folder.
+
+  journey_test.py --wine-run W --setup KeldaraSetup.exe --winspy winspy.exe
+                  --reader cry_gcrypt_read --artifacts DIR [--only a,b,...]
+"""
+import argparse
+import json
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "installer"))
+from setup_test import Failure, Prefix, check  # noqa: E402
+
+MAIN_CAPTION = "Keldara 95 ( IDEA )"
+INSTDIR = r"C:\Program Files\Keldara"
+PASSWORD = "Secret12"     # DES takes 6 to 8 characters
+METHOD_TEXT = "Since your default encryption method has changed, you will be prompted to assign a new password."
+BUSY_TEXT = "Please wait until the process is finished."
+
+# Every command of the main window, with the journey that reaches it by real
+# input. A journey records each use as it happens; an entry no journey used
+# in this run fails the test.
+COMMANDS = {
+    "File > Encrypt": "a",
+    "File > Decrypt": "b",
+    "File > Options...": "f",
+    "File > Exit": "f",
+    "View > File lists > Large icons": "view",
+    "View > File lists > Small icons": "view",
+    "View > File lists > List": "view",
+    "View > File lists > Details": "view",
+    "View > Status Bars": "view",
+    "View > ToolBar": "view",
+    "Help > Contents": "help",
+    "Help > Tips": "tips",
+    "Help > About...": "about",
+    "directory box > Encrypt All": "d",
+    "directory box > Decrypt All": "d",
+    "plain list > Encrypt": "h",
+    "plain list > Open": "c",
+    "plain list > Print": "c",
+    "plain list > Delete": "e",
+    "encrypted list > Decrypt": "h",
+    "encrypted list > Open": "c",
+    "encrypted list > Print": "c",
+    "encrypted list > Delete": "e",
+    "Encrypt_Button": "b",
+    "Decrypt_Button": "b",
+    "MasterPwdExpire_Button": "master",
+    "PwdExpire_Button": "i",
+    "StopProcess_Button": "stop",
+    "Help_Button": "help",
+    "DES_Button": "f",
+    "TDES_Button": "f",
+    "IDEA_Button": "f",
+}
+
+# Tool button command ids, in the tool bar's order.
+TOOL_IDS = {"Encrypt_Button": 1, "Decrypt_Button": 2, "MasterPwdExpire_Button": 3, "PwdExpire_Button": 4,
+            "StopProcess_Button": 5, "Help_Button": 6}
+
+used = {}      # command -> the journeys that used it
+current = [""]  # the journey running
+
+
+def use(command):
+    check(command in COMMANDS, "a command outside the table: %s" % command)
+    used.setdefault(command, set()).add(current[0])
+
+
+def log(msg):
+    sys.stdout.write("  %s\n" % msg)
+    sys.stdout.flush()
+
+
+def poll(what, probe, timeout=20, interval=0.1):
+    """probe()'s first true answer; fails naming what when the time is up."""
+    end = time.time() + timeout
+    while True:
+        got = probe()
+        if got:
+            return got
+        if time.time() > end:
+            raise Failure("%s (waited %g s)" % (what, timeout))
+        time.sleep(interval)
+
+
+def center(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+
+
+def bare(caption):
+    return caption.replace("&", "")
+
+
+# ---------------------------------------------------------------- X server
+
+def start_xvfb():
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    num, end = b"", time.time() + 20
+    while time.time() < end and not num.endswith(b"\n"):
+        ready, _, _ = select.select([r], [], [], 1)
+        if ready:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            num += chunk
+    os.close(r)
+    if not num.strip():
+        proc.kill()
+        raise Failure("Xvfb did not start")
+    return proc, ":" + num.decode().strip()
+
+
+class Input:
+    """Real input through the X server, every call under a time-out; each
+    action first gives the top-level window the focus."""
+
+    def __init__(self, env, artifacts):
+        self.env, self.artifacts = env, artifacts
+
+    def xdo(self, *args, timeout=10):
+        try:
+            r = subprocess.run(["timeout", str(timeout), "xdotool"] + [str(a) for a in args], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout + 5)
+        except subprocess.TimeoutExpired:
+            raise Failure("xdotool %s did not end" % " ".join(map(str, args)))
+        check(r.returncode == 0, "xdotool %s: %s" % (" ".join(map(str, args)), r.stderr.decode(errors="replace")))
+        return r.stdout.decode(errors="replace")
+
+    def focus(self, top):
+        check(top.get("xid"), "no X window for %s" % top.get("text"))
+        self.xdo("windowfocus", "--sync", top["xid"])
+
+    def click(self, top, x, y, button=1, mods=(), double=False):
+        # A pop-up menu closes when it is given the focus: its owner has it.
+        if top.get("class") != "#32768":
+            self.focus(top)
+        args = ["mousemove", x, y]
+        for m in mods:
+            args += ["keydown", m]
+        args += ["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [button]
+        for m in reversed(mods):
+            args += ["keyup", m]
+        self.xdo(*args)
+
+    def key(self, top, *keys):
+        self.focus(top)
+        self.xdo("key", "--delay", "60", *keys)
+
+    def type(self, top, text):
+        self.focus(top)
+        self.xdo("type", "--delay", "40", text, timeout=30)
+
+    def shot(self, name):
+        path = os.path.join(self.artifacts, "journey-%s.png" % name)
+        try:
+            subprocess.run(["timeout", "20", "import", "-window", "root", path], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+
+
+# ---------------------------------------------------------------- reading
+
+class Spy:
+    """winspy in its persistent mode: a command a line, a JSON answer a line."""
+
+    def __init__(self, env, exe):
+        self.proc = subprocess.Popen(["wine", exe], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.buf = b""
+
+    def ask(self, line, timeout=30):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+        end = time.time() + timeout
+        while b"\n" not in self.buf:
+            left = end - time.time()
+            check(left > 0 and self.proc.poll() is None, "winspy gave no answer to %r" % line)
+            ready, _, _ = select.select([self.proc.stdout], [], [], left)
+            if ready:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+                check(chunk, "winspy ended")
+                self.buf += chunk
+        line_out, self.buf = self.buf.split(b"\n", 1)
+        return json.loads(line_out.decode("latin-1"))
+
+    def stop(self):
+        try:
+            self.proc.stdin.write(b"quit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(timeout=10)
+        except Exception:
+            self.proc.kill()
+
+
+class Keldara:
+    """One run of the installed program, seen from outside."""
+
+    def __init__(self, j, folder):
+        self.j, self.spy, self.x = j, j.spy, j.x
+        self.folder = folder
+        self.proc = subprocess.Popen(["wine", INSTDIR + "\\Keldara.exe"], cwd=j.unix(folder), env=j.env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.main = poll("Keldara's main window", self._find_main, timeout=60, interval=0.3)
+        self.pid = self.main["pid"]
+        self.controls()
+
+    def _find_main(self):
+        for w in self.spy.ask("top"):
+            if w["class"] == "KelForm" and w["text"] == MAIN_CAPTION and w["visible"]:
+                return w
+        return None
+
+    def controls(self):
+        kids = [k for k in self.spy.ask("kids %d" % self.main["hwnd"])]
+        lists = sorted((k for k in kids if k["class"] == "SysListView32"), key=lambda k: k["rect"][1])
+        check(len(lists) == 2, "two file lists in the main window")
+        self.plain, self.crypted = lists
+        self.toolbar = [k for k in kids if k["class"] == "ToolbarWindow32"][0]
+        self.coolbar = [k for k in kids if k["class"] == "ReBarWindow32"][0]
+        self.dirbox = [k for k in kids if k["class"] == "ListBox" and k["visible"]][0]
+        bars = [k for k in kids if k["class"] == "msctls_statusbar32"]
+        self.statusline = [b for b in bars if len(self.spy.ask("sb %d" % b["hwnd"])["parts"]) == 1][0]
+        self.methods = {k["text"]: k for k in kids if k["class"] == "Button" and k["text"] in ("DES", "3xDES", "IDEA")}
+        check(len(self.methods) == 3, "the three method buttons")
+
+    # What it shows.
+    def tops(self):
+        return [w for w in self.spy.ask("top %d" % self.pid) if w["visible"]]
+
+    def top(self, caption, cls=None):
+        for w in self.tops():
+            if w["text"] == caption and (cls is None or w["class"] == cls):
+                return w
+        return None
+
+    def wait_top(self, caption, cls=None, timeout=20):
+        return poll("a window %r" % caption, lambda: self.top(caption, cls), timeout)
+
+    def gone(self, win, timeout=20):
+        poll("%r closed" % win["text"], lambda: not any(w["hwnd"] == win["hwnd"] for w in self.tops()), timeout)
+
+    def kids(self, win):
+        return self.spy.ask("kids %d" % win["hwnd"]) or []
+
+    def child(self, win, cls, text=None, visible=True):
+        for k in self.kids(win):
+            if k["class"].lower() == cls.lower() and (text is None or bare(k["text"]) == bare(text)) and \
+                    (not visible or k["visible"]):
+                return k
+        raise Failure("no %s %r in %r" % (cls, text, win["text"]))
+
+    def texts(self, win):
+        """The texts of a box: its static texts, joined."""
+        return " ".join(k["text"] for k in self.kids(win) if k["class"].lower() == "static" and k["text"]).strip()
+
+    def items(self, lst):
+        return self.spy.ask("lv %d" % lst["hwnd"])["items"]
+
+    def names(self, lst):
+        return sorted(i["texts"][0] for i in self.items(lst))
+
+    def item(self, lst, name):
+        for i in self.items(lst):
+            if i["texts"][0] == name:
+                return i
+        raise Failure("no item %r in the list (%s)" % (name, self.names(lst)))
+
+    def status(self):
+        return self.spy.ask("sb %d" % self.statusline["hwnd"])["parts"][0]
+
+    def tool(self, name):
+        for b in self.spy.ask("tb %d" % self.toolbar["hwnd"])["buttons"]:
+            if b["id"] == TOOL_IDS[name]:
+                return b
+        raise Failure("no tool button %s" % name)
+
+    def method_down(self):
+        return [t for t, k in self.methods.items() if self.spy.ask("win %d" % k["hwnd"]).get("check") == 1]
+
+    def idle(self):
+        """No window but the main one, and the main one takes input."""
+        w = self.spy.ask("win %d" % self.main["hwnd"])
+        return w and w["enabled"] and all(t["hwnd"] == self.main["hwnd"] for t in self.tops())
+
+    def wait_idle(self, timeout=30):
+        poll("Keldara idle", self.idle, timeout)
+
+    # What the user does.
+    def press(self, win, caption):
+        b = self.child(win, "Button", caption)
+        self.x.click(win, *center(b["rect"]))
+
+    def click_item(self, lst, name, button=1, mods=(), double=False):
+        x, y = center(self.item(lst, name)["rect"])
+        self.x.click(self.main, x, y, button, mods, double)
+
+    def select(self, lst, *names):
+        """Clicks the first name, Ctrl+clicks the others; checks the selection."""
+        self.click_item(lst, names[0])
+        for n in names[1:]:
+            self.click_item(lst, n, mods=("ctrl",))
+        poll("%s selected" % (names,),
+             lambda: sorted(i["texts"][0] for i in self.items(lst) if i["selected"]) == sorted(names), 5)
+
+    def click_tool(self, name):
+        b = self.tool(name)
+        check(b["enabled"], "%s is enabled" % name)
+        self.x.click(self.main, *center(b["rect"]))
+        use(name)
+
+    def menu(self, command, *keys):
+        """A main-menu command by its keys (Alt+letter, then its letters)."""
+        self.x.key(self.main, *keys)
+        use(command)
+
+    def popup(self):
+        return poll("a pop-up menu", lambda: next((w for w in self.tops() if w["class"] == "#32768"), None), 5)
+
+    def popup_choose(self, menu, items, name, command):
+        """Clicks the item of a shown pop-up menu; items are its captions in order."""
+        r = menu["rect"]
+        h = (r[3] - r[1]) / len(items)
+        i = items.index(name)
+        self.x.click(menu, (r[0] + r[2]) // 2, int(r[1] + h * (i + 0.5)))
+        use(command)
+
+    def password(self, caption, pwd, twice):
+        """Types the password into the prompt, Tab to the second field, Enter."""
+        d = self.wait_top(caption)
+        before = self.texts(d)
+        self.x.type(d, pwd)
+        if twice:
+            self.x.key(d, "Tab")
+            self.x.type(d, pwd)
+        self.x.key(d, "Return")
+        # The same dialog comes back for the next file of a run.
+        poll("%r closed" % caption, lambda: self.top(caption) is None or self.texts(d) != before)
+
+    def box(self, caption="Keldara", timeout=20):
+        """A message box: (window, its text)."""
+        b = poll("a message box %r" % caption,
+                 lambda: next((w for w in self.tops() if w["text"] == caption and w["hwnd"] != self.main["hwnd"]),
+                              None), timeout)
+        return b, self.texts(b)
+
+    def close_tip(self):
+        tip = self.wait_top("Tip of the day")
+        self.press(tip, "OK")
+        self.gone(tip)
+
+    def exit(self):
+        self.menu("File > Exit", "alt+f", "x")
+        try:
+            self.proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise Failure("Keldara did not end after File > Exit")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+# ---------------------------------------------------------------- the run
+
+class Journeys:
+    def __init__(self, a, env):
+        self.a, self.env = a, env
+        self.x = Input(env, a.artifacts)
+        self.spy = Spy(env, "Z:" + os.path.abspath(a.winspy).replace("/", "\\"))
+        self.root = None
+
+    def unix(self, winpath):
+        return os.path.join(self.drive_c, *winpath[3:].split("\\"))
+
+    def folder(self, name, files):
+        """A fresh work folder C:\\journeys\\name with files {relative path: bytes}."""
+        win = "C:\\journeys\\" + name
+        path = self.unix(win)
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        for rel, data in files.items():
+            p = os.path.join(path, *rel.split("/"))
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "wb") as f:
+                f.write(data)
+        return win
+
+    def on_disk(self, win):
+        """{relative path: bytes} of every file below the folder."""
+        top, out = self.unix(win), {}
+        for d, _, files in os.walk(top):
+            for n in files:
+                p = os.path.join(d, n)
+                with open(p, "rb") as f:
+                    out[os.path.relpath(p, top).replace(os.sep, "/")] = f.read()
+        return out
+
+    def read_cry(self, path, pwd):
+        """The plain bytes of a .cry (Unix path) by the libgcrypt reader."""
+        out = tempfile.mktemp(dir=self.tmp)
+        r = subprocess.run([self.a.reader, path, pwd, out], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(r.returncode == 0, "libgcrypt reads %s: %s" % (os.path.basename(path), r.stdout.decode(errors="replace")))
+        with open(out, "rb") as f:
+            data = f.read()
+        os.remove(out)
+        return data
+
+    def stop_app(self):
+        if getattr(self, "app", None):
+            self.app.kill()
+            self.app = None
+
+    def start(self, folder, tip=True):
+        self.stop_app()
+        k = Keldara(self, folder)
+        self.app = k
+        if tip:
+            k.close_tip()
+        k.wait_idle()
+        return k
+
+
+def content(name, size=300):
+    """Bytes of a test file, different for every name."""
+    seed = name.encode()
+    out = bytearray()
+    while len(out) < size:
+        out += seed + b" %d\r\n" % len(out)
+    return bytes(out[:size])
+
+
+def encrypted(j, folder, name, pwd, plain, method=None):
+    """name.cry in the folder reads back as plain; its method byte when asked."""
+    path = os.path.join(j.unix(folder), name + ".cry")
+    check(os.path.isfile(path), "%s.cry written" % name)
+    check(j.read_cry(path, pwd) == plain, "%s.cry holds the file" % name)
+    if method:
+        with open(path, "rb") as f:
+            sig = f.read(4)
+        check(sig[3:4] == method, "%s.cry written with method %r (signature %r)" % (name, method, sig))
+
+
+# a: the first file encrypted by keys.
+def journey_a(j):
+    data = content("report.txt", 5000)
+    folder = j.folder("a", {"report.txt": data, "other.txt": content("other.txt")})
+    j.stop_app()
+    k = Keldara(j, folder)
+    j.app = k
+    tip = k.wait_top("Tip of the day")
+    j.x.shot("a-tip")
+    k.press(tip, "OK")
+    k.gone(tip)
+    k.wait_idle()
+    k.select(k.plain, "report.txt")
+    k.menu("File > Encrypt", "alt+f", "e")
+    d = k.wait_top("Encryption procedure")
+    j.x.shot("a-prompt")
+    method = k.texts(d)
+    check("DES" in method, "the prompt names the method: %r" % method)
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("report.txt moved to the encrypted list",
+         lambda: k.names(k.plain) == ["other.txt"] and k.names(k.crypted) == ["report.txt"])
+    j.x.shot("a-encrypted")
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["other.txt", "report.txt.cry"], "on disk after encrypting: %s" % sorted(disk))
+    encrypted(j, folder, "report.txt", PASSWORD, data, b"B")
+
+
+# b: the tool bar's decrypt button, the right password and a wrong one.
+def journey_b(j):
+    k, folder = j.app, j.app.folder
+    data = content("report.txt", 5000)
+    k.click_item(k.crypted, "report.txt")
+    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
+    k.click_tool("Decrypt_Button")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("report.txt back in the plain list", lambda: "report.txt" in k.names(k.plain) and not k.names(k.crypted))
+    disk = j.on_disk(folder)
+    check(disk.get("report.txt") == data and "report.txt.cry" not in disk, "report.txt back byte for byte")
+    # Encrypted again with the tool button, then a wrong password.
+    k.click_item(k.plain, "report.txt")
+    poll("the encrypt button enabled", lambda: k.tool("Encrypt_Button")["enabled"], 5)
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("report.txt encrypted again", lambda: k.names(k.crypted) == ["report.txt"])
+    before = j.on_disk(folder)["report.txt.cry"]
+    k.click_item(k.crypted, "report.txt")
+    k.menu("File > Decrypt", "alt+f", "d")
+    k.password("Decryption procedure", "Wrong99", twice=False)
+    box, text = k.box()
+    j.x.shot("b-wrong-password")
+    check(text.startswith("Invalid password for the file") and "report.txt" in text,
+          "the wrong-password message: %r" % text)
+    k.press(box, "OK")
+    k.gone(box)
+    k.wait_idle()
+    disk = j.on_disk(folder)
+    check(disk.get("report.txt.cry") == before and "report.txt" not in disk, "the .cry unchanged by a wrong password")
+    check(k.names(k.crypted) == ["report.txt"], "the encrypted list unchanged")
+    encrypted(j, folder, "report.txt", PASSWORD, data)
+    k.exit()
+
+
+# g: two files Ctrl+clicked and encrypted together; Cancel All in the second prompt.
+def journey_g(j):
+    one, two = content("one.txt"), content("two.txt")
+    folder = j.folder("g", {"one.txt": one, "two.txt": two})
+    k = j.start(folder)
+    k.select(k.plain, "one.txt", "two.txt")
+    j.x.shot("g-two-selected")
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    d = k.wait_top("Encryption procedure")
+    check("two.txt" in k.texts(d), "the second prompt names two.txt: %r" % k.texts(d))
+    k.press(d, "Cancel All")
+    k.gone(d)
+    k.wait_idle()
+    poll("one.txt encrypted, two.txt not",
+         lambda: k.names(k.plain) == ["two.txt"] and k.names(k.crypted) == ["one.txt"])
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["one.txt.cry", "two.txt"] and disk["two.txt"] == two,
+          "on disk after Cancel All: %s" % sorted(disk))
+    encrypted(j, folder, "one.txt", PASSWORD, one)
+    k.exit()
+
+
+def options(k):
+    k.menu("File > Options...", "alt+f", "o")
+    return k.wait_top("Preferences")
+
+
+def set_check(k, win, caption, on):
+    box = k.child(win, "Button", caption)
+    if (box.get("check") == 1) != on:
+        k.x.click(win, *center(box["rect"]))
+        poll("%r %s" % (caption, "ticked" if on else "unticked"),
+             lambda: (k.child(win, "Button", caption).get("check") == 1) == on, 5)
+
+
+SHOWCRY = 'Show ".cry" extensions for crypted files'
+
+
+# f: a setting and the method changed in the preferences, kept over a restart;
+# the method buttons choose the next file's method.
+def journey_f(j):
+    files = {n: content(n) for n in ("m1.txt", "m2.txt", "m3.txt")}
+    folder = j.folder("f", dict(files, **{"old.txt": b"already"}))
+    k = j.start(folder)
+    # A file in the encrypted list shows whether its caption has ".cry".
+    k.click_item(k.plain, "old.txt")
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("old.txt encrypted", lambda: k.names(k.crypted) == ["old.txt"])
+    p = options(k)
+    set_check(k, p, SHOWCRY, True)
+    radio = k.child(p, "Button", "Triple DES")
+    k.x.click(p, *center(radio["rect"]))
+    poll("Triple DES chosen", lambda: k.child(p, "Button", "Triple DES").get("check") == 1, 5)
+    j.x.shot("f-preferences")
+    k.press(p, "Ok")
+    k.gone(p)
+    poll("the encrypted list shows .cry", lambda: k.names(k.crypted) == ["old.txt.cry"], 10)
+    check(k.method_down() == ["3xDES"], "3xDES down after the preferences: %s" % k.method_down())
+    check(k.status() == METHOD_TEXT, "the method message: %r" % k.status())
+    k.exit()
+
+    k = j.start(folder)
+    check(k.names(k.crypted) == ["old.txt.cry"], "ShowCry kept over the restart: %s" % k.names(k.crypted))
+    check(k.method_down() == ["3xDES"], "the method kept over the restart: %s" % k.method_down())
+    p = options(k)
+    check(k.child(p, "Button", SHOWCRY).get("check") == 1, "the preferences show ShowCry on")
+    check(k.child(p, "Button", "Triple DES").get("check") == 1, "the preferences show Triple DES")
+    k.press(p, "Cancel")
+    k.gone(p)
+    for button, caption, name, sig in (("IDEA_Button", "IDEA", "m1.txt", b"8"), ("TDES_Button", "3xDES", "m2.txt", b"C"),
+                                       ("DES_Button", "DES", "m3.txt", b"B")):
+        b = k.methods[caption]
+        k.x.click(k.main, *center(b["rect"]))
+        use(button)
+        poll("%s down" % caption, lambda: k.method_down() == [caption], 5)
+        poll("the method message", lambda: k.status() == METHOD_TEXT, 5)
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        d = k.wait_top("Encryption procedure")
+        check(caption in k.texts(d), "the prompt names %s: %r" % (caption, k.texts(d)))
+        pwd = "Secret12" if caption == "DES" else "LongerSecret12"
+        k.password("Encryption procedure", pwd, twice=True)
+        poll("%s encrypted" % name, lambda: name + ".cry" in k.names(k.crypted))
+        encrypted(j, folder, name, pwd, files[name], sig)
+    p = options(k)
+    set_check(k, p, SHOWCRY, False)
+    k.press(p, "Ok")
+    k.gone(p)
+    poll("the encrypted list without .cry", lambda: "old.txt" in k.names(k.crypted), 10)
+    k.exit()
+
+
+
+def notepad(j, name, timeout=20):
+    """Wine's notepad showing the file name: its window."""
+    def find():
+        for w in j.spy.ask("top"):
+            if w["class"] == "Notepad" and w["visible"] and name.lower() in w["text"].lower():
+                return w
+        return None
+    return poll("notepad showing %s" % name, find, timeout)
+
+
+def close_notepad(j, w):
+    j.x.key(w, "alt+F4")
+    poll("notepad closed", lambda: not any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")), 20)
+
+
+def notepad_text(j, w):
+    edit = [k for k in j.spy.ask("kids %d" % w["hwnd"]) if k["class"].lower() == "edit"]
+    check(edit, "notepad's text field")
+    return edit[0]["text"]
+
+
+# view: the four list styles, the status bars and the tool bar, by keys.
+def journey_view(j):
+    folder = j.folder("view", {"seen.txt": content("seen.txt")})
+    k = j.start(folder)
+    # The View menu opens at "File lists"; Right opens that submenu.
+    for command, letter, view in (("View > File lists > Large icons", "g", 0),
+                                  ("View > File lists > Small icons", "m", 2),
+                                  ("View > File lists > List", "l", 3),
+                                  ("View > File lists > Details", "d", 1)):
+        k.menu(command, "alt+v", "Right", letter)
+        poll("%s shown" % command,
+             lambda: all(j.spy.ask("lv %d" % l["hwnd"])["view"] == view for l in (k.plain, k.crypted)), 5)
+        j.x.shot("view-%s" % letter)
+    for command, downs, bar in (("View > Status Bars", 1, k.coolbar), ("View > ToolBar", 2, k.toolbar)):
+        for on in (False, True):
+            k.menu(command, "alt+v", *(["Down"] * downs + ["Return"]))
+            poll("%s %s" % (command, "shown" if on else "hidden"),
+                 lambda: j.spy.ask("win %d" % bar["hwnd"])["visible"] == on, 5)
+            if not on:
+                j.x.shot("view-%s-hidden" % bar["class"])
+        check(k.names(k.plain) == ["seen.txt"], "the plain list after %s" % command)
+    k.exit()
+
+
+# tips: Help > Tips shows a tip, Next Tip another, OK closes it.
+def journey_tips(j):
+    folder = j.folder("tips", {})
+    k = j.start(folder)
+    k.menu("Help > Tips", "alt+h", "t")
+    tip = k.wait_top("Tip of the day")
+    memo = lambda: next(c for c in k.kids(tip) if c["class"].lower() == "edit")["text"]
+    first = memo()
+    check(len(first) > 40, "a tip is shown: %r" % first)
+    k.press(tip, "Next Tip")
+    poll("another tip", lambda: memo() != first, 5)
+    j.x.shot("tips")
+    k.press(tip, "OK")
+    k.gone(tip)
+    k.exit()
+
+
+# about: Help > About... shows the name, the version, Windows and the memory.
+def journey_about(j):
+    folder = j.folder("about", {})
+    k = j.start(folder)
+    k.menu("Help > About...", "alt+h", "a")
+    box = k.wait_top("About Keldara 95")
+    text = k.texts(box)
+    j.x.shot("about")
+    for part in ("Keldara 95 IDEA", "Version 2.0", "OS version:", "Windows ", "Total memory , Kb:"):
+        check(part in text, "the about box shows %r: %r" % (part, text))
+    k.press(box, "Ok")
+    k.gone(box)
+    k.exit()
+
+
+def help_file(j, text=b"Keldara help, as the test put it here.\r\n"):
+    """A help file in the program folder that the prefix opens with notepad."""
+    path = j.unix(INSTDIR + "\\Keldara.hlp")
+    with open(path, "wb") as f:
+        f.write(text)
+    j.prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.hlp", "/ve", "/d", "txtfile", "/f"], "the help file type")
+    return text
+
+
+# help: Help > Contents and the help button open the help file.
+def journey_help(j):
+    text = help_file(j)
+    folder = j.folder("help", {})
+    k = j.start(folder)
+    k.menu("Help > Contents", "alt+h", "c")
+    w = notepad(j, "Keldara.hlp")
+    j.x.shot("help-contents")
+    check(notepad_text(j, w).encode() == text.rstrip(b"\r\n") or notepad_text(j, w).encode() == text,
+          "the help file shown: %r" % notepad_text(j, w))
+    close_notepad(j, w)
+    k.click_tool("Help_Button")
+    w = notepad(j, "Keldara.hlp")
+    close_notepad(j, w)
+    k.wait_idle()
+    k.exit()
+
+
+def answer_prompts(k, caption, pwd, twice, done, timeout=60):
+    """Types the password into every prompt shown until done() holds."""
+    end = time.time() + timeout
+    while not done():
+        check(time.time() < end, "the run ended (%s prompts answered)" % caption)
+        if k.top(caption):
+            k.password(caption, pwd, twice)
+        else:
+            time.sleep(0.1)
+
+
+# stop: the Stop button during a long encryption, confirmed.
+def journey_stop(j):
+    block = os.urandom(1 << 20)
+    big = block * 160
+    folder = j.folder("stop", {"big.bin": big})
+    k = j.start(folder)
+    # Triple DES, the slowest method, leaves time to reach the button.
+    k.x.click(k.main, *center(k.methods["3xDES"]["rect"]))
+    poll("3xDES down", lambda: k.method_down() == ["3xDES"], 5)
+    k.click_item(k.plain, "big.bin")
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", "LongerSecret12", twice=True)
+    poll("the stop button enabled", lambda: k.tool("StopProcess_Button")["enabled"], 10, 0.05)
+    started = time.time()
+    k.click_tool("StopProcess_Button")
+    q, text = k.box()
+    j.x.shot("stop-question")
+    check(text == "Do you really want to cancel the process?", "the stop question: %r" % text)
+    k.press(q, "OK")
+    b, text = k.box()
+    check(text == "You have aborted processing big.bin.", "the stop message: %r" % text)
+    log("stopped %.1f s into the encryption" % (time.time() - started))
+    k.press(b, "OK")
+    k.wait_idle()
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["big.bin"] and disk["big.bin"] == big, "after the stop: %s" % sorted(disk))
+    check(k.names(k.plain) == ["big.bin"] and not k.names(k.crypted), "the lists after the stop")
+    k.x.click(k.main, *center(k.methods["DES"]["rect"]))
+    poll("DES down", lambda: k.method_down() == ["DES"], 5)
+    k.exit()
+
+
+MASTER = "MasterKey77"
+
+
+# master: the password store with a master password for the session; the
+# expire button makes the next look-up ask for it again.
+def journey_master(j):
+    data = content("kept.txt")
+    folder = j.folder("master", {"kept.txt": data})
+    k = j.start(folder)
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", True)
+    set_check(k, p, "One master password for a session", True)
+    path = next(c for c in k.kids(p) if c["class"].lower() == "edit" and c["visible"] and ":\\" in c["text"])["text"]
+    k.press(p, "Ok")
+    k.gone(p)
+    k.click_item(k.plain, "kept.txt")
+    k.click_tool("Encrypt_Button")
+    d = k.wait_top("Encryption procedure")
+    check(k.child(d, "Button", "Save password on disk").get("check") == 1, "Save password on disk ticked")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    k.password("The Master password", MASTER, twice=True)
+    poll("kept.txt encrypted", lambda: k.names(k.crypted) == ["kept.txt"])
+    poll("the master password's expire button enabled", lambda: k.tool("MasterPwdExpire_Button")["enabled"], 5)
+    with open(j.unix(path), "rb") as f:
+        check(f.read(4) == b"PT98", "the password database at %s" % path)
+    k.click_tool("MasterPwdExpire_Button")
+    poll("the master password's expire button disabled", lambda: not k.tool("MasterPwdExpire_Button")["enabled"], 5)
+    # The stored password decrypts once the master password is given again.
+    k.click_item(k.crypted, "kept.txt")
+    k.click_tool("Decrypt_Button")
+    m = k.wait_top("The Master password")
+    j.x.shot("master-again")
+    k.password("The Master password", MASTER, twice=True)
+    poll("kept.txt decrypted by its stored password", lambda: k.names(k.plain) == ["kept.txt"])
+    check(k.top("Decryption procedure") is None, "no password prompt for a stored password")
+    check(j.on_disk(folder) == {"kept.txt": data}, "kept.txt back")
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", False)
+    k.press(p, "Ok")
+    k.gone(p)
+    k.exit()
+
+
+# i: one password for a session, expiring after a minute by the real timer.
+def journey_i(j):
+    files = {"i%d.txt" % n: content("i%d.txt" % n) for n in range(1, 5)}
+    folder = j.folder("i", files)
+    k = j.start(folder)
+    p = options(k)
+    set_check(k, p, "One password for a session", True)
+    minutes = poll("the minutes field", lambda: next((c for c in k.kids(p) if c["class"].lower() == "edit"
+                                                      and c["visible"] and c["style"] & 0x2000), None), 5)
+    k.x.click(p, *center(minutes["rect"]))
+    k.x.key(p, "End", "BackSpace", "BackSpace", "BackSpace", "1")
+    poll("1 minute", lambda: k.spy.ask("win %d" % minutes["hwnd"])["text"] == "1", 5)
+    j.x.shot("i-preferences")
+    k.press(p, "Ok")
+    k.gone(p)
+
+    def encrypt(name, asked):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        if asked:
+            k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted) or k.top("Encryption procedure"))
+        check(k.top("Encryption procedure") is None, "%s: %s" % (name, "asked" if asked else "not asked again"))
+        encrypted(j, folder, name, PASSWORD, files[name])
+
+    encrypt("i1.txt", True)
+    entered = time.time()
+    check(k.tool("PwdExpire_Button")["enabled"], "the expire button enabled by the session password")
+    encrypt("i2.txt", False)
+    poll("the session password expired by its timer", lambda: not k.tool("PwdExpire_Button")["enabled"], 90, 0.5)
+    waited = time.time() - entered
+    check(waited > 55, "expired after %.0f s, not before the minute" % waited)
+    encrypt("i3.txt", True)
+    k.click_tool("PwdExpire_Button")
+    poll("the expire button disabled", lambda: not k.tool("PwdExpire_Button")["enabled"], 5)
+    encrypt("i4.txt", True)
+    p = options(k)
+    set_check(k, p, "One password for a session", False)
+    k.press(p, "Ok")
+    k.gone(p)
+    k.exit()
+
+
+# Journeys c, d, e and h reach the lists' pop-up menus (right-click, the
+# context-menu key, Shift+F10) and F1; they fail while the window does not
+# show those menus or F1 does not reach the help.
+POPUP1 = ["Encrypt All", "Decrypt All"]
+POPUP2 = ["Encrypt", "Open", "Print", "Delete"]
+POPUP3 = ["Decrypt", "Open", "Print", "Delete"]
+
+
+def right_click(k, lst, name):
+    k.click_item(k.plain if lst == "plain" else k.crypted, name, button=3)
+    return k.popup()
+
+
+def printed(j, k, w, data):
+    """notepad /p with the file: its print box (a prefix has no printer) answered, notepad closed."""
+    check(notepad_text(j, w).encode() == data, "notepad prints the file: %r" % notepad_text(j, w))
+    pr = poll("the print box", lambda: next((t for t in j.spy.ask("top %d" % w["pid"])
+                                               if t["visible"] and t["text"] == "Print"), None))
+    buttons = [bare(c["text"]) for c in k.kids(pr) if c["class"].lower() == "button" and c["visible"]]
+    k.press(pr, "Cancel" if "Cancel" in buttons else "OK")
+    poll("the print box closed", lambda: not any(t["hwnd"] == pr["hwnd"] and t["visible"] for t in j.spy.ask("top")))
+    if any(t["hwnd"] == w["hwnd"] and t["visible"] for t in j.spy.ask("top")):
+        close_notepad(j, w)
+
+
+# c: opened and printed in the associated application, encrypted again after.
+def journey_c(j):
+    note, memo, plain = b"A note for notepad.", b"Printed, then shut.", b"Opened as it is."
+    folder = j.folder("c", {"note.txt": note, "memo.txt": memo, "plain.txt": plain})
+    k = j.start(folder)
+    for name in ("note.txt", "memo.txt"):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    # Open: the decrypted file in notepad; closed, it is encrypted again.
+    k.popup_choose(right_click(k, "crypted", "note.txt"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "note.txt")
+    j.x.shot("c-open")
+    check(notepad_text(j, w).encode() == note, "notepad shows the decrypted note: %r" % notepad_text(j, w))
+    check("note.txt.cry" not in j.on_disk(folder), "the .cry replaced by the open file")
+    close_notepad(j, w)
+    poll("note.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
+    encrypted(j, folder, "note.txt", PASSWORD, note)
+    # Print: notepad's print dialog for the decrypted file, cancelled.
+    k.popup_choose(right_click(k, "crypted", "memo.txt"), POPUP3, "Print", "encrypted list > Print")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "memo.txt")
+    j.x.shot("c-print")
+    printed(j, k, w, memo)
+    poll("memo.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
+    encrypted(j, folder, "memo.txt", PASSWORD, memo)
+    # The plain list's Open and Print hand the file over as it is.
+    k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Open", "plain list > Open")
+    w = notepad(j, "plain.txt")
+    check(notepad_text(j, w).encode() == plain, "notepad shows the plain file")
+    close_notepad(j, w)
+    k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Print", "plain list > Print")
+    printed(j, k, notepad(j, "plain.txt"), plain)
+    k.wait_idle()
+    check(j.on_disk(folder)["plain.txt"] == plain, "the plain file untouched")
+    k.exit()
+
+
+def dir_entry(k, name):
+    for item in k.spy.ask("lb %d" % k.dirbox["hwnd"])["items"]:
+        if item["text"].strip() == name:
+            return item
+    raise Failure("no directory %r in the directory box" % name)
+
+
+# d: a folder run over a folder with a sub-folder, both ways.
+def journey_d(j):
+    files = {"top.txt": content("top.txt"), "sub/inner.txt": content("inner.txt"),
+             "sub/deep/deepest.txt": content("deepest.txt")}
+    folder = j.folder("d", files)
+    k = j.start(folder)
+    for item, command, caption, twice, want in (
+            ("Encrypt All", "directory box > Encrypt All", "Encryption procedure", True,
+             sorted(n + ".cry" for n in files)),
+            ("Decrypt All", "directory box > Decrypt All", "Decryption procedure", False, sorted(files))):
+        x, y = center(dir_entry(k, "d")["rect"])
+        k.x.click(k.main, x, y, 3)
+        k.popup_choose(k.popup(), POPUP1, item, command)
+        q, text = k.box()
+        check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
+        k.press(q, "Yes")
+        answer_prompts(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
+        k.wait_idle()
+        j.x.shot("d-" + item.split()[0].lower())
+    check(j.on_disk(folder) == files, "every file back byte for byte")
+    k.exit()
+
+
+def holds(disk, data):
+    return [n for n, b in disk.items() if data in b]
+
+
+# e: Delete from both lists, Yes and No.
+def journey_e(j):
+    src = j.on_disk("C:\\journeys\\a")["report.txt.cry"]
+    gone, keep = content("gone.txt", 2000), content("keep.txt", 2000)
+    folder = j.folder("e", {"gone.txt": gone, "keep.txt": keep, "old.txt.cry": src, "stays.txt.cry": src})
+    k = j.start(folder)
+    for lst, name, popup, command in (("plain", "keep.txt", POPUP2, "plain list > Delete"),
+                                      ("crypted", "stays.txt", POPUP3, "encrypted list > Delete")):
+        k.popup_choose(right_click(k, lst, name), popup, "Delete", command)
+        d = k.wait_top("Please confirm this action")
+        check(name in k.texts(d), "the confirmation names %s: %r" % (name, k.texts(d)))
+        k.press(d, "Cancel")
+        k.gone(d)
+    check(sorted(j.on_disk(folder)) == ["gone.txt", "keep.txt", "old.txt.cry", "stays.txt.cry"], "No leaves both")
+    for lst, name in (("plain", "gone.txt"), ("crypted", "old.txt")):
+        k.popup_choose(right_click(k, lst, name), POPUP2 if lst == "plain" else POPUP3, "Delete",
+                       "plain list > Delete" if lst == "plain" else "encrypted list > Delete")
+        d = k.wait_top("Please confirm this action")
+        j.x.shot("e-confirm-" + lst)
+        k.press(d, "Delete")
+        k.gone(d)
+        k.wait_idle()
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["keep.txt", "stays.txt.cry"], "after Delete: %s" % sorted(disk))
+    check(not holds(disk, gone[:64]), "no file holds the deleted file's bytes")
+    check(k.names(k.plain) == ["keep.txt"] and k.names(k.crypted) == ["stays.txt"], "the lists after Delete")
+    k.exit()
+
+
+# h: the context-menu key and Shift+F10 on a focused list; F1.
+def journey_h(j):
+    data = content("keyed.txt")
+    folder = j.folder("h", {"keyed.txt": data})
+    help_file(j)
+    k = j.start(folder)
+    k.click_item(k.plain, "keyed.txt")
+    k.x.key(k.main, "shift+F10")
+    m = k.popup()
+    j.x.shot("h-shift-f10")
+    k.popup_choose(m, POPUP2, "Encrypt", "plain list > Encrypt")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("keyed.txt encrypted", lambda: k.names(k.crypted) == ["keyed.txt"])
+    k.click_item(k.crypted, "keyed.txt")
+    k.x.key(k.main, "Menu")
+    m = k.popup()
+    j.x.shot("h-menu-key")
+    k.popup_choose(m, POPUP3, "Decrypt", "encrypted list > Decrypt")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("keyed.txt decrypted", lambda: k.names(k.plain) == ["keyed.txt"])
+    check(j.on_disk(folder) == {"keyed.txt": data}, "keyed.txt back")
+    k.x.key(k.main, "F1")
+    w = notepad(j, "Keldara.hlp")
+    close_notepad(j, w)
+    k.exit()
+
+
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("view", journey_view),
+            ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("stop", journey_stop),
+            ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
+            ("i", journey_i)]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for opt in ("wine-run", "setup", "winspy", "reader", "artifacts"):
+        ap.add_argument("--" + opt, required=True)
+    ap.add_argument("--only", default="")
+    a = ap.parse_args()
+    for tool in ("wine", "wineboot", "wineserver", "xdotool", "Xvfb", "import"):
+        if shutil.which(tool) is None:
+            sys.stderr.write("FAIL: %s is missing\n" % tool)
+            return 1
+    if not os.access(a.reader, os.X_OK):
+        sys.stderr.write("FAIL: the libgcrypt reader %s is missing (native build)\n" % a.reader)
+        return 1
+    os.makedirs(a.artifacts, exist_ok=True)
+    only = [n for n in a.only.split(",") if n]
+    started = time.time()
+    xvfb, prefix, j = None, None, None
+    failed = []
+    try:
+        xvfb, display = start_xvfb()
+        prefix = Prefix(a.wine_run)
+        prefix.env["DISPLAY"] = display
+        prefix.env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
+        prefix.start()
+        # Without a window manager Wine waits for one on every hidden window
+        # unless it manages them itself.
+        for exe in ("Keldara.exe", "notepad.exe", "winspy.exe"):
+            prefix.run(["reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\%s\\X11 Driver" % exe, "/v", "Managed",
+                        "/t", "REG_SZ", "/d", "N", "/f"], "the window setting of " + exe)
+        prefix.run(["Z:" + os.path.abspath(a.setup).replace("/", "\\"), "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
+        # Files of type .txt open in Wine's notepad (its text file class has
+        # an open and a print verb); a new prefix may lack the type itself.
+        rc, _ = prefix.tool([a.wine_run, "reg", "query", "HKCR\\.txt", "/ve"], 60)
+        if rc != 0:
+            prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.txt", "/ve", "/d", "txtfile", "/f"],
+                       "the .txt file type")
+        log("installed after %.0f s" % (time.time() - started))
+        j = Journeys(a, prefix.env)
+        j.prefix = prefix
+        j.drive_c = prefix.c()
+        j.tmp = tempfile.mkdtemp(dir=prefix.dir)
+        for name, run in JOURNEYS:
+            if only and name not in only:
+                continue
+            current[0] = name
+            t = time.time()
+            try:
+                run(j)
+                log("journey %s: ok (%.1f s)" % (name, time.time() - t))
+            except Exception as e:
+                failed.append(name)
+                j.x.shot("%s-failed" % name)
+                what = str(e) if isinstance(e, Failure) else traceback.format_exc()
+                sys.stderr.write("FAIL journey %s: %s\n" % (name, what))
+                # The next journey starts its own Keldara.
+                j.stop_app()
+        if not only:
+            for command, journey in COMMANDS.items():
+                if journey not in used.get(command, ()):
+                    failed.append(command)
+                    sys.stderr.write("FAIL: %s was not reached by real input (journey %s)\n" % (command, journey))
+    except Failure as e:
+        sys.stderr.write("FAIL: %s\n" % e)
+        failed.append("set-up")
+    finally:
+        if j:
+            j.stop_app()
+            j.spy.stop()
+        if prefix:
+            prefix.stop()
+        if xvfb:
+            xvfb.kill()
+            xvfb.wait()
+    log("%.0f s in all" % (time.time() - started))
+    if failed:
+        return 1
+    print("ok: " + ("journeys " + a.only if only else "every journey, every command reached"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
