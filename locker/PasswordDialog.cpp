@@ -2,6 +2,7 @@
 
 #include "locker/Lock.h"
 #include "locker/MainForm.h"
+#include "platform/win/SecretText.h"
 
 namespace kel::ornaby {
 
@@ -20,10 +21,17 @@ void BuildForm2(Tform2& f) {
   f.OKBtn.on_click([&f] { f.OKBtnClick(); });
   f.CancelBtn.on_click([&f] { f.CancelBtnClick(); });
   f.SetTabOrder({&f.edit1, &f.OKBtn, &f.CancelBtn});
+  // However it closes (a lock, Cancel, the system menu), the field keeps
+  // no password.
+  f.on_message(WM_SHOWWINDOW, [&f](kel::win::Params p) -> LRESULT {
+    if (!p.wParam) kel::win::WipeText(f.edit1);
+    return DefWindowProcA(f.Handle(), p.msg, p.wParam, p.lParam);
+  });
 }
 
 void Tform2::OKBtnClick() {
-  if (LockChosenFile(Form1.fl1.FileName(), edit1.GetText(), Ui()) == LockResult::locked) Hide();
+  const SecureText password = kel::win::SecretTextOf(edit1);
+  if (LockChosenFile(Form1.fl1.FileName(), password, Ui()) == LockResult::locked) Hide();
 }
 
 void Tform2::CancelBtnClick() { Hide(); }

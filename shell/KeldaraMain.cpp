@@ -20,7 +20,12 @@ TSettingsLocation SettingsLocation;
 const char* const ProgramTitle = "Keldara";
 
 int DefaultShowBox(const std::string& text, const std::string& caption, UINT type) {
-  return MessageBoxA(MainWin.Handle(), text.c_str(), caption.c_str(), type);
+  // A box over a modal dialog belongs to the dialog: the dialog takes no
+  // input while the box is up and is active again after it. The main
+  // window, disabled under the dialog, would leave it open to both.
+  HWND owner = GetActiveWindow();
+  if (!owner || !IsWindowEnabled(owner)) owner = MainWin.Handle();
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
 }
 
 MessageBoxFn ShowBox = DefaultShowBox;

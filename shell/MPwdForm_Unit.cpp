@@ -64,7 +64,10 @@ void BuildMasterPwd_Form(TMasterPwd_Form& f) {
   MakePasswordField(f.MaskEdit1, f.Panel1, 10);
   f.Label2.Create(f.Panel1, "Reenter the password for verification", 18, 46, 0, 0);
   MakePasswordField(f.MaskEdit2, f.Panel1, 44);
-  f.MaskEdit2.on_click([&f] { f.Submit_ButtonClick(); });
+  f.Fields.Add(f.MaskEdit1);
+  f.Fields.Add(f.MaskEdit2);
+  f.Fields.SubmitOnClick(
+      f.MaskEdit2, [&f] { return VerificationTyped(f.MaskEdit1, f.MaskEdit2); }, [&f] { f.Submit_ButtonClick(); });
 
   f.Submit_Button.Create(f, "Submit", 8, 200, 100, 25);
   f.SubmitLater_Button.Create(f, "Do not use now", 115, 200, 100, 25);
@@ -100,8 +103,7 @@ void ResizeMasterPwd() {
 
 void TMasterPwd_Form::FormActivate() {
   ResizeMasterPwd();
-  MaskEdit1.SetText("");
-  MaskEdit2.SetText("");
+  Fields.Clear();
   MaskEdit1.Focus();
 }
 
@@ -109,15 +111,15 @@ void TMasterPwd_Form::Submit_ButtonClick() {
   if (MovedOn(MaskEdit1, MaskEdit2)) return;
   const SecureText pwd = PasswordOf(MaskEdit1);
   const auto n = static_cast<int>(pwd.size());
-  if (n < kMinLen) return ErrorBox(TooFewText);
-  if (n > kMaxLen) return ErrorBox(TooManyText);
-  if (pwd != PasswordOf(MaskEdit2)) return ErrorBox(VerifyFailedText);
+  if (n < kMinLen) return Fields.Error(TooFewText, MaskEdit1);
+  if (n > kMaxLen) return Fields.Error(TooManyText, MaskEdit1);
+  if (pwd != PasswordOf(MaskEdit2)) return Fields.Error(VerifyFailedText, MaskEdit2);
   if (!PwdTable) return;
   // Set before the test, and kept when the test fails.
   PwdTable->Master.SetPassword(pwd.data(), n);
   // Only a key check that fails refuses the password: no file yet, or one
   // that is no database, is taken up by the first store or look-up.
-  if (PwdTable->LoadTable(0) == rcBadPassword) return ErrorBox(InvalidPwdText);
+  if (PwdTable->LoadTable(0) == rcBadPassword) return Fields.Error(InvalidPwdText, MaskEdit1);
   SetModalResult(IDOK);
 }
 
@@ -131,28 +133,16 @@ void FillChars(char* buffer, char c) {
   for (char* p = buffer; *p; ++p) *p = c;
 }
 
-void ClearPasswordEdit(kel::win::MaskEdit& edit) {
-  edit.SelectAll();
-  DWORD start = 0, end = 0;
-  edit.GetSel(&start, &end);
-  // A replacement as long as the selection, all of it NUL: the field takes
-  // it up to its first NUL, so it ends up empty, and keeps nothing of the
-  // old text for undo.
-  std::string replacement(end > start ? end - start : 0, ' ');
-  FillChars(replacement.data(), '\0');
-  edit.ReplaceSel(replacement, false);
-  edit.EmptyUndoBuffer();
-}
-
 void PromptMasterPassword(TQJ_MasterPass& master) {
   (void)master;  // the program-wide master password is the one asked for
   TMasterPwd_Form& f = MasterPwd_Form;
   // One prompt at a time: a second one from a handler the first lets run
   // would share its fields and its modal result.
   if (!PwdTable || !f.Handle() || f.IsVisible()) return;
-  ClearPasswordEdit(f.MaskEdit1);
-  ClearPasswordEdit(f.MaskEdit2);
+  f.Fields.Clear();
   const int result = f.ShowModal();
+  // The accepted password is in Master by now; the fields keep nothing.
+  f.Fields.Clear();
   TQJ_MasterPass& m = PwdTable->Master;
   if (result != IDOK) {
     m.Valid = false;

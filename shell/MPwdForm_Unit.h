@@ -10,6 +10,7 @@
 #include "platform/win/MaskEdit.h"
 #include "platform/win/Panel.h"
 #include "pwdstore/PwdTab.h"
+#include "shell/PwdDialogParts.h"
 
 namespace kel::keldara {
 
@@ -29,6 +30,7 @@ class TMasterPwd_Form : public kel::win::Form {
   kel::win::Button SubmitLater_Button;
   kel::win::Button NotUse_Button;
   kel::win::Font NoteFont;  // Label5's
+  pwdparts::PasswordFields Fields;  // MaskEdit1 and MaskEdit2
 
   void FormActivate();
   void Submit_ButtonClick();
@@ -51,8 +53,6 @@ void ResizeMasterPwd();
 // Shows the dialog modally and records the outcome in PwdTable->Master and
 // the main window's expiry timer and button.
 void PromptMasterPassword(TQJ_MasterPass& master);
-// Empties a password field.
-void ClearPasswordEdit(kel::win::MaskEdit& edit);
 // Sets every character of a zero-terminated buffer, up to its terminating
 // zero, to c.
 void FillChars(char* buffer, char c);

@@ -179,23 +179,27 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
     const std::string plain = name.substr(0, name.size() - 4);
     const std::string caption = ShowCry ? name : plain;
     const std::string plainPath = JoinPath(dir, plain);
+    auto decrypt = [&](bool* refused) {
+      if (PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
+      if (CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, true);
+      const bool done = DecrFile(caption, refused);
+      // Only a file this command decrypted is opened, and watched with the
+      // password that decrypted it, which CurPwd still holds here.
+      if (done && (command == "/open" || command == "/print"))
+        ProcessDecrCmd(command.c_str() + 1, JoinPath(dir, caption));
+      return done;
+    };
     // A stored password serves its file alone; the one from the command
     // line or a prompt stays for the files after it.
     const SavedPassword own(*CurPwd);
-    const bool stored =
-        PwdTable->Master.Store && PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep);
-    if (!stored && Decrypt.PromptToDecrypt(caption) != IDOK) continue;
-    if (PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
-    if (CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, true);
-    const bool done = DecrFile(caption);
-    // Only a file this command decrypted is opened, and watched with the
-    // password that decrypted it, which CurPwd still holds here.
-    if (done && (command == "/open" || command == "/print")) ProcessDecrCmd(command.c_str() + 1, JoinPath(dir, caption));
-    if (stored) {
-      // The entry goes only once its file is decrypted.
-      if (done) PwdTable->RemoveEntry(plainPath);
+    bool ask = true;
+    if (PwdTable->Master.Store && PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep)) {
+      bool refused = false;
+      const bool done = decrypt(&refused);
       own.PutBack(*CurPwd);
+      ask = DropStoredPassword(plainPath, done, refused);
     }
+    if (ask && Decrypt.PromptToDecrypt(caption) == IDOK) decrypt(nullptr);
   }
   putBack();
   return true;

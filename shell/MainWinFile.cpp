@@ -84,8 +84,9 @@ const Way kDecrypt{false, psDecrypting, "File %s already exist in the list of no
 
 }  // namespace
 
-bool TMainWin::CryptOneFile(const std::string& c, bool encrypt) {
+bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   const Way& way = encrypt ? kEncrypt : kDecrypt;
+  if (refused) *refused = false;
   const std::string dir = DirCryptor ? DirCryptor->Dir : std::string();
   std::string source, output, outputCaption;
   if (encrypt) {
@@ -125,6 +126,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt) {
   ProgressBar1.SetPos(0);
   ProgressBar2.SetPos(0);
   if (code != rcOk) {
+    if (refused) *refused = code == rcBadPassword;
     // Nothing was written: an older output keeps its own attributes.
     ReportCryptError(code, c);
     return false;
@@ -138,6 +140,6 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt) {
 }
 
 bool TMainWin::EncrFile(const std::string& caption) { return CryptOneFile(caption, true); }
-bool TMainWin::DecrFile(const std::string& caption) { return CryptOneFile(caption, false); }
+bool TMainWin::DecrFile(const std::string& caption, bool* refused) { return CryptOneFile(caption, false, refused); }
 
 }  // namespace kel::keldara

@@ -47,6 +47,20 @@ void CloseProcess(void* process) {
   if (process != nullptr) CloseHandle(static_cast<HANDLE>(process));
 }
 
+// Another process has the file open: share mode 0 is refused while any
+// handle with data access is open, whatever that handle lets others do.
+// Only a sharing or lock violation counts; a file that is gone or denied
+// is left to the encryption, which reports it.
+bool HeldByAnother(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD e = GetLastError();
+  return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
+}
+
 bool Succeeded(const SHELLEXECUTEINFOA& record) {
   return reinterpret_cast<INT_PTR>(record.hInstApp) > 32;
 }
@@ -177,7 +191,7 @@ void TMainWin::NotifyOpenFiles() {
         *code = c;
         return true;
       },
-      mayEncrypt);
+      HeldByAnother, mayEncrypt);
   if (!ready.empty()) {
     watching_ = true;
     for (int i : ready) {

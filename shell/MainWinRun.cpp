@@ -33,6 +33,11 @@ void ApplyPwdValidity() {
 
 void DeselectAllItems(kel::win::ListView& list) { list.SetItemState(-1, 0, LVIS_SELECTED); }
 
+bool DropStoredPassword(const std::string& plainPath, bool done, bool refused) {
+  if (done || refused) PwdTable->RemoveEntry(plainPath);
+  return refused && !done && !PrgState->Abort;
+}
+
 void TMainWin::EncrFileList() {
   if (!Busy()) ProcessFileList(0);
 }
@@ -80,25 +85,30 @@ void TMainWin::ProcessFileList(std::int32_t mode) {
     } else {
       std::string path = JoinPath(dir, c);
       if (ShowCry) path = path.substr(0, path.size() < 4 ? 0 : path.size() - 4);
+      auto decrypt = [&](bool* refused) {
+        if (!PrgState->ListsRaised) RaiseLists();
+        const bool done = DecrFile(c, refused);
+        if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
+        return done;
+      };
       // A stored password serves this file alone; the one the user gave
       // stays for the files after it.
       const SavedPassword own(*CurPwd);
-      const bool stored = PwdTable->LookupPassword(path, *CurPwd, TQJ_PwdTable::Take::keep);
-      if (!stored) {
+      bool ask = true;
+      if (PwdTable->LookupPassword(path, *CurPwd, TQJ_PwdTable::Take::keep)) {
+        bool refused = false;
+        const bool done = decrypt(&refused);
+        own.PutBack(*CurPwd);
+        ask = DropStoredPassword(path, done, refused);
+      }
+      if (ask) {
         const int r = Decrypt.PromptToDecrypt(c);
         if (r == 2) continue;
         if (r == 3) {
           if (inDirRun) PrgState->Abort = true;
           break;
         }
-      }
-      if (!PrgState->ListsRaised) RaiseLists();
-      const bool done = DecrFile(c);
-      if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
-      if (stored) {
-        // The entry goes only once its file is decrypted.
-        if (done) PwdTable->RemoveEntry(path);
-        own.PutBack(*CurPwd);
+        decrypt(nullptr);
       }
     }
     if (PrgState->Abort) break;

@@ -2,6 +2,7 @@
 // one after another, with the password prompts and the password store.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "crypto/Cryptbox_Unit.h"
 #include "platform/win/ListView.h"
@@ -31,5 +32,12 @@ struct SavedPassword {
   SecureText pwd;
   std::int32_t len;
 };
+
+// After a file was tried with the password stored for it: the entry goes
+// once the file is decrypted, and also when the file refused the password,
+// which would otherwise be tried again on every later attempt. True when
+// the user is to be asked for the file's password instead (unless a stop
+// was asked for).
+bool DropStoredPassword(const std::string& plainPath, bool done, bool refused);
 
 }  // namespace kel::keldara

@@ -30,14 +30,15 @@ void FreeSlot(OpFilesR& files, int slot) {
   --files.Count;
 }
 
-std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, bool mayEncrypt) {
+std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, const FileHeldQuery& held,
+                            bool mayEncrypt) {
   std::vector<int> ready;
   for (int i = 0; i < OpFilesSlots; ++i) {
     OpenFileInfoR& s = files.Slots[i];
     if (!s.InUse) continue;
     std::uint32_t code = StillActive;
     if (s.Running && s.Process != nullptr && exitCode(s.Process, &code) && code != StillActive) s.Running = false;
-    if (!s.Running && mayEncrypt) ready.push_back(i);
+    if (!s.Running && mayEncrypt && !held(s.Path)) ready.push_back(i);
   }
   return ready;
 }

@@ -26,13 +26,20 @@ void FreeSlot(OpFilesR& files, int slot);
 // Asks for a process's exit code; false when none can be had.
 using ExitCodeQuery = std::function<bool(void* process, std::uint32_t* code)>;
 
+// Whether another process still has a file open; false when the file can
+// be had for exclusive access or is gone.
+using FileHeldQuery = std::function<bool(const std::string& path)>;
+
 // One pass of the watcher over the slots in use, in slot order: a slot
 // whose process has reported an exit code other than StillActive stops
 // running. A slot without a process, or whose process gives no exit code,
 // keeps running: its application may still have the file open, so the file
 // stays until the program ends and the close query warns about it.
 // Returns the slots to encrypt again now, lowest first: the ones not
-// running, when mayEncrypt; none otherwise (they wait for a later pass).
-std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, bool mayEncrypt);
+// running whose file no other process holds, when mayEncrypt; none
+// otherwise. The others wait for a later pass: a launcher may end at once
+// and leave the file with an application that was running already.
+std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, const FileHeldQuery& held,
+                            bool mayEncrypt);
 
 }  // namespace kel

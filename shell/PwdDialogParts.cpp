@@ -1,19 +1,42 @@
 #include "shell/PwdDialogParts.h"
 
+#include "platform/win/SecretText.h"
 #include "shell/Keldara.h"
+#include "shell/MPwdForm_Unit.h"
 
 namespace kel::keldara::pwdparts {
 
 void ErrorBox(const char* text) { ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR); }
 
-SecureText PasswordOf(const kel::win::MaskEdit& e) {
-  const int n = e.GetTextLength();
-  SecureBytes buf(static_cast<std::size_t>(n) + 1);
-  const int got = GetWindowTextA(e.Handle(), reinterpret_cast<char*>(buf.data()), n + 1);
-  SecureText t;
-  t.assign(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(got > 0 ? got : 0));
-  return t;
+void PasswordFields::Add(kel::win::MaskEdit& e) {
+  fields_.push_back(&e);
+  e.on_change([this] { reported_ = false; });
 }
+
+void PasswordFields::SubmitOnClick(kel::win::MaskEdit& field, std::function<bool()> complete,
+                                   std::function<void()> submit) {
+  field.on_click([this, &field, complete = std::move(complete), submit = std::move(submit)] {
+    DWORD start = 0, end = 0;
+    field.GetSel(&start, &end);
+    const auto n = static_cast<DWORD>(field.GetTextLength());
+    if (reported_ || start != end || end != n || !complete()) return;
+    submit();
+  });
+}
+
+void PasswordFields::Error(const char* text, kel::win::MaskEdit& concerns) {
+  reported_ = true;
+  ErrorBox(text);
+  concerns.Focus();
+  concerns.SelectAll();
+}
+
+void PasswordFields::Clear() {
+  for (kel::win::MaskEdit* e : fields_) kel::win::WipeText(*e);
+  reported_ = false;
+}
+
+SecureText PasswordOf(const kel::win::MaskEdit& e) { return kel::win::SecretTextOf(e); }
 
 RECT PlaceOf(const kel::win::Window& w) {
   RECT r = w.GetWindowRect();
@@ -53,6 +76,11 @@ void MakeBevelPanel(kel::win::Form& f, kel::win::Panel& panel, int w, int h, UIN
 void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y) {
   e.Create(panel, 216, y, 125, 21);
   e.SetPasswordChar('*');
+}
+
+bool VerificationTyped(const kel::win::MaskEdit& first, const kel::win::MaskEdit& second) {
+  const int n = second.GetTextLength();
+  return n > 0 && n >= first.GetTextLength();
 }
 
 bool MovedOn(const kel::win::MaskEdit& first, kel::win::MaskEdit& second) {

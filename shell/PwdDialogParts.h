@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "crypto/Cryptbox_Unit.h"
 #include "crypto/SecureMemory.h"
@@ -31,6 +32,29 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 void ErrorBox(const char* text);
 
+// The password fields of one dialog: what a click into one of them does,
+// where the focus goes after a box about them, and their clearing.
+class PasswordFields {
+ public:
+  // A field of the dialog; an edit to it makes its text new to the check.
+  void Add(kel::win::MaskEdit& e);
+  // A click into field runs submit only when the fields the check reads
+  // are complete (complete()), the click left the caret at the end of the
+  // text with nothing selected, and no box has reported on the text as it
+  // stands. Any other click only puts the caret where the user wants to
+  // type or correct.
+  void SubmitOnClick(kel::win::MaskEdit& field, std::function<bool()> complete, std::function<void()> submit);
+  // The dialog's error box; the focus then goes back to the field the
+  // message concerns, with its text selected.
+  void Error(const char* text, kel::win::MaskEdit& concerns);
+  // Every field emptied, its text overwritten in the control first.
+  void Clear();
+
+ private:
+  std::vector<kel::win::MaskEdit*> fields_;
+  bool reported_ = false;
+};
+
 // The field's text in storage that is zeroed when freed.
 SecureText PasswordOf(const kel::win::MaskEdit& e);
 
@@ -48,6 +72,10 @@ void MakeBevelPanel(kel::win::Form& f, kel::win::Panel& panel, int w, int h, UIN
 
 // A password field of a panel, shown as '*', beside its label.
 void MakePasswordField(kel::win::MaskEdit& e, kel::win::Form& panel, int y);
+
+// The verification holds as many characters as the password at least: a
+// click into it may check the two.
+bool VerificationTyped(const kel::win::MaskEdit& first, const kel::win::MaskEdit& second);
 
 // Enter in the first of two fields moves on to the second; true when it did.
 bool MovedOn(const kel::win::MaskEdit& first, kel::win::MaskEdit& second);

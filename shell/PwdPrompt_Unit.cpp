@@ -102,6 +102,7 @@ void MakeHeading(TPwdPrompt& f, const char* heading, const char* methodHeading, 
 void MakeFirstField(TPwdPrompt& f) {
   f.Enter_Label.Create(f.Panel1, EnterText, 18, 12, 0, 0);
   MakePasswordField(f.MaskEdit1, f.Panel1, 10);
+  f.Fields.Add(f.MaskEdit1);
 }
 
 // The buttons under the panel, the tab order and the form's own handlers:
@@ -184,8 +185,10 @@ int Ask(TPwdPrompt& f, const std::string& method, const char* hint) {
   f.Method_Label.SetCaption(method);
   f.Enter_Label.SetCaption(std::string(EnterText) + hint);
   const int result = f.ShowModal();
+  if (result == IDOK) TakePassword(f);
+  // However the dialog was closed, its fields keep nothing.
+  f.Fields.Clear();
   if (result != IDOK) return result == IDABORT ? IDABORT : IDCANCEL;
-  TakePassword(f);
   return IDOK;
 }
 
@@ -194,10 +197,10 @@ void EnableExpireButton() {
 }
 
 // The checks both dialogs make on the first field; false after an error box.
-bool CheckPassword(const SecureText& pwd, int maxLen) {
+bool CheckPassword(TPwdPrompt& f, const SecureText& pwd, int maxLen) {
   const auto n = static_cast<int>(pwd.size());
   const char* error = n < kMinLen ? TooFewText : n > maxLen ? TooManyText : HasLineBreak(pwd) ? LineBreakText : nullptr;
-  if (error) ErrorBox(error);
+  if (error) f.Fields.Error(error, f.MaskEdit1);
   return error == nullptr;
 }
 
@@ -218,7 +221,9 @@ void BuildEncrypt(TEncrypt& f) {
   MakeFirstField(f);
   f.Label5.Create(f.Panel1, "Reenter the password for verification", 18, 46, 0, 0);
   MakePasswordField(f.MaskEdit2, f.Panel1, 44);
-  f.MaskEdit2.on_click([&f] { f.Submit_ButtonClick(); });
+  f.Fields.Add(f.MaskEdit2);
+  f.Fields.SubmitOnClick(
+      f.MaskEdit2, [&f] { return VerificationTyped(f.MaskEdit1, f.MaskEdit2); }, [&f] { f.Submit_ButtonClick(); });
   f.OnePwdList_CheckBox.Create(f.Panel1, "One password for a file list", 18, 74, 220, 17);
   f.SavePwd_CheckBox.Create(f.Panel1, "Save password on disk", 18, 94, 220, 17);
   f.OnePwdList_CheckBox.on_click([&f] { f.OnePwdList_CheckBoxClick(); });
@@ -238,8 +243,6 @@ int TEncrypt::PromptToEncrypt(const std::string& name) {
   if (result != IDOK) return result;
   if (PrgState) PrgState->SavePwd = SavePwd_CheckBox.IsChecked();
   EnableExpireButton();
-  ClearPasswordEdit(MaskEdit1);
-  ClearPasswordEdit(MaskEdit2);
   return IDOK;
 }
 
@@ -252,16 +255,15 @@ void TEncrypt::FormActivate() {
   SavePwd_CheckBox.Enable(store);
   SavePwd_CheckBox.SetChecked(store);
   MaskEdit1.Focus();
-  MaskEdit1.SetText("");
-  MaskEdit2.SetText("");
+  Fields.Clear();
 }
 
 void TEncrypt::Submit_ButtonClick() {
   // Enter in the first field moves on to the verification.
   if (MovedOn(MaskEdit1, MaskEdit2)) return;
   const SecureText pwd = PasswordOf(MaskEdit1);
-  if (!CheckPassword(pwd, EncryptMaxLen(DefaultMethod))) return;
-  if (pwd != PasswordOf(MaskEdit2)) return ErrorBox(VerifyFailedText);
+  if (!CheckPassword(*this, pwd, EncryptMaxLen(DefaultMethod))) return;
+  if (pwd != PasswordOf(MaskEdit2)) return Fields.Error(VerifyFailedText, MaskEdit2);
   SetModalResult(IDOK);
 }
 
@@ -276,7 +278,8 @@ void BuildDecrypt(TDecrypt& f) {
 
   f.Panel1.Create(f, 0, 100, 393, 76);
   MakeFirstField(f);
-  f.MaskEdit1.on_click([&f] { f.Submit_ButtonClick(); });
+  f.Fields.SubmitOnClick(
+      f.MaskEdit1, [&f] { return f.MaskEdit1.GetTextLength() >= kMinLen; }, [&f] { f.Submit_ButtonClick(); });
   f.OnePwdList_CheckBox.Create(f.Panel1, "One password for a file list", 18, 46, 220, 17);
   f.OnePwdList_CheckBox.on_click([&f] { f.OnePwdList_CheckBoxClick(); });
 
@@ -293,7 +296,6 @@ int TDecrypt::PromptToDecrypt(const std::string& name) {
   const int result = Ask(*this, method, DecryptHint(method));
   if (result != IDOK) return result;
   EnableExpireButton();
-  ClearPasswordEdit(MaskEdit1);
   return IDOK;
 }
 
@@ -303,13 +305,13 @@ void TDecrypt::FormActivate() {
   ResizeDecrypt();
   SetOnePerListBox(*this);
   MaskEdit1.Focus();
-  MaskEdit1.SetText("");
+  Fields.Clear();
 }
 
 void TDecrypt::Submit_ButtonClick() {
   // Any method's password may be up to the longest key: the hint only
   // tells what the method uses.
-  if (!CheckPassword(PasswordOf(MaskEdit1), kDecryptMaxLen)) return;
+  if (!CheckPassword(*this, PasswordOf(MaskEdit1), kDecryptMaxLen)) return;
   SetModalResult(IDOK);
 }
 

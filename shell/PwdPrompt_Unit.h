@@ -12,6 +12,7 @@
 #include "platform/win/Label.h"
 #include "platform/win/MaskEdit.h"
 #include "platform/win/Panel.h"
+#include "shell/PwdDialogParts.h"
 
 namespace kel::keldara {
 
@@ -41,6 +42,7 @@ class TPwdPrompt : public kel::win::Form {
   kel::win::Button Button1;
   kel::win::Button CancelAll;
   kel::win::Font ItalicFont;  // Method_Label's and the note's
+  pwdparts::PasswordFields Fields;  // MaskEdit1 and, in TEncrypt, MaskEdit2
 
   bool FreshShowing = false;  // activation resets the dialog once per showing
 };

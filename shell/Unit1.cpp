@@ -310,6 +310,12 @@ void BuildMainWin(TMainWin& f) {
     if (f.FormCloseQuery()) DestroyWindow(f.Handle());
     return 0;
   });
+  f.on_message(WM_QUERYENDSESSION,
+               [&f](kel::win::Params) -> LRESULT { return f.FormQueryEndSession() ? TRUE : FALSE; });
+  f.on_message(WM_ENDSESSION, [&f](kel::win::Params p) -> LRESULT {
+    if (p.wParam) f.FormEndSession();
+    return 0;
+  });
   f.on_message(WM_SIZE, [&f](kel::win::Params p) -> LRESULT {
     if (p.wParam != SIZE_MINIMIZED) f.FormResize();
     return 0;
@@ -338,6 +344,7 @@ void TMainWin::FormCreate() {
   SetMessageLoopTurn(&ServeMessages);
   created_ = true;
   activated_ = false;
+  settingsWritten_ = false;
   TProgramOptions options;
   TSettingsReport report;
   report.NotInstalled = [] { ShowBox(NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
@@ -356,6 +363,18 @@ void TMainWin::FormCreate() {
 void TMainWin::FormDestroy() {
   if (!created_) return;
   created_ = false;
+  WriteSettingsOnce();
+  SetMessageLoopTurn(nullptr);
+  kel::PrgState = nullptr;
+  DirCryptor.reset();
+  CurPwd.reset();
+  PwdTable.reset();
+  PrgState.reset();
+}
+
+void TMainWin::WriteSettingsOnce() {
+  if (settingsWritten_) return;
+  settingsWritten_ = true;
   TProgramOptions options;
   options.DefaultMethod = DefaultMethod;
   options.OnePerListDefault = OnePerListDefault;
@@ -365,12 +384,6 @@ void TMainWin::FormDestroy() {
   TSettingsReport report;
   report.WriteFailed = [](const std::string& why) { ShowBox(why, ProgramTitle, MB_OK | MB_ICONERROR); };
   WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
-  SetMessageLoopTurn(nullptr);
-  kel::PrgState = nullptr;
-  DirCryptor.reset();
-  CurPwd.reset();
-  PwdTable.reset();
-  PrgState.reset();
 }
 
 void TMainWin::ApplyInterface() {
@@ -414,6 +427,21 @@ bool TMainWin::FormCloseQuery() {
   if (PrgState->OpFiles.Count > 0)
     return ShowBox(OpenFilesText, ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   return true;
+}
+
+bool TMainWin::FormQueryEndSession() {
+  if (!PrgState || Working()) return false;
+  NotifyOpenFiles();
+  return FormCloseQuery();
+}
+
+void TMainWin::FormEndSession() {
+  if (!created_) return;
+  // The process may end as soon as this returns, without a WM_DESTROY:
+  // what has ended since the query is encrypted again, and the settings
+  // are written now.
+  NotifyOpenFiles();
+  WriteSettingsOnce();
 }
 
 void TMainWin::Exit1Click() { Send(WM_CLOSE); }

@@ -119,6 +119,11 @@ class TMainWin : public kel::win::Form {
   void FormActivate();
   void FormDestroy();
   bool FormCloseQuery();
+  // Logoff or shutdown: WM_QUERYENDSESSION's answer (files whose
+  // applications have ended are encrypted again first, then the close
+  // query decides), and WM_ENDSESSION's work once the session does end.
+  bool FormQueryEndSession();
+  void FormEndSession();
   void Exit1Click();
 
   // True, with the busy notice in the status line, while work is running.
@@ -164,9 +169,10 @@ class TMainWin : public kel::win::Form {
   void SetButtonsInStatus();
 
   // One file of DirCryptor->Dir by its caption in the plain or the
-  // encrypted list; true when the output was written.
+  // encrypted list; true when the output was written. refused, if given,
+  // tells whether the file refused CurPwd as the wrong password.
   bool EncrFile(const std::string& caption);
-  bool DecrFile(const std::string& caption);
+  bool DecrFile(const std::string& caption, bool* refused = nullptr);
 
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }
@@ -276,15 +282,18 @@ class TMainWin : public kel::win::Form {
  private:
   // Tool bar at the top, cool bar at the bottom, the two panels between.
   void AlignPanels();
-  bool CryptOneFile(const std::string& caption, bool encrypt);
+  bool CryptOneFile(const std::string& caption, bool encrypt, bool* refused = nullptr);
   // The method's button down with a blue caption, the others up and black.
   void ChooseMethod(std::int32_t method);
   // The window's size, column widths and bands from Interface, and back.
   void ApplyInterface();
   void CaptureInterface();
+  // Once per run: at the session's end or, failing that, at destruction.
+  void WriteSettingsOnce();
 
   bool created_ = false;
   bool activated_ = false;
+  bool settingsWritten_ = false;
   int raisedBy_[2] = {0, 0};  // what RaiseLists took from each list
   bool relaidWhileRaised_ = false;
   bool inLayout_ = false;

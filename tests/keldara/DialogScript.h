@@ -3,6 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -76,6 +79,67 @@ inline void ClickInto(const kel::win::Window& w) {
   const LPARAM at = MAKELPARAM(5, 5);
   PostMessageA(w.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(w.Handle(), WM_LBUTTONUP, 0, at);
+}
+
+// Keys typed into the window, one WM_CHAR each, as from the keyboard.
+inline void TypeInto(const kel::win::Window& w, const char* text) {
+  for (const char* p = text; *p; ++p) PostMessageA(w.Handle(), WM_CHAR, static_cast<unsigned char>(*p), 1);
+}
+
+// A click of the left button at x in the window, halfway down.
+inline void ClickAt(const kel::win::Window& w, int x) {
+  const RECT c = w.GetClientRect();
+  const LPARAM at = MAKELPARAM(x, c.bottom / 2);
+  PostMessageA(w.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(w.Handle(), WM_LBUTTONUP, 0, at);
+}
+// In a short text's field: past its end, or on its first character.
+inline void ClickAfterText(const kel::win::Window& w) { ClickAt(w, w.GetClientRect().right - 3); }
+inline void ClickIntoText(const kel::win::Window& w) { ClickAt(w, 3); }
+
+// The field has the focus and all its text is selected.
+inline ::testing::AssertionResult FocusedWithTextSelected(const kel::win::Window& field) {
+  if (GetFocus() != field.Handle()) return ::testing::AssertionFailure() << "the field does not have the focus";
+  DWORD start = 0, end = 0;
+  SendMessageA(field.Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto n = static_cast<DWORD>(GetWindowTextLengthA(field.Handle()));
+  if (start != 0 || end != n)
+    return ::testing::AssertionFailure() << "selected " << start << " to " << end << " of " << n;
+  return ::testing::AssertionSuccess();
+}
+
+// Whether a block of the process's heaps, in use or given back, holds run
+// characters of text in a row, as wide characters (the edit controls'
+// own) or as bytes. The patterns stay on the stack, out of the scan.
+inline bool HeapsHold(const char* text, std::size_t run) {
+  const std::size_t len = std::strlen(text);
+  if (len < run || len > 64) return false;
+  wchar_t wide[64];
+  for (std::size_t i = 0; i < len; ++i) wide[i] = static_cast<unsigned char>(text[i]);
+  auto holds = [&](const unsigned char* p, std::size_t n) {
+    for (std::size_t o = 0; o + run <= len; ++o) {
+      const auto* w = reinterpret_cast<const unsigned char*>(wide + o);
+      const auto* a = reinterpret_cast<const unsigned char*>(text + o);
+      for (std::size_t i = 0; i + run <= n; ++i) {
+        if (p[i] == a[0] && std::memcmp(p + i, a, run) == 0) return true;
+        if (i + 2 * run <= n && p[i] == w[0] && std::memcmp(p + i, w, 2 * run) == 0) return true;
+      }
+    }
+    return false;
+  };
+  HANDLE heaps[64];
+  const DWORD count = GetProcessHeaps(64, heaps);
+  bool found = false;
+  for (DWORD h = 0; h < count && h < 64 && !found; ++h) {
+    if (!HeapLock(heaps[h])) continue;
+    PROCESS_HEAP_ENTRY e{};
+    while (!found && HeapWalk(heaps[h], &e)) {
+      if (e.wFlags & (PROCESS_HEAP_REGION | PROCESS_HEAP_UNCOMMITTED_RANGE)) continue;
+      found = holds(static_cast<const unsigned char*>(e.lpData), e.cbData);
+    }
+    HeapUnlock(heaps[h]);
+  }
+  return found;
 }
 
 }  // namespace kel::keldara

@@ -275,6 +275,39 @@ TEST_F(CommandLine, LeavesTheDirectoryBoxsFolderCurrent) {
   EXPECT_NE(shown, dir / "sub");
 }
 
+TEST_F(CommandLine, AStoredPasswordTheFileRefusesGoesAndTheUserIsAsked) {
+  Make("a.txt", "one");
+  TQJ_Pwd right;
+  right.SetPassword("right123", 8);
+  ASSERT_EQ(right.EncryptFile((dir / "a.txt").c_str(), emIDEA), rcOk);
+  ASSERT_TRUE(DeleteFileA((dir / "a.txt").c_str()));
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = dir / "passwords.db";
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  TQJ_Pwd wrong;
+  wrong.SetPassword("wrong123", 8);
+  const std::string key = JoinPath(dir.path(), "a.txt");
+  PwdTable->StorePassword(key, wrong);
+  CurPwd->OnePassword = false;
+  std::vector<std::string> allBoxes;
+  ShowAllBox = [&allBoxes](const std::string& text, const std::string&) {
+    allBoxes.push_back(text);
+    return false;
+  };
+  passwords = {"right123"};
+  PrgState->OpFiles.Count = 1;  // keeps the window open for the look that follows
+  EXPECT_TRUE(Run({dir / "a.txt.cry"}));
+  ShowAllBox = DefaultShowAllBox;
+  PrgState->OpFiles.Count = 0;
+  EXPECT_EQ(allBoxes.size(), 1u);  // the stored password's refusal
+  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  ExpectPlain("a.txt", "one");
+  TQJ_Pwd probe;
+  EXPECT_FALSE(PwdTable->LookupPassword(key, probe, TQJ_PwdTable::Take::keep));
+}
+
 TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {
   Make("a.txt", "one");
   Make("b.txt", "two");

@@ -2,7 +2,11 @@
 // type in the open-and-print tests. "handler FILE" announces itself in the
 // signal folder (KEL_HANDLER_DIR), waits until the test drops a "go" file
 // there, appends that file's text to FILE and exits; "handler /p FILE"
-// records the printing and exits at once.
+// records the printing and exits at once. "handler /hand FILE" is a
+// launcher that hands FILE to another process and exits at once: that
+// process ("handler /hold FILE") opens FILE, sharing it with everyone,
+// announces itself in "held-NAME" (its process id), waits for "go-NAME",
+// appends that file's text through its handle and closes it.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +34,59 @@ bool ReadText(const std::string& path, std::string* text) {
   return true;
 }
 
+// Waits for the test's "go" file; false after a minute.
+bool WaitForGo(const std::string& go, std::string* edit) {
+  for (int waited = 0; !ReadText(go, edit); waited += 10) {
+    if (waited > 60000) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+int Hold(const std::string& signals, const std::string& file) {
+  const std::string name = NameOf(file);
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 3;
+  // Whole or not at all: the launcher and the test read it meanwhile.
+  const std::string held = signals + "\\held-" + name;
+  if (!WriteText(held + ".part", std::to_string(GetCurrentProcessId()), false) ||
+      !MoveFileA((held + ".part").c_str(), held.c_str()))
+    return 3;
+  std::string edit;
+  if (!WaitForGo(signals + "\\go-" + name, &edit)) return 4;
+  DWORD written = 0;
+  const bool ok = SetFilePointer(h, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+                  WriteFile(h, edit.data(), static_cast<DWORD>(edit.size()), &written, nullptr) &&
+                  written == edit.size();
+  return CloseHandle(h) && ok ? 0 : 5;
+}
+
+// Starts the holder and ends as soon as it has the file open.
+int HandOver(const std::string& signals, const std::string& file) {
+  char self[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return 3;
+  std::string line = "\"" + std::string(self, n) + "\" /hold \"" + file + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 3;
+  CloseHandle(pi.hThread);
+  const std::string held = signals + "\\held-" + NameOf(file);
+  std::string pid;
+  for (int waited = 0; !ReadText(held, &pid); waited += 10) {
+    if (waited > 20000 || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
+      CloseHandle(pi.hProcess);
+      return 4;
+    }
+    Sleep(10);
+  }
+  CloseHandle(pi.hProcess);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +94,8 @@ int main(int argc, char** argv) {
   const DWORD n = GetEnvironmentVariableA("KEL_HANDLER_DIR", dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH || argc < 2) return 2;
   const std::string signals(dir);
+  if (argc == 3 && std::strcmp(argv[1], "/hold") == 0) return Hold(signals, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "/hand") == 0) return HandOver(signals, argv[2]);
   const bool print = std::strcmp(argv[1], "/p") == 0;
   if (print && argc < 3) return 2;
   const std::string file = argv[print ? 2 : 1];
@@ -48,9 +107,6 @@ int main(int argc, char** argv) {
   if (!WriteText(signals + "\\started-" + name, args, false)) return 3;
   const std::string go = signals + "\\go-" + name;
   std::string edit;
-  for (int waited = 0; !ReadText(go, &edit); waited += 10) {
-    if (waited > 60000) return 4;
-    Sleep(10);
-  }
+  if (!WaitForGo(go, &edit)) return 4;
   return WriteText(file, edit, true) ? 0 : 5;
 }

@@ -16,6 +16,7 @@
 #include "keldara/MainWinFixture.h"
 #include "keldara/SettingsKeys.h"
 #include "platform/win/Timer.h"
+#include "shell/OpenFiles_Unit.h"
 
 namespace kel::keldara {
 namespace {
@@ -305,6 +306,66 @@ TEST_F(KeldaraMainWindow, OpenFilesAskBeforeClosing) {
   MainWin.Exit1.Click();
   Pump();
   EXPECT_FALSE(IsWindow(MainWin.Handle()));
+}
+
+TEST_F(KeldaraMainWindow, SessionEndAsksAsTheCloseQueryDoesAndWritesTheSettingsOnce) {
+  const std::string base = "Software\\KeldaraTest\\session-" + std::to_string(GetCurrentProcessId());
+  const std::string options = base + "\\Settings\\Options";
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  ASSERT_TRUE(MakeInstalledKeys(base));
+  SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, base};
+  struct Case {
+    const char* what;
+    bool busy;
+    bool openFile;  // a file held by an application that gave no process
+    int answer;
+    LRESULT result;
+    bool asked;
+  } cases[] = {
+      {"idle, nothing open", false, false, IDOK, TRUE, false},
+      {"busy", true, true, IDOK, FALSE, false},
+      {"a file open, Cancel", false, true, IDCANCEL, FALSE, true},
+      {"a file open, OK", false, true, IDOK, TRUE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    answer = c.answer;
+    if (c.busy) PrgState->ProcState.Include(psEncrypting);
+    if (c.openFile) TakeSlot(PrgState->OpFiles, "C:\\held.txt", nullptr, {}, 0);
+    EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), c.result);
+    ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(boxes[0].text, OpenFilesText);
+      EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+    }
+    // The query writes nothing, and the file stays watched.
+    std::uint32_t method = 0;
+    EXPECT_FALSE(ReadDword(options, "Method", method));
+    EXPECT_EQ(PrgState->OpFiles.Count, c.openFile ? 1 : 0);
+    PrgState->ProcState.Clear();
+    FreeSlot(PrgState->OpFiles, 0);
+  }
+
+  // A session end called off writes nothing; one that happens writes the
+  // settings then, and the window destroyed later does not write again.
+  DefaultMethod = emTripleDES;
+  MainWin.Send(WM_ENDSESSION, FALSE, 0);
+  std::uint32_t method = 0;
+  EXPECT_FALSE(ReadDword(options, "Method", method));
+  MainWin.Send(WM_ENDSESSION, TRUE, 0);
+  ASSERT_TRUE(ReadDword(options, "Method", method));
+  EXPECT_EQ(method, static_cast<std::uint32_t>(emTripleDES));
+  DefaultMethod = emIDEA;
+  boxes.clear();
+  MainWin.Exit1.Click();
+  Pump();
+  EXPECT_FALSE(IsWindow(MainWin.Handle()));
+  ASSERT_TRUE(ReadDword(options, "Method", method));
+  EXPECT_EQ(method, static_cast<std::uint32_t>(emTripleDES));
+  EXPECT_TRUE(boxes.empty());
+  DefaultMethod = emDES;
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
 }
 
 // Geometry of a control in its parent's client area.

@@ -69,16 +69,17 @@ TEST_F(MasterPwdDialog, ChecksLengthThenVerification) {
     const char* name;
     std::string first, second;
     const char* box;  // nullptr: accepted
+    bool aboutVerification;  // the focus goes back to it, else to the password
   } cases[] = {
-      {"5 characters", "abcde", "abcde", "Too few characters in password."},
-      {"empty", "", "", "Too few characters in password."},
-      {"length before comparison", "abcde", "x", "Too few characters in password."},
-      {"6 characters", "abcdef", "abcdef", nullptr},
-      {"16 characters", "abcdefghijklmnop", "abcdefghijklmnop", nullptr},
-      {"17 characters", "abcdefghijklmnopq", "abcdefghijklmnopq", "Too many characters in password."},
-      {"17 unequal", "abcdefghijklmnopq", "x", "Too many characters in password."},
-      {"case differs", "Secret-1", "secret-1", "Verification failed."},
-      {"second empty", "Secret-1", "", "Verification failed."},
+      {"5 characters", "abcde", "abcde", "Too few characters in password.", false},
+      {"empty", "", "", "Too few characters in password.", false},
+      {"length before comparison", "abcde", "x", "Too few characters in password.", false},
+      {"6 characters", "abcdef", "abcdef", nullptr, false},
+      {"16 characters", "abcdefghijklmnop", "abcdefghijklmnop", nullptr, false},
+      {"17 characters", "abcdefghijklmnopq", "abcdefghijklmnopq", "Too many characters in password.", false},
+      {"17 unequal", "abcdefghijklmnopq", "x", "Too many characters in password.", false},
+      {"case differs", "Secret-1", "secret-1", "Verification failed.", true},
+      {"second empty", "Secret-1", "", "Verification failed.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +92,7 @@ TEST_F(MasterPwdDialog, ChecksLengthThenVerification) {
         EXPECT_TRUE(F().IsVisible());
         EXPECT_EQ(F().MaskEdit1.GetText(), c.first);
         EXPECT_EQ(F().MaskEdit2.GetText(), c.second);
+        EXPECT_TRUE(FocusedWithTextSelected(c.aboutVerification ? F().MaskEdit2 : F().MaskEdit1));
         Later();
       });
     }
@@ -127,11 +129,81 @@ TEST_F(MasterPwdDialog, EnterMovesOnThenSubmitsAndEscapeCancels) {
   EXPECT_TRUE(PwdTable->Master.Store);
   EXPECT_TRUE(PrgState->SavePwd);
 
-  // A click into the second field runs the check.
-  ASSERT_TRUE(Prompt({[&] { Type("abcde", "abcde"); },
-                      [&] { ClickInto(F().MaskEdit2); },
-                      [&] { Later(); }}));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Too few characters in password."});
+}
+
+TEST_F(MasterPwdDialog, AClickChecksOnlyCompleteFieldsAndNeverKeepsTheUserOut) {
+  // The second field is reached while empty; once it is as long as the
+  // first, a click past its text checks, once for the same text.
+  ASSERT_TRUE(Prompt({[&] { TypeInto(F().MaskEdit1, "abcde"); },
+                      [&] { ClickAfterText(F().MaskEdit2); },
+                      [&] {
+                        EXPECT_TRUE(boxes.empty());
+                        EXPECT_EQ(GetFocus(), F().MaskEdit2.Handle());
+                        TypeInto(F().MaskEdit2, "abcde");
+                      },
+                      [&] { ClickIntoText(F().MaskEdit2); },
+                      [&] {
+                        EXPECT_TRUE(boxes.empty());
+                        ClickAfterText(F().MaskEdit2);
+                      },
+                      [&] {
+                        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Too few characters in password."});
+                        EXPECT_TRUE(FocusedWithTextSelected(F().MaskEdit1));
+                        ClickAfterText(F().MaskEdit2);
+                      },
+                      [&] {
+                        EXPECT_EQ(boxes.size(), 1u);
+                        // The password typed over: the verification is short of it.
+                        F().MaskEdit1.Focus();
+                        F().MaskEdit1.SelectAll();
+                        TypeInto(F().MaskEdit1, "Secret-1");
+                      },
+                      [&] { ClickAfterText(F().MaskEdit2); },
+                      [&] {
+                        EXPECT_EQ(boxes.size(), 1u);
+                        F().MaskEdit2.SelectAll();
+                        TypeInto(F().MaskEdit2, "Secret-1");
+                      },
+                      [&] { ClickAfterText(F().MaskEdit2); }}));
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(PwdTable->Master.Valid);
+  EXPECT_EQ(PlainOf(PwdTable->Master), "Secret-1");
+}
+
+TEST_F(MasterPwdDialog, EveryWayOfClosingLeavesNoPasswordInTheFields) {
+  static const char kTyped[][16] = {"Mq7-Hezu1", "Nr8-Jfav2", "Os9-Kgbw3", "Pt1-Lhcx4", "Qu2-Midy5"};
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+    bool valid;
+  } cases[] = {
+      {"Submit", [&] { Submit(); }, true},
+      {"Do not use now", [&] { Later(); }, false},
+      {"Do not use at all", [&] { F().NotUse_Button.Click(); }, false},
+      {"Esc", [&] { PressKey(F().MaskEdit2.Handle(), VK_ESCAPE); }, false},
+      {"closed", [&] { F().Post(WM_CLOSE); }, false},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* typed = kTyped[i++];
+    PwdTable->Master.Store = true;
+    bool seen = false;
+    ASSERT_TRUE(Prompt({[&] {
+                          TypeInto(F().MaskEdit1, typed);
+                          TypeInto(F().MaskEdit2, typed);
+                        },
+                        [&] {
+                          seen = HeapsHold(typed, 6);
+                          c.close();
+                        }}));
+    EXPECT_EQ(PwdTable->Master.Valid, c.valid);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(F().MaskEdit1.GetTextLength(), 0);
+    EXPECT_EQ(F().MaskEdit2.GetTextLength(), 0);
+    EXPECT_FALSE(HeapsHold(typed, 6));
+  }
 }
 
 TEST_F(MasterPwdDialog, DoNotUseAtAllTurnsTheStoreOff) {
@@ -145,15 +217,18 @@ TEST_F(MasterPwdDialog, DoNotUseAtAllTurnsTheStoreOff) {
 
 TEST_F(MasterPwdDialog, TestsThePasswordAgainstTheDatabase) {
   MakeDatabase("Other-pw1");
+  bool focusAfterBox = false;
   ASSERT_TRUE(Prompt({[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); },
                       [&] {
                         EXPECT_TRUE(F().IsVisible());
                         // Set before the test and kept while the dialog stays.
                         EXPECT_EQ(PlainOf(PwdTable->Master), "Master-1");
+                        focusAfterBox = FocusedWithTextSelected(F().MaskEdit1);
                         Type("other-PW1", "other-PW1");
                       },
                       [&] { Submit(); }, [&] { Type("Other-pw1", "Other-pw1"); }, [&] { Submit(); }}));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Invalid password."));
+  EXPECT_TRUE(focusAfterBox);
   EXPECT_TRUE(PwdTable->Master.Valid);
   EXPECT_EQ(PlainOf(PwdTable->Master), "Other-pw1");
 

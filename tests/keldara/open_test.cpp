@@ -38,13 +38,16 @@ bool SetDefault(const std::string& key, const std::string& value) {
   return ok;
 }
 
-// ".kdt" documents open and print with the handler. Wine shows the
+// ".kdt" documents open and print with the handler; ".kdh" documents open
+// with its launcher, which hands them to another process. Wine shows the
 // machine's classes under HKEY_CLASSES_ROOT, not the user's.
 bool RegisterDocumentType() {
   const std::string handler = "\"" + HandlerPath() + "\"";
   return SetDefault("Software\\Classes\\.kdt", "KeldaraTestDocument") &&
          SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\open\\command", handler + " \"%1\"") &&
-         SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\print\\command", handler + " /p \"%1\"");
+         SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\print\\command", handler + " /p \"%1\"") &&
+         SetDefault("Software\\Classes\\.kdh", "KeldaraTestHandedDocument") &&
+         SetDefault("Software\\Classes\\KeldaraTestHandedDocument\\shell\\open\\command", handler + " /hand \"%1\"");
 }
 
 struct Answer {
@@ -168,6 +171,89 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
   EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_TRUE(PrgState->ProcState.Empty());
   EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
+}
+
+// The holder of a handed-over file, ended should a test stop before it
+// let the file go.
+struct HolderGuard {
+  std::string pidFile;
+  ~HolderGuard() {
+    const keltest::Bytes b = keltest::ReadAll(pidFile);
+    if (b.empty()) return;
+    const DWORD pid = static_cast<DWORD>(std::stoul(std::string(b.begin(), b.end())));
+    if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
+      TerminateProcess(p, 9);
+      WaitForSingleObject(p, 5000);
+      CloseHandle(p);
+    }
+  }
+};
+
+TEST_F(OpenInApplication, AFileHandedToAnotherProcessIsEncryptedOnlyOnceThatProcessLetsItGo) {
+  MakeCry("handed.kdh", "draft", "HandPw12");
+  SelectEncrypted({"handed.kdh"});
+  answers = {{"HandPw12", nullptr}};
+  const HolderGuard holder{Signal("held", "handed.kdh")};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  // The launcher ends as soon as the holder has the file open, sharing it
+  // with everyone.
+  ASSERT_TRUE(Ended(0));
+  ASSERT_TRUE(keltest::PathExists(Signal("held", "handed.kdh")));
+  keltest::PumpUntil([] { return false; }, 1000);
+  EXPECT_TRUE(PrgState->OpFiles.Slots[0].InUse);
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  EXPECT_FALSE(keltest::PathExists(dir / "handed.kdh.cry"));
+  EXPECT_EQ(Text(dir / "handed.kdh"), "draft");
+
+  // A later save through the holder's handle, which it then closes: the
+  // next tick encrypts the file with the save.
+  ASSERT_TRUE(Go("handed.kdh", " saved later"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("handed.kdh", "draft saved later", "HandPw12");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
+// Logoff and shutdown, as Windows asks the window: the watcher's pass
+// runs first, so only the files still open are asked about.
+TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
+  MakeCry("ended.kdt", "closed before", "SamePw11");
+  MakeCry("still.kdt", "closed after", "SamePw11");
+  CurPwd->OnePassword = true;
+  SelectEncrypted({"ended.kdt", "still.kdt"});
+  answers = {{"SamePw11", nullptr}, {"SamePw11", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, 2);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("ended.kdt") && Started("still.kdt"); }, 20000));
+  // Only the session's end may encrypt them here.
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+  ASSERT_TRUE(Go("ended.kdt", ", edited"));
+  ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(PrgState->OpFiles.Slots[0].Process), 20000), WAIT_OBJECT_0);
+
+  bool endedEncryptedBeforeBox = false;
+  BoxHook = [&] { endedEncryptedBeforeBox = keltest::PathExists(dir / "ended.kdt.cry"); };
+  answer = IDCANCEL;
+  EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), FALSE);
+  BoxHook = nullptr;
+  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  EXPECT_TRUE(endedEncryptedBeforeBox);
+  ExpectEncrypted("ended.kdt", "closed before, edited", "SamePw11");
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  EXPECT_TRUE(PrgState->OpFiles.Slots[1].InUse);
+
+  boxes.clear();
+  answer = IDOK;
+  EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  // The application closes as the session ends; so does Keldara, and it
+  // encrypts that file first.
+  ASSERT_TRUE(Go("still.kdt", ""));
+  ASSERT_EQ(WaitForSingleObject(static_cast<HANDLE>(PrgState->OpFiles.Slots[1].Process), 20000), WAIT_OBJECT_0);
+  boxes.clear();
+  MainWin.Send(WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(PrgState->OpFiles.Count, 0);
+  ExpectEncrypted("still.kdt", "closed after", "SamePw11");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(OpenInApplication, TheWatcherDoesNotEnterItselfWhileABoxOfItsOwnIsOpen) {

@@ -169,10 +169,12 @@ TEST_F(PasswordPrompts, EncryptionLimitsFollowTheDefaultMethod) {
                                },
                                [&] { E().Submit_Button.Click(); }};
     if (c.box) steps.push_back([&] {
-      // The dialog stays open with what was typed.
+      // The dialog stays open with what was typed, the field the message
+      // concerns ready to type over.
       EXPECT_TRUE(E().IsVisible());
       EXPECT_EQ(E().MaskEdit1.GetText(), c.pwd);
       EXPECT_EQ(E().MaskEdit2.GetText(), c.pwd);
+      EXPECT_TRUE(FocusedWithTextSelected(E().MaskEdit1));
       E().Button1.Click();
     });
     const Outcome o = Encrypting(steps);
@@ -252,6 +254,7 @@ TEST_F(PasswordPrompts, DecryptionShowsTheFilesMethodAndTakesUpTo24) {
     std::vector<Step> steps = {[&] { D().MaskEdit1.SetText(l.pwd); }, [&] { D().Submit_Button.Click(); }};
     if (l.box) steps.push_back([&] {
       EXPECT_EQ(D().MaskEdit1.GetText(), l.pwd);
+      EXPECT_TRUE(FocusedWithTextSelected(D().MaskEdit1));
       D().Button1.Click();
     });
     const Outcome o = Decrypting(steps);
@@ -274,11 +277,12 @@ TEST_F(PasswordPrompts, VerificationIsExactAndLineBreaksAreRefused) {
     const char* name;
     std::string first, second;
     const char* box;
+    bool aboutVerification;  // the focus goes back to it, else to the password
   } cases[] = {
-      {"case differs", "Secret-1", "secret-1", "Verification failed."},
-      {"second empty", "Secret-1", "", "Verification failed."},
-      {"line feed", "Secret\n1", "Secret\n1", "The password may not contain a line break."},
-      {"carriage return", "Sec\r\net", "Sec\r\net", "The password may not contain a line break."},
+      {"case differs", "Secret-1", "secret-1", "Verification failed.", true},
+      {"second empty", "Secret-1", "", "Verification failed.", true},
+      {"line feed", "Secret\n1", "Secret\n1", "The password may not contain a line break.", false},
+      {"carriage return", "Sec\r\net", "Sec\r\net", "The password may not contain a line break.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +290,8 @@ TEST_F(PasswordPrompts, VerificationIsExactAndLineBreaksAreRefused) {
     const Outcome o = Encrypting({[&] { Type(c.first, c.second); }, [&] { E().Submit_Button.Click(); },
                                   [&] {
                                     EXPECT_EQ(E().MaskEdit1.GetText(), c.first);
+                                    EXPECT_TRUE(FocusedWithTextSelected(c.aboutVerification ? E().MaskEdit2
+                                                                                            : E().MaskEdit1));
                                     E().Button1.Click();
                                   }});
     ASSERT_TRUE(o.finished);
@@ -302,7 +308,7 @@ TEST_F(PasswordPrompts, VerificationIsExactAndLineBreaksAreRefused) {
   EXPECT_FALSE(CurPwd->Valid);
 }
 
-TEST_F(PasswordPrompts, EnterMovesOnAndAClickIntoTheLastFieldChecks) {
+TEST_F(PasswordPrompts, EnterMovesOnInTheFirstFieldAndSubmitsInTheSecond) {
   // Enter in the first field only moves on; Enter in the second submits.
   Outcome o = Encrypting({[&] { Type("Secret-1", "Secret-1"); }, [&] { PressKey(E().MaskEdit1.Handle(), VK_RETURN); },
                           [&] {
@@ -313,38 +319,185 @@ TEST_F(PasswordPrompts, EnterMovesOnAndAClickIntoTheLastFieldChecks) {
   EXPECT_TRUE(o.finished);
   EXPECT_EQ(o.result, IDOK);
   EXPECT_TRUE(boxes.empty());
+}
 
-  struct Click {
-    const char* name;
-    bool encrypting;
-    std::string first, second;
-    const char* box;
-  } clicks[] = {
-      {"encrypt, first field short", true, "abcde", "", "Too few characters in password."},
-      {"encrypt, verification empty", true, "Secret-1", "", "Verification failed."},
-      {"decrypt, field empty", false, "", "", "Too few characters in password."},
-  };
-  WriteCry("a.txt.cry", "QJ98");
-  for (const Click& c : clicks) {
-    SCOPED_TRACE(c.name);
-    boxes.clear();
-    CurPwd->Valid = false;
-    if (c.encrypting) {
-      o = Encrypting({[&] { Type(c.first, c.second); }, [&] { ClickInto(E().MaskEdit2); },
-                      [&] { E().Button1.Click(); }});
-    } else {
-      o = Decrypting({[&] { D().MaskEdit1.SetText(c.first); }, [&] { ClickInto(D().MaskEdit1); },
-                      [&] { D().Button1.Click(); }});
-    }
-    EXPECT_TRUE(o.finished);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
-  }
-  // A click into the decryption field with a good password submits it.
+TEST_F(PasswordPrompts, AClickChecksOnlyCompleteFieldsAndNeverKeepsTheUserOut) {
+  // Encryption: the verification field is reached with the mouse while
+  // empty, a click into its text corrects, a click past it checks once.
   boxes.clear();
-  o = Decrypting({[&] { D().MaskEdit1.SetText("Secret-1"); }, [&] { ClickInto(D().MaskEdit1); }});
+  Outcome o = Encrypting({[&] { TypeInto(E().MaskEdit1, "Secret-1"); },
+                          [&] { ClickAfterText(E().MaskEdit2); },
+                          [&] {
+                            EXPECT_TRUE(boxes.empty());
+                            EXPECT_EQ(GetFocus(), E().MaskEdit2.Handle());
+                            TypeInto(E().MaskEdit2, "Secret-2");
+                          },
+                          [&] { ClickIntoText(E().MaskEdit2); },
+                          [&] {
+                            EXPECT_TRUE(boxes.empty());
+                            ClickAfterText(E().MaskEdit2);
+                          },
+                          [&] {
+                            EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Verification failed."});
+                            EXPECT_TRUE(FocusedWithTextSelected(E().MaskEdit2));
+                            // The same text again: the click only puts the caret there.
+                            ClickAfterText(E().MaskEdit2);
+                          },
+                          [&] {
+                            EXPECT_EQ(boxes.size(), 1u);
+                            E().MaskEdit2.SelectAll();
+                            TypeInto(E().MaskEdit2, "Secret-1");
+                          },
+                          [&] { ClickAfterText(E().MaskEdit2); }});
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(o.result, IDOK);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(PlainOf(*CurPwd), "Secret-1");
+
+  // Decryption: an empty or short field is reached, a click into the text
+  // corrects, a click past a complete one submits.
+  WriteCry("a.txt.cry", "QJ98");
+  boxes.clear();
+  CurPwd->Valid = false;
+  o = Decrypting({[&] {
+                    D().Submit_Button.Focus();
+                    ClickAfterText(D().MaskEdit1);
+                  },
+                  [&] {
+                    EXPECT_EQ(GetFocus(), D().MaskEdit1.Handle());
+                    TypeInto(D().MaskEdit1, "abcde");
+                  },
+                  [&] { ClickAfterText(D().MaskEdit1); },
+                  [&] { TypeInto(D().MaskEdit1, "f"); },
+                  [&] { ClickIntoText(D().MaskEdit1); },
+                  [&] {
+                    EXPECT_TRUE(D().IsVisible());
+                    ClickAfterText(D().MaskEdit1);
+                  }});
   EXPECT_TRUE(o.finished);
   EXPECT_EQ(o.result, IDOK);
   EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(PlainOf(*CurPwd), "abcdef");
+
+  // A complete field that is too long is reported once.
+  boxes.clear();
+  o = Decrypting({[&] { TypeInto(D().MaskEdit1, "abcdefghijklmnopqrstuvwxy"); },
+                  [&] { ClickAfterText(D().MaskEdit1); },
+                  [&] {
+                    EXPECT_TRUE(FocusedWithTextSelected(D().MaskEdit1));
+                    ClickAfterText(D().MaskEdit1);
+                  },
+                  [&] { D().Button1.Click(); }});
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Too many characters in password."});
+}
+
+// What the answerer saw of the system's message box it closed.
+struct BoxSeen {
+  HWND owner = nullptr;
+  bool dialogEnabled = true;
+  int answered = 0;
+};
+BoxSeen g_boxSeen;
+HWND g_dialog = nullptr;
+
+BOOL CALLBACK AnswerBox(HWND h, LPARAM) {
+  char cls[16] = {0};
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) != "#32770" || !IsWindowVisible(h)) return TRUE;
+  g_boxSeen.owner = GetWindow(h, GW_OWNER);
+  g_boxSeen.dialogEnabled = IsWindowEnabled(g_dialog) != FALSE;
+  ++g_boxSeen.answered;
+  PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return FALSE;
+}
+
+void CALLBACK AnswerBoxOnce(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_boxSeen.answered == 0) EnumThreadWindows(GetCurrentThreadId(), &AnswerBox, 0);
+}
+
+TEST_F(PasswordPrompts, TheSystemsErrorBoxBelongsToTheDialogAndGivesItsFieldTheFocus) {
+  ShowBox = DefaultShowBox;
+  g_boxSeen = BoxSeen{};
+  g_dialog = E().Handle();
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 50, &AnswerBoxOnce);
+  bool focusBack = false;
+  HWND active = nullptr;
+  const Outcome o = Encrypting({[&] {
+                                  TypeInto(E().MaskEdit1, "abcde");
+                                  TypeInto(E().MaskEdit2, "abcde");
+                                },
+                                [&] { E().Submit_Button.Click(); },
+                                [&] {
+                                  focusBack = FocusedWithTextSelected(E().MaskEdit1);
+                                  active = GetActiveWindow();
+                                  E().Button1.Click();
+                                }});
+  KillTimer(nullptr, answerer);
+  EXPECT_TRUE(o.finished);
+  EXPECT_EQ(g_boxSeen.answered, 1);
+  EXPECT_EQ(g_boxSeen.owner, E().Handle());
+  EXPECT_FALSE(g_boxSeen.dialogEnabled);
+  EXPECT_TRUE(focusBack);
+  EXPECT_EQ(active, E().Handle());
+}
+
+TEST_F(PasswordPrompts, EveryWayOfClosingLeavesNoPasswordInTheFields) {
+  WriteCry("a.txt.cry", "QJ98");
+  // A password of each case of its own: a copy one case left behind
+  // cannot pass for another's.
+  static const char kTyped[][16] = {"Qv7-Hez1", "Rw8-Jfa2", "Sx9-Kgb3", "Ty1-Lhc4", "Uz2-Mid5",
+                                    "Va3-Nje6", "Wb4-Okf7", "Xc5-Plg8", "Yd6-Qmh9", "Ze7-Rni0"};
+  enum Way { submit, cancel, cancelAll, escape, close };
+  struct Case {
+    const char* name;
+    bool encrypting;
+    Way way;
+    int result;
+  } cases[] = {
+      {"encrypt, Submit", true, submit, IDOK},          {"encrypt, Cancel", true, cancel, IDCANCEL},
+      {"encrypt, Cancel All", true, cancelAll, IDABORT}, {"encrypt, Esc", true, escape, IDCANCEL},
+      {"encrypt, closed", true, close, IDCANCEL},        {"decrypt, Submit", false, submit, IDOK},
+      {"decrypt, Cancel", false, cancel, IDCANCEL},      {"decrypt, Cancel All", false, cancelAll, IDABORT},
+      {"decrypt, Esc", false, escape, IDCANCEL},         {"decrypt, closed", false, close, IDCANCEL},
+  };
+  E().CancelAll.Show();
+  D().CancelAll.Show();
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* typed = kTyped[i++];
+    boxes.clear();
+    CurPwd->Valid = false;
+    TPwdPrompt& f = c.encrypting ? static_cast<TPwdPrompt&>(E()) : static_cast<TPwdPrompt&>(D());
+    bool seen = false;
+    std::vector<Step> steps = {[&] {
+      TypeInto(f.MaskEdit1, typed);
+      if (c.encrypting) TypeInto(E().MaskEdit2, typed);
+    }};
+    steps.push_back([&] {
+      // The scan finds the text while the fields hold it.
+      seen = HeapsHold(typed, 6);
+      switch (c.way) {
+        case submit: f.Submit_Button.Click(); break;
+        case cancel: f.Button1.Click(); break;
+        case cancelAll: f.CancelAll.Click(); break;
+        case escape: PressKey(f.MaskEdit1.Handle(), VK_ESCAPE); break;
+        case close: f.Post(WM_CLOSE); break;
+      }
+    });
+    const Outcome o = c.encrypting ? Encrypting(steps) : Decrypting(steps);
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(E().MaskEdit1.GetTextLength(), 0);
+    EXPECT_EQ(E().MaskEdit2.GetTextLength(), 0);
+    EXPECT_EQ(D().MaskEdit1.GetTextLength(), 0);
+    EXPECT_FALSE(HeapsHold(typed, 6));
+  }
+  E().CancelAll.Hide();
+  D().CancelAll.Hide();
 }
 
 TEST_F(PasswordPrompts, CancelAndCancelAllChangeNothing) {
@@ -654,7 +807,7 @@ TEST_F(PasswordPrompts, DialogsHoldTheirComponents) {
       {&E().Method_Label, &E().GroupBox1, "DES", true},
       {&E().Label3, &E().GroupBox1, "Note: case of characters is meaningful", true},
       {&E().Enter_Label, &E().Panel1, "Enter the password (6 - 8 symbols)", false},
-      {&E().MaskEdit1, &E().Panel1, "Secret", false},  // Cancel keeps what was typed
+      {&E().MaskEdit1, &E().Panel1, "", false},  // Cancel leaves nothing of what was typed
       {&E().Label5, &E().Panel1, "Reenter the password for verification", false},
       {&E().MaskEdit2, &E().Panel1, "", false},
       {&E().OnePwdList_CheckBox, &E().Panel1, "One password for a file list", false},

@@ -216,7 +216,7 @@ TEST_F(SelectionRun, NothingSelectedAsksNothingButAppliesTheValidityRule) {
   EXPECT_TRUE(Untouched(1));
 }
 
-TEST_F(SelectionRun, StoredPasswordsServeTheirFileAndGoOnlyAfterSuccess) {
+TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToThePrompt) {
   MakeFiles(6, 300);
   TQJ_MasterPass& m = PwdTable->Master;
   m.Store = true;
@@ -239,7 +239,7 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileAndGoOnlyAfterSuccess) {
   ExpectEncryptedWith(3, 300, "third333");
   DeleteFileA((dir / "f2.txt.cry").c_str());
 
-  // f4's entry made wrong: its decryption fails and the entry stays.
+  // f4's entry made wrong: the file refuses it.
   TQJ_Pwd wrong;
   wrong.SetPassword("wrongpw4", 8);
   ASSERT_TRUE(PwdTable->RemoveEntry(JoinPath(dir.path(), "f4.txt")));
@@ -260,13 +260,39 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileAndGoOnlyAfterSuccess) {
     EXPECT_TRUE(Untouched(file));
     EXPECT_FALSE(Stored(file));  // used once
   }
+  // A stored password the file refuses goes. With "All" in the refusal's
+  // box the run ends there; otherwise the user is asked for that file:
+  // cancelled, the file stays; the next attempt asks at once.
   ShowCry = false;
   Reread();
   Select(MainWin.Crypted_ListView, {"f4.txt"});
+  prompted.clear();
+  allBoxes.clear();
+  pressAll = true;
   MainWin.Decrypt_ButtonClick();
-  ASSERT_EQ(allBoxes.size(), 1u);
+  pressAll = false;
+  EXPECT_EQ(allBoxes.size(), 1u);
+  EXPECT_TRUE(prompted.empty());
   EXPECT_TRUE(Encrypted(4));
-  EXPECT_TRUE(Stored(4));  // still there for another try
+  EXPECT_FALSE(Stored(4));
+  PwdTable->StorePassword(JoinPath(dir.path(), "f4.txt"), wrong);
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f4.txt"});
+  allBoxes.clear();
+  answers = {{Answer::cancel, ""}};
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_EQ(allBoxes.size(), 1u);
+  EXPECT_EQ(prompted.size(), 1u);
+  EXPECT_TRUE(Encrypted(4));
+  EXPECT_FALSE(Stored(4));
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f4.txt"});
+  allBoxes.clear();
+  answers = {{Answer::ok, "fourth44"}};
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_TRUE(allBoxes.empty());
+  EXPECT_EQ(prompted.size(), 2u);
+  EXPECT_TRUE(Untouched(4));
 
   // A session password stays for the files after one that had a stored
   // password of its own: f5 has its own, f6 was encrypted with the session

@@ -53,7 +53,9 @@ class LockTest : public ::testing::Test {
   void TearDown() override { kel::file::SetFaultHook(nullptr); }
 
   LockResult Lock(const std::string& path, const std::string& password = "secret") {
-    return LockChosenFile(path, password, ui);
+    SecureText pw;
+    pw.assign(password.data(), password.size());
+    return LockChosenFile(path, pw, ui);
   }
   // The failure path as the user meets it: beep, box, end.
   void ExpectFailurePath() {
@@ -228,6 +230,38 @@ TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
       ExpectLocked(start / LockTempName, payload, "secret");
     }
     DeleteFileA((start / LockTempName).c_str());
+  }
+}
+
+TEST_F(LockTest, TheCopyBufferNeverHoldsThePassword) {
+  // Nothing overwrites the buffer after an empty program or a first read
+  // that fails: had the password passed through it, it would stay there.
+  const std::string chosen = progs / "game.exe";
+  const std::string password = "Qz7#Kp";
+  Bytes scrambled;
+  for (char c : password) scrambled.push_back(Scrambled(c));
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool failRead;
+    LockResult result;
+  } cases[] = {
+      {"an empty program", 0, false, LockResult::locked},
+      {"the first read fails", 500, true, LockResult::failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(CopyBuf, CopyBuf + kCopyBufSize, 0);
+    ASSERT_TRUE(WriteBytes(chosen, Pattern(c.size)));
+    ui = RecordingUi();
+    FailNth hook(kel::file::Op::read, chosen, 1);
+    if (c.failRead) kel::file::SetFaultHook(&hook);
+    EXPECT_EQ(Lock(chosen, password), c.result);
+    kel::file::SetFaultHook(nullptr);
+    EXPECT_EQ(std::search(CopyBuf, CopyBuf + kCopyBufSize, scrambled.begin(), scrambled.end()), CopyBuf + kCopyBufSize);
+    if (c.result == LockResult::locked) {
+      ExpectLocked(chosen, {}, password);
+    }
   }
 }
 

@@ -342,8 +342,8 @@ TEST_F(OrnabyWindows, OneLockThroughTheWindows) {
   EXPECT_EQ(ReadBytes(progs() + "\\one.exe"), Pattern(3000, 1));
   EXPECT_FALSE(FileExists(start / LockTempName));
   EXPECT_EQ(Items(Form1.fl1), (std::vector<std::string>{"one.exe", "two.exe"}));
-  // The field keeps the password for the next lock.
-  EXPECT_EQ(form2.edit1.GetText(), "s3cr3t");
+  // The field keeps no password once the dialog has closed.
+  EXPECT_EQ(form2.edit1.GetText(), "");
 }
 
 TEST_F(OrnabyWindows, EveryNewSelectionAsksAndCancelShowsNothing) {
@@ -361,7 +361,7 @@ TEST_F(OrnabyWindows, EveryNewSelectionAsksAndCancelShowsNothing) {
   EXPECT_EQ(Form1.fl1.FileName(), progs() + "\\two.exe");
 }
 
-TEST_F(OrnabyWindows, PasswordDialogRefusesOtherLengthsAndCancelKeepsTheText) {
+TEST_F(OrnabyWindows, PasswordDialogRefusesOtherLengthsAndCancelClearsTheText) {
   ReachPasswordDialog("one.exe", "10", "0");
   ui = RecordingUi();
   Type(form2.edit1, "five5");
@@ -371,11 +371,12 @@ TEST_F(OrnabyWindows, PasswordDialogRefusesOtherLengthsAndCancelKeepsTheText) {
   EXPECT_EQ(ui.boxes[0].text, "Password must has 6 character !");
   EXPECT_EQ(ui.boxes[0].caption, "Error");
   EXPECT_TRUE(form2.IsVisible());
+  EXPECT_EQ(form2.edit1.GetText(), "five5");  // still open, to be corrected
   // Esc presses Cancel.
   form2.edit1.Post(WM_KEYDOWN, VK_ESCAPE, 1);
   ASSERT_TRUE(PumpUntil([] { return !form2.IsVisible(); }));
   EXPECT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(form2.edit1.GetText(), "five5");
+  EXPECT_EQ(form2.edit1.GetText(), "");
   EXPECT_EQ(ReadBytes(progs() + "\\one.exe"), Pattern(3000, 1));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ TEST(OpenFiles, SlotsAreTakenLowestFirstAndRefusedWhenFull) {
 struct WatchCase {
   const char* what;
   std::map<std::uintptr_t, std::uint32_t> exitCodes;  // a process missing here gives no code
+  std::set<std::string> held;                         // files another process has open
   bool mayEncrypt;
   std::vector<int> ready;
   std::vector<bool> running;  // of slots 0..3
@@ -52,13 +54,15 @@ struct WatchCase {
 // Slot 0: process 1, slot 1: process 2, slot 2: no handle, slot 3: process 4.
 TEST(OpenFiles, WatcherDecisions) {
   const WatchCase cases[] = {
-      {"all still active", {{1, StillActive}, {2, StillActive}, {4, StillActive}}, true, {}, {true, true, true, true}},
-      {"one ended with 0", {{1, StillActive}, {2, 0}, {4, StillActive}}, true, {1}, {true, false, true, true}},
-      {"two ended in one tick, lower first", {{1, 1}, {2, StillActive}, {4, 0xC0000005u}}, true, {0, 3},
+      {"all still active", {{1, StillActive}, {2, StillActive}, {4, StillActive}}, {}, true, {}, {true, true, true, true}},
+      {"one ended with 0", {{1, StillActive}, {2, 0}, {4, StillActive}}, {}, true, {1}, {true, false, true, true}},
+      {"two ended in one tick, lower first", {{1, 1}, {2, StillActive}, {4, 0xC0000005u}}, {}, true, {0, 3},
        {false, true, true, false}},
-      {"ended while busy: marked, not taken", {{1, 0}, {2, StillActive}, {4, StillActive}}, false, {},
+      {"ended while busy: marked, not taken", {{1, 0}, {2, StillActive}, {4, StillActive}}, {}, false, {},
        {false, true, true, true}},
-      {"no exit code to be had: still running", {{1, StillActive}}, true, {}, {true, true, true, true}},
+      {"no exit code to be had: still running", {{1, StillActive}}, {}, true, {}, {true, true, true, true}},
+      {"ended, but another process holds its file", {{1, 0}, {2, StillActive}, {4, 0}}, {"a"}, true, {3},
+       {false, true, true, false}},
   };
   for (const WatchCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,7 +80,17 @@ TEST(OpenFiles, WatcherDecisions) {
       *code = it->second;
       return true;
     };
-    EXPECT_EQ(WatchSlots(files, query, c.mayEncrypt), c.ready);
+    std::vector<std::string> heldAsked;
+    const FileHeldQuery held = [&](const std::string& path) {
+      heldAsked.push_back(path);
+      return c.held.count(path) > 0;
+    };
+    EXPECT_EQ(WatchSlots(files, query, held, c.mayEncrypt), c.ready);
+    // Only a file about to be encrypted again is tried.
+    for (const std::string& p : heldAsked) EXPECT_FALSE(files.Slots[p[0] - 'a'].Running) << p;
+    if (!c.mayEncrypt) {
+      EXPECT_TRUE(heldAsked.empty());
+    }
     for (int i = 0; i < 4; ++i) EXPECT_EQ(files.Slots[i].Running, c.running[i]) << "slot " << i;
     // The slot without a handle is never asked about.
     for (std::uintptr_t n : asked) EXPECT_NE(n, 0u);
@@ -93,8 +107,14 @@ TEST(OpenFiles, AnEndedSlotWaitsForALaterPassAndIsNotAskedAgain) {
     *code = 0;
     return true;
   };
-  EXPECT_TRUE(WatchSlots(files, ended, false).empty());
-  EXPECT_EQ(WatchSlots(files, ended, true), std::vector<int>{0});
+  bool holding = true;
+  const FileHeldQuery held = [&](const std::string&) { return holding; };
+  EXPECT_TRUE(WatchSlots(files, ended, held, false).empty());
+  // Its file still held by another process: the slot stays for the next pass.
+  EXPECT_TRUE(WatchSlots(files, ended, held, true).empty());
+  EXPECT_TRUE(files.Slots[0].InUse);
+  holding = false;
+  EXPECT_EQ(WatchSlots(files, ended, held, true), std::vector<int>{0});
   EXPECT_EQ(asked, 1);
 }
 

@@ -613,22 +613,25 @@ struct ShownMenu {
   RECT place{};
 };
 
+ShownMenu* g_seenMenu = nullptr;
+
+void CALLBACK CloseShownMenu(HWND, UINT, UINT_PTR, DWORD) {
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (!menu || !IsWindowVisible(menu) || !g_seenMenu || g_seenMenu->shown) return;
+  g_seenMenu->shown = true;
+  GetWindowRect(menu, &g_seenMenu->place);
+  EndMenu();
+}
+
 ShownMenu WatchMenu(const std::function<void()>& ask) {
-  static ShownMenu* seen = nullptr;
   ShownMenu result;
-  seen = &result;
-  UINT_PTR id = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
-    HWND menu = FindWindowA("#32768", nullptr);
-    if (!menu || !IsWindowVisible(menu) || !seen || seen->shown) return;
-    seen->shown = true;
-    GetWindowRect(menu, &seen->place);
-    EndMenu();
-  });
+  g_seenMenu = &result;
+  UINT_PTR id = SetTimer(nullptr, 0, 30, &CloseShownMenu);
   ask();
   Application app;
   PumpUntil([&] { app.ProcessMessages(); return result.shown; }, 1500);
   KillTimer(nullptr, id);
-  seen = nullptr;
+  g_seenMenu = nullptr;
   return result;
 }
 
