@@ -219,6 +219,8 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   // Only these three are written: a legacy signature would promise the
   // short header, and other numbers name no method at all.
   if (method != emIDEA && method != emDES && method != emTripleDES) return rcCreateFailed;
+  // A key spread from fewer characters is one nobody could have typed.
+  if (PwdLen < MinPasswordLength || Pwd.size() < static_cast<std::size_t>(MinPasswordLength)) return rcBadPassword;
   if (path == nullptr) return rcOpenFailed;
   const std::int32_t keyLength = KeyLength(method);
   const std::string inPath = path;

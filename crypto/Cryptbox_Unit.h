@@ -36,6 +36,9 @@ enum : std::int32_t {
 };
 
 constexpr std::int32_t ChunkSize = 10240;
+// The fewest characters a password may have: no file is encrypted under a
+// shorter one.
+constexpr std::int32_t MinPasswordLength = 6;
 constexpr std::int32_t MaxKeyLength = 24;
 
 // Key length in bytes of a method; 0 for a number that names none.
@@ -50,6 +53,8 @@ class TQJ_Pwd {
   // The old password is zeroed before its memory is released.
   void SetPassword(const char* text, std::int32_t len);
 
+  // rcBadPassword, with nothing written, for a password shorter than
+  // MinPasswordLength.
   std::int32_t EncryptFile(const char* path, std::int32_t method);
   std::int32_t DecryptFile(const char* path);
 

@@ -1,6 +1,10 @@
 #include "shell/CmdLine_Unit.h"
 
 #include <cstddef>
+#include <string>
+#include <type_traits>
+
+#include "crypto/SecureMemory.h"
 
 #include "crypto/Cryptbox_Unit.h"
 
@@ -34,13 +38,130 @@ bool LooksLikeOption(const std::string& arg, std::size_t* nameEnd) {
   return true;
 }
 
+// The whole buffer, beyond the text too: a string moved from, or shortened,
+// keeps bytes of its older text there.
 void Wipe(std::string& s) {
-  volatile char* p = s.empty() ? nullptr : &s[0];
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.resize(s.capacity());
+  WipeMemory(&s[0], s.size());
   s.clear();
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == ':'; }
+
+template <class C>
+bool IsBlankChar(C c) {
+  return c == C(' ') || c == C('\t');
+}
+
+// Walks a command line as SplitCommandLine splits it: text(i, c) for each
+// character c an argument receives, i being the position in the line it
+// comes from, and end() after each argument, the program name first.
+template <class C, class Text, class End>
+void WalkCommandLine(const C* line, std::size_t n, Text text, End end) {
+  std::size_t i = 0;
+  // The program name.
+  if (i < n && line[i] == C('"')) {
+    for (++i; i < n && line[i] != C('"'); ++i) text(i, line[i]);
+    if (i < n) ++i;
+  } else {
+    for (; i < n && !IsBlankChar(line[i]); ++i) text(i, line[i]);
+  }
+  end();
+  for (;;) {
+    while (i < n && IsBlankChar(line[i])) ++i;
+    if (i >= n) break;
+    bool quoted = false;
+    while (i < n && (quoted || !IsBlankChar(line[i]))) {
+      if (line[i] == C('\\')) {
+        const std::size_t first = i;
+        while (i < n && line[i] == C('\\')) ++i;
+        const std::size_t slashes = i - first;
+        if (i < n && line[i] == C('"')) {
+          for (std::size_t k = 0; k < slashes / 2; ++k) text(first + 2 * k, C('\\'));
+          if (slashes % 2) text(i++, C('"'));
+        } else {
+          for (std::size_t k = 0; k < slashes; ++k) text(first + k, C('\\'));
+        }
+        continue;
+      }
+      if (line[i] == C('"')) {
+        if (quoted && i + 1 < n && line[i + 1] == C('"')) {
+          text(i + 1, C('"'));
+          i += 2;
+          continue;
+        }
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      text(i, line[i]);
+      ++i;
+    }
+    end();
+  }
+}
+
+// Tells, character by character, whether an argument is a password option
+// and where its password begins.
+template <class C>
+class PasswordOption {
+ public:
+  // The argument's next character; true when it belongs to the password.
+  bool Take(C c) {
+    if (cut_ != 0) return true;
+    if (seen_ < sizeof word_) {
+      // Option words are plain ASCII; anything else matches none.
+      const auto u = static_cast<std::make_unsigned_t<C>>(c);
+      const char a = u < 128 ? static_cast<char>(u) : '\0';
+      word_[seen_] = a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a;
+    }
+    ++seen_;
+    if (seen_ == 6 && Is("/pass:")) cut_ = 6;
+    if (seen_ == 12 && Is("/masterpass:")) cut_ = 12;
+    return false;
+  }
+  void Reset() { seen_ = cut_ = 0; }
+
+ private:
+  bool Is(const char* w) const { return std::char_traits<char>::compare(word_, w, seen_) == 0; }
+  char word_[12] = {};
+  std::size_t seen_ = 0, cut_ = 0;
+};
+
+template <class C>
+std::size_t Length(const C* s) {
+  std::size_t n = 0;
+  while (s[n] != C(0)) ++n;
+  return n;
+}
+
+// Quotes and backslashes stay where they are, so the line splits as before.
+template <class C>
+void BlankLine(C* line) {
+  if (line == nullptr) return;
+  PasswordOption<C> option;
+  int arg = 0;
+  WalkCommandLine(
+      line, Length(line),
+      [&](std::size_t i, C c) {
+        if (arg > 0 && option.Take(c) && c != C('"') && c != C('\\')) line[i] = C('*');
+      },
+      [&] {
+        ++arg;
+        option.Reset();
+      });
+}
+
+template <class C>
+void BlankArguments(C** argv) {
+  if (argv == nullptr || argv[0] == nullptr) return;
+  for (C** a = argv + 1; *a != nullptr; ++a) {
+    PasswordOption<C> option;
+    for (C* c = *a; *c != C(0); ++c)
+      if (option.Take(*c)) *c = C('*');
+  }
+}
+
 
 bool HasDrive(const std::string& p) {
   return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
@@ -49,64 +170,33 @@ bool HasDrive(const std::string& p) {
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
+  // Each argument is put together in one buffer zeroed when it goes, and
+  // copied out at its final length: no freed growth block keeps a password.
+  std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> arg;
+  arg.reserve(line.size());
+  std::size_t count = 0;
+  WalkCommandLine(line.data(), line.size(), [](std::size_t, char) {}, [&count] { ++count; });
   std::vector<std::string> args;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  // The program name.
-  {
-    std::string name;
-    if (i < n && line[i] == '"') {
-      ++i;
-      while (i < n && line[i] != '"') name += line[i++];
-      if (i < n) ++i;
-    } else {
-      while (i < n && !IsBlank(line[i])) name += line[i++];
-    }
-    args.push_back(name);
-  }
-  for (;;) {
-    while (i < n && IsBlank(line[i])) ++i;
-    if (i >= n) break;
-    std::string arg;
-    bool quoted = false;
-    while (i < n && (quoted || !IsBlank(line[i]))) {
-      if (line[i] == '\\') {
-        std::size_t slashes = 0;
-        while (i < n && line[i] == '\\') {
-          ++slashes;
-          ++i;
-        }
-        if (i < n && line[i] == '"') {
-          arg.append(slashes / 2, '\\');
-          if (slashes % 2) {
-            arg += '"';
-            ++i;
-          }
-        } else {
-          arg.append(slashes, '\\');
-        }
-        continue;
-      }
-      if (line[i] == '"') {
-        if (quoted && i + 1 < n && line[i + 1] == '"') {
-          arg += '"';
-          i += 2;
-          continue;
-        }
-        quoted = !quoted;
-        ++i;
-        continue;
-      }
-      arg += line[i++];
-    }
-    args.push_back(arg);
-  }
+  // Room for all at once: a vector that grew would leave short arguments,
+  // kept inside their string objects, in the block it gave back.
+  args.reserve(count);
+  WalkCommandLine(
+      line.data(), line.size(), [&arg](std::size_t, char c) { arg += c; },
+      [&] {
+        args.emplace_back(arg.data(), arg.size());
+        WipeMemory(&arg[0], arg.size());
+        arg.clear();
+      });
+  WipeMemory(&arg[0], arg.capacity());
   return args;
 }
 
-std::vector<TCmdStep> ParseArguments(const std::vector<std::string>& args) {
+std::vector<TCmdStep> ParseArguments(const std::vector<std::string>& args, std::size_t first) {
   std::vector<TCmdStep> steps;
-  for (const std::string& arg : args) {
+  // Room for all at once, as for the arguments.
+  steps.reserve(args.size() > first ? args.size() - first : 0);
+  for (std::size_t a = first; a < args.size(); ++a) {
+    const std::string& arg = args[a];
     std::string low = LowerAscii(arg);
     TCmdStep s{TCmdStep::stFile, std::string(), 0};
     std::size_t nameEnd = 0;
@@ -133,6 +223,7 @@ std::vector<TCmdStep> ParseArguments(const std::vector<std::string>& args) {
     }
     Wipe(low);
     steps.push_back(std::move(s));
+    Wipe(s.Text);
   }
   return steps;
 }
@@ -146,6 +237,11 @@ void WipeArguments(std::vector<std::string>& args) {
   for (std::string& a : args) Wipe(a);
   args.clear();
 }
+
+void BlankPasswords(char* line) { BlankLine(line); }
+void BlankPasswords(wchar_t* line) { BlankLine(line); }
+void BlankPasswords(char** argv) { BlankArguments(argv); }
+void BlankPasswords(wchar_t** argv) { BlankArguments(argv); }
 
 std::string ResolveArgument(const std::string& arg, const std::string& start) {
   if (arg.empty() || start.empty()) return arg;

@@ -2,6 +2,7 @@
 // arguments, the steps the arguments stand for, and the path rules of a
 // file argument.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,14 +33,25 @@ struct TCmdStep {
   std::int32_t Method = 0;
 };
 
-// The steps of the arguments after the program name, in their order.
-// Option words are matched ignoring letter case.
-std::vector<TCmdStep> ParseArguments(const std::vector<std::string>& args);
+// The steps of the arguments from args[first] on, in their order (first is
+// 1 to leave out the program name of a split line). Option words are
+// matched ignoring letter case.
+std::vector<TCmdStep> ParseArguments(const std::vector<std::string>& args, std::size_t first = 0);
 
 // Overwrites the passwords held in the steps and the arguments before they
 // are released.
 void WipeSteps(std::vector<TCmdStep>& steps);
 void WipeArguments(std::vector<std::string>& args);
+
+// Overwrites with "*" what each "/pass:" or "/masterpass:" argument gives
+// after its option word (letter case ignored; the program name is no
+// argument): in a whole command line as the process keeps it, where quotes
+// and backslashes stay so that the line still splits as before, or in
+// arguments already split, argv ending with a null pointer.
+void BlankPasswords(char* line);
+void BlankPasswords(wchar_t* line);
+void BlankPasswords(char** argv);
+void BlankPasswords(wchar_t** argv);
 
 // A relative argument made absolute against start, the folder the program
 // was started in; an absolute one, or one on another drive than start,

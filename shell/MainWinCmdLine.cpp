@@ -3,6 +3,9 @@
 // with the window's own prompts and per-file steps.
 #include <windows.h>
 
+#include <corecrt_startup.h>
+#include <stdlib.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +52,18 @@ struct WipedOnExit {
   std::vector<TCmdStep> steps;
 };
 
+// The process keeps the line it was started with: the system's wide
+// original, GetCommandLineA's copy and the C run-time's copies, whole and
+// split. The passwords in them go once they are read.
+void BlankProcessCommandLine() {
+  BlankPasswords(GetCommandLineA());
+  BlankPasswords(GetCommandLineW());
+  BlankPasswords(_acmdln);
+  BlankPasswords(_wcmdln);
+  BlankPasswords(__argv);
+  BlankPasswords(__wargv);
+}
+
 // The argument's directory made current and its name as the file system
 // spells it; false when the directory cannot be made current. A name with
 // wildcards is not looked up: the search would pick any one file.
@@ -75,18 +90,35 @@ bool TMainWin::ProcessParameters() {
   WipedOnExit held;
   held.line = CommandLineSource();
   held.args = SplitCommandLine(held.line);
+  // The passwords are read: the process's own copies of the line go.
+  BlankProcessCommandLine();
   if (held.args.size() <= 1) return true;
-  held.args.erase(held.args.begin());
-  held.steps = ParseArguments(held.args);
+  // The program name is left in place: moving the arguments down would
+  // leave bytes of short ones behind.
+  held.steps = ParseArguments(held.args, 1);
   const std::string start = StartFolderSource();
-  // The watcher leaves the processing folder alone meanwhile.
-  struct Running {
-    explicit Running(bool& f) : flag(f), was(f) { flag = true; }
-    ~Running() { flag = was; }
-    bool& flag;
-    bool was;
-  } running(commandLineRun_);
+  {
+    // While the arguments are worked through the program is busy, and the
+    // watcher leaves the processing folder alone; afterwards no stop of
+    // theirs is pending and the directory box's folder is current again.
+    struct Running {
+      explicit Running(TMainWin& w) : win(w), was(w.commandLineRun_) { win.commandLineRun_ = true; }
+      ~Running() {
+        win.commandLineRun_ = was;
+        PrgState->Abort = false;
+        win.User_DirectoryListBox.MakeCurrent();
+      }
+      TMainWin& win;
+      bool was;
+    } running(*this);
+    if (!ProcessArguments(held.steps, start)) return false;
+  }
+  if (PrgState->OpFiles.Count > 0) return true;
+  Send(WM_CLOSE);
+  return IsWindow(h_) != FALSE;
+}
 
+bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::string& start) {
   const std::int32_t savedMethod = DefaultMethod;
   const bool savedStore = PwdTable->Master.Store;
   auto putBack = [&] {
@@ -94,17 +126,21 @@ bool TMainWin::ProcessParameters() {
     PwdTable->Master.Store = savedStore;
   };
   std::string command;
-  for (const TCmdStep& step : held.steps) {
+  for (const TCmdStep& step : steps) {
+    // "All" in one file's box stops that file's run, not the arguments
+    // after it.
+    PrgState->Abort = false;
     switch (step.kind) {
       case TCmdStep::stCommand: command = step.Text; continue;
       case TCmdStep::stMethod: DefaultMethod = step.Method; continue;
       case TCmdStep::stPass:
         CurPwd->SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
-        if (step.Text.size() >= 6) CurPwd->Valid = true;
+        // One too short for a prompt to take is no password at all.
+        CurPwd->Valid = CurPwd->PwdLen >= MinPasswordLength;
         continue;
       case TCmdStep::stMasterPass:
         PwdTable->Master.SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
-        if (step.Text.size() >= 6) PwdTable->Master.Valid = true;
+        PwdTable->Master.Valid = PwdTable->Master.PwdLen >= MinPasswordLength;
         PwdTable->Master.Store = true;
         continue;
       case TCmdStep::stUseKeyFile:
@@ -166,9 +202,7 @@ bool TMainWin::ProcessParameters() {
     if (ask && Decrypt.PromptToDecrypt(caption) == IDOK) decrypt(nullptr);
   }
   putBack();
-  if (PrgState->OpFiles.Count > 0) return true;
-  Send(WM_CLOSE);
-  return IsWindow(h_) != FALSE;
+  return true;
 }
 
 }  // namespace kel::keldara

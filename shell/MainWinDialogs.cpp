@@ -22,7 +22,10 @@ void BindDialogs(TMainWin& f) {
 namespace kel::keldara {
 
 // The watcher counts while it encrypts a file again: a box it shows lets
-// the user reach the window.
-bool TMainWin::Working() const { return PrgState && (!PrgState->ProcState.Empty() || selectionRun_ || watching_); }
+// the user reach the window. So does the command line between its files,
+// as a selection run does.
+bool TMainWin::Working() const {
+  return PrgState && (!PrgState->ProcState.Empty() || selectionRun_ || commandLineRun_ || watching_);
+}
 
 }  // namespace kel::keldara

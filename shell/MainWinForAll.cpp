@@ -12,6 +12,7 @@
 #include "shell/CryptFile_Unit.h"
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
+#include "shell/MainWinFile.h"
 #include "shell/MainWinRun.h"
 #include "shell/PwdPrompt_Unit.h"
 #include "shell/Unit1.h"
@@ -22,6 +23,7 @@ namespace {
 
 const char* const SearchText = "Processing search for files...";
 const char* const RecurseQuestion = "Recurse subdirectories?";
+const char* const VisitedText = "The folder %s was skipped: the run has been in it already.";
 
 // A folder as the file system knows it, whichever path leads to it.
 struct FolderId {
@@ -76,7 +78,12 @@ Entered EnterFolder(TMainWin& w, const std::string& path) {
     ReportFolderError(path, GetLastError());
     return Entered::failed;
   }
-  if (!g_visited.insert(id).second) return Entered::skipped;
+  if (!g_visited.insert(id).second) {
+    // Reached again by another way; said, so that the user does not take
+    // its files for done.
+    ShowBox(FormatText(VisitedText, path), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return Entered::skipped;
+  }
   if (!w.User_DirectoryListBox.SetDirectory(path)) {
     ReportFolderError(path, GetLastError());
     return Entered::failed;

@@ -203,9 +203,13 @@ void TMainWin::NotifyOpenFiles() {
       // Free before the encryption: it reports its own failures, and the
       // file is not tried again.
       FreeSlot(PrgState->OpFiles, i);
+      // No stop left by an earlier run reaches this file, and none meant
+      // for it reaches the next.
+      PrgState->Abort = false;
       PrgState->ProcState.SetOnly(psEncrypting);
       EncryptAgain(DirectoryOf(path), NameOf(path), pwd, pwdLen);
       PrgState->ProcState.Clear();
+      PrgState->Abort = false;
     }
     watching_ = false;
   }

@@ -12,12 +12,6 @@ namespace {
 
 const char* const StopQuestion = "Do you really want to cancel the process?";
 
-std::string CurrentDirectory() {
-  char buf[MAX_PATH];
-  const DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
-  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
-}
-
 }  // namespace
 
 void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
@@ -27,7 +21,9 @@ void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
     captions.push_back(list.GetItemText(i, 0));
     if (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) selected.push_back(i);
   }
-  cryptor.CollectSelection(captions, selected, CurrentDirectory());
+  // The folder the lists show: a prompt or the command line may have made
+  // another one current meanwhile.
+  cryptor.CollectSelection(captions, selected, MainWin.User_DirectoryListBox.GetDirectory());
 }
 
 void ApplyPwdValidity() {

@@ -11,7 +11,7 @@
 namespace kel::keldara {
 
 // Files := the captions of the list's selected items in list order;
-// Dir := the process's current directory.
+// Dir := the folder the main window's directory box shows.
 void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list);
 
 // The validity rule at the start and end of every run: a file password

@@ -1,9 +1,12 @@
 // What Keldara's password dialogs have in common: their frame, password
 // fields, error box, once-per-showing reset and the pictures' drawing.
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <vector>
 
+#include "crypto/Cryptbox_Unit.h"
 #include "crypto/SecureMemory.h"
 #include "platform/win/Form.h"
 #include "platform/win/Gdi.h"
@@ -15,7 +18,7 @@
 namespace kel::keldara::pwdparts {
 
 // The shortest password any of the dialogs takes.
-constexpr int kMinLen = 6;
+constexpr int kMinLen = MinPasswordLength;
 
 // Colours of the 16-colour palette the pictures are drawn in.
 constexpr COLORREF kBlack = RGB(0, 0, 0);

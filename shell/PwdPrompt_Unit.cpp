@@ -154,6 +154,9 @@ void ShowFileName(TPwdPrompt& f, const std::string& name) {
     const auto font = reinterpret_cast<HFONT>(f.FName_Label.Send(WM_GETFONT));
     f.FName_Label.SetCaption(kel::win::ShortenPath(DirCryptor->Dir, font, r.right - r.left));
   }
+  // The hidden box made the run's folder current; the lists show the
+  // directory box's.
+  MainWin.User_DirectoryListBox.MakeCurrent();
   f.FName_Label.SetCaption(JoinPath(f.FName_Label.GetText(), name));
 }
 

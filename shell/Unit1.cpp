@@ -184,8 +184,9 @@ void BuildGridPanel(TMainWin& f, int top, int height) {
   f.Process_DirectoryListBox.Create(g, 0, 0, 64, 40);
   f.Process_DirectoryListBox.Hide();
   f.DirShow_FileListBox.Create(g, 0, 0, 64, 40);
-  // Subfolders only, hidden ones too, as "[name]".
-  f.DirShow_FileListBox.SetFileType(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  // Subfolders only, as "[name]": those the directory box lists, so that a
+  // folder run enters no folder the user cannot see there.
+  f.DirShow_FileListBox.SetFileType(kel::win::DirectoryListBox::SubfolderType);
   f.DirShow_FileListBox.Hide();
 }
 

@@ -33,6 +33,8 @@
 
 namespace kel::keldara {
 
+struct TCmdStep;
+
 // Command ids of the tool buttons.
 enum ToolButtonId : int {
   idEncrypt_Button = 1,
@@ -305,6 +307,9 @@ class TMainWin : public kel::win::Form {
   bool selectionRun_ = false;  // a selection run is between its start and end
   bool commandLineRun_ = false;  // ProcessParameters is working through the arguments
   bool watching_ = false;        // NotifyOpenFiles is re-encrypting
+  // The command line's options and files, from the folder start; false
+  // when it ended at a folder it could not enter.
+  bool ProcessArguments(const std::vector<TCmdStep>& steps, const std::string& start);
   // Encrypts plain, a file of dir, again with the given masked password,
   // leaving the current password and the processing folder as they were.
   bool EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd, std::int32_t pwdLen);

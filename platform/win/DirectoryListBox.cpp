@@ -33,6 +33,8 @@ bool DirectoryListBox::SetDirectory(const std::string& dir) {
   return true;
 }
 
+bool DirectoryListBox::MakeCurrent() const { return !dir_.empty() && SetCurrentDirectoryA(dir_.c_str()); }
+
 void DirectoryListBox::SetDirLabel(Label* label) {
   dirLabel_ = label;
   WriteDirLabel();
@@ -124,7 +126,7 @@ void DirectoryListBox::Fill() {
     do {
       std::string n = fd.cFileName;
       if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != "." && n != ".." &&
-          !(fd.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+          ListsEntry(SubfolderType, fd.dwFileAttributes))
         subs.push_back(n);
     } while (FindNextFileA(f, &fd));
     FindClose(f);

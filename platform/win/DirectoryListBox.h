@@ -19,6 +19,11 @@ std::string ShortenPath(const std::string& path, HFONT font, int width);
 
 class DirectoryListBox : public ListBox {
  public:
+  // The file type (FileListBox::SetFileType) of the subfolders the box
+  // lists: every folder but the hidden ones. A subfolder listing made with
+  // it holds the folders the box shows.
+  static constexpr DWORD SubfolderType = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM;
+
   bool Create(Form& parent, int x, int y, int w, int h);
   void SetFileList(FileListBox* list);
   void SetDriveBox(DriveComboBox* box) { drives_ = box; }
@@ -33,6 +38,9 @@ class DirectoryListBox : public ListBox {
   // when it cannot be made current.
   bool SetDirectory(const std::string& dir);
   const std::string& GetDirectory() const { return dir_; }
+  // Makes the box's directory the process's current directory again, after
+  // something else made another one current; false when it cannot.
+  bool MakeCurrent() const;
   // Opens the selected entry, as a double click does.
   bool OpenCurrent();
   // Full path of the selected entry; empty when none is selected.

@@ -4,6 +4,12 @@
 
 namespace kel::win {
 
+bool ListsEntry(DWORD fileType, DWORD attributes) {
+  const DWORD skip = (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~fileType;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return (attributes & skip) == 0 && (folder || (fileType & FILE_ATTRIBUTE_NORMAL));
+}
+
 bool FileListBox::Create(Form& parent, int x, int y, int w, int h) {
   return ListBox::Create(parent, x, y, w, h, kDefaultStyle | LBS_SORT);
 }
@@ -38,9 +44,8 @@ void FileListBox::Reload() {
       HANDLE f = FindFirstFileA(AppendPath(dir_, one).c_str(), &fd);
       if (f == INVALID_HANDLE_VALUE) continue;
       do {
-        const DWORD skip = (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) & ~types_;
+        if (!ListsEntry(types_, fd.dwFileAttributes)) continue;
         const bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if ((fd.dwFileAttributes & skip) != 0 || (!folder && !(types_ & FILE_ATTRIBUTE_NORMAL))) continue;
         const std::string entry = folder ? "[" + std::string(fd.cFileName) + "]" : std::string(fd.cFileName);
         if (FindStringExact(entry) == LB_ERR) AddString(entry);
       } while (FindNextFileA(f, &fd));

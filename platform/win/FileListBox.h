@@ -6,6 +6,10 @@
 
 namespace kel::win {
 
+// Whether a list of the given file type (FileListBox::SetFileType) holds an
+// entry with these attributes.
+bool ListsEntry(DWORD fileType, DWORD attributes);
+
 class FileListBox : public ListBox {
  public:
   bool Create(Form& parent, int x, int y, int w, int h);

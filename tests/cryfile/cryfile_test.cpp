@@ -152,6 +152,35 @@ TEST_F(CryFile, RefusesMethodsItDoesNotWrite) {
   EXPECT_EQ(dir_.List(), Names{"plain.bin"});
 }
 
+// No key is made from a password too short to type: such a password
+// writes nothing, whatever the method; six characters are enough.
+TEST_F(CryFile, RefusesPasswordsShorterThanSix) {
+  const std::string p = dir_ / "plain.bin";
+  ASSERT_TRUE(WriteAll(p, "some text"));
+  struct Case {
+    std::string password;
+    std::int32_t code;
+  } cases[] = {{"", rcBadPassword}, {"a", rcBadPassword}, {"abcde", rcBadPassword}, {"abcdef", rcOk}};
+  for (const Case& c : cases) {
+    for (std::int32_t method : {std::int32_t(emIDEA), std::int32_t(emDES), std::int32_t(emTripleDES)}) {
+      SCOPED_TRACE("\"" + c.password + "\", method " + std::to_string(method));
+      SetPassword(c.password);
+      if (c.code != rcOk) {
+        ScriptedHook hook;
+        EXPECT_EQ(Encrypt(p, method), c.code);
+        EXPECT_TRUE(hook.calls.empty()) << "touched the disk";
+        EXPECT_EQ(dir_.List(), Names{"plain.bin"});
+      } else {
+        EXPECT_EQ(Encrypt(p, method), rcOk);
+        EXPECT_EQ(Decrypt(p + ".cry"), rcOk);
+        const Bytes back = ReadAll(p);
+        EXPECT_EQ(std::string(back.begin(), back.end()), "some text");
+        ASSERT_TRUE(file::Delete(p + ".cry"));
+      }
+    }
+  }
+}
+
 // The format's fields are signed 32-bit: a larger file is refused before
 // anything is created, never written as a ".cry" that cannot be read back.
 TEST_F(CryFile, RefusesPlainFilesTheFormatCannotDescribe) {

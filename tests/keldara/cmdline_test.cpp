@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <corecrt_startup.h>
+#include <stdlib.h>
+
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,7 @@ class CommandLine : public KeldaraMainWindow {
                                               : nullptr;
     if (!shown) return;
     prompted.push_back(NameOfPath(shown->FName_Label.GetText()));
+    if (duringDialog) duringDialog();
     if (passwords.empty()) {
       // Not expected: cancelled, so that the test fails instead of waiting.
       shown->Button1.Click();  // Cancel
@@ -110,6 +115,7 @@ class CommandLine : public KeldaraMainWindow {
   kel::win::Timer answerer;
   std::deque<std::string> passwords;
   std::vector<std::string> prompted;
+  std::function<void()> duringDialog;  // runs at each showing, before the answer
 };
 
 TEST_F(CommandLine, NoArgumentsLeaveTheWindowOpen) {
@@ -150,7 +156,7 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   DefaultMethod = emIDEA;
   PwdTable->Master.Store = false;
   PrgState->OpFiles.Count = 1;  // an opened file keeps the window open
-  // A short password replaces the valid one but leaves it marked valid.
+  // A short password replaces the valid one and is no password at all.
   EXPECT_TRUE(Run({"/pass:Secret12", dir / "a.txt", "/des", dir / "b.txt", "/usekeyfile", "/masterpass:abc",
                    "/pass:short"}));
   EXPECT_TRUE(prompted.empty());
@@ -160,7 +166,7 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   EXPECT_EQ(DefaultMethod, emIDEA);
   EXPECT_FALSE(PwdTable->Master.Store);
   EXPECT_TRUE(PrgState->SavePwd);
-  EXPECT_TRUE(CurPwd->Valid);
+  EXPECT_FALSE(CurPwd->Valid);
   EXPECT_EQ(CurPwd->PwdLen, 5);
   EXPECT_EQ(PwdTable->Master.PwdLen, 3);
   EXPECT_FALSE(PwdTable->Master.Valid);  // too short to count
@@ -169,12 +175,104 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   PrgState->OpFiles.Count = 0;
 }
 
+// Below six characters a password is no password: the dialog asks, also
+// after a valid one and with "One password for a session" on.
 TEST_F(CommandLine, AShortPasswordLeavesTheDialogToAsk) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // the arguments ahead of b.txt
+    std::vector<std::string> prompted;
+  };
+  const Case cases[] = {
+      {"five characters", {"/pass:abcde"}, {"b.txt"}},
+      {"three after a valid one", {"/pass:Secret12", "A", "/pass:abc"}, {"b.txt"}},
+      {"empty after a valid one", {"/pass:Secret12", "A", "/pass:"}, {"b.txt"}},
+      {"a short master password", {"/masterpass:Master99", "/masterpass:abc", "/pass:Secret12"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make("a.txt", "one");
+    Make("b.txt", "two");
+    CurPwd->Valid = false;
+    PwdTable->Master.Valid = false;
+    passwords = {"typed123"};
+    prompted.clear();
+    std::vector<std::string> args;
+    for (const std::string& a : c.before) args.push_back(a == "A" ? dir / "a.txt" : a);
+    args.push_back(dir / "b.txt");
+    PrgState->OpFiles.Count = 1;  // keeps the window open for the next case
+    EXPECT_TRUE(Run(args));
+    PrgState->OpFiles.Count = 0;
+    EXPECT_EQ(prompted, c.prompted);
+    ExpectEncrypted("b.txt", "two", c.prompted.empty() ? "Secret12" : "typed123");
+    if (c.before.size() > 1 && c.before[1] == "A") {
+      ExpectEncrypted("a.txt", "one", "Secret12");
+    }
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+    if (std::string(c.what) == "a short master password") {
+      EXPECT_FALSE(PwdTable->Master.Valid);
+    }
+    for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
+  }
+}
+
+// "All" in the wrong-password box of one file stops that file only: the
+// next argument is worked on, and no stop is left pending.
+TEST_F(CommandLine, AllInOneFilesBoxLeavesTheLaterArgumentsAlone) {
+  Make("b.txt", "wrong one");
+  {
+    TQJ_Pwd other;
+    other.SetPassword("Other123", 8);
+    ASSERT_EQ(other.EncryptFile((dir / "b.txt").c_str(), emIDEA), rcOk);
+    ASSERT_TRUE(DeleteFileA((dir / "b.txt").c_str()));
+  }
+  Make("c.txt", "after it");
+  std::vector<std::string> allBoxes;
+  ShowAllBox = [&](const std::string& text, const std::string&) {
+    allBoxes.push_back(text);
+    return true;
+  };
+  PrgState->OpFiles.Count = 1;  // keeps the window, and the program state, open
+  EXPECT_TRUE(Run({"/pass:Secret12", dir / "b.txt.cry", dir / "c.txt"}));
+  PrgState->OpFiles.Count = 0;
+  ShowAllBox = DefaultShowAllBox;
+  EXPECT_EQ(allBoxes.size(), 1u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  ExpectEncrypted("c.txt", "after it", "Secret12");
+  EXPECT_FALSE(PrgState->Abort);
+}
+
+// Between its files the command line is busy as a selection run is: no
+// command starts and the window does not close under it.
+TEST_F(CommandLine, CountsAsBusyWhileItWorks) {
   Make("a.txt", "one");
+  CurPwd->OnePassword = false;
   passwords = {"typed123"};
-  EXPECT_FALSE(Run({"/pass:abcde", dir / "a.txt"}));
-  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  std::vector<std::string> during;
+  duringDialog = [&] {
+    for (const std::string& m : UnrefusedWorkItems(MainWin)) during.push_back(m);
+    MainWin.Exit1.Click();
+    during.push_back(IsWindow(MainWin.Handle()) ? "open" : "closed");
+  };
+  EXPECT_FALSE(Run({dir / "a.txt"}));
+  EXPECT_EQ(during, std::vector<std::string>{"open"});
   ExpectEncrypted("a.txt", "one", "typed123");
+  EXPECT_TRUE(Closed());  // by the command line's own end
+}
+
+// After the command line the current folder is the one the window shows.
+TEST_F(CommandLine, LeavesTheDirectoryBoxsFolderCurrent) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
+  Make("sub\\a.txt", "in sub");
+  const std::string shown = MainWin.User_DirectoryListBox.GetDirectory();
+  PrgState->OpFiles.Count = 1;  // keeps the window open
+  EXPECT_TRUE(Run({"/pass:Secret12", dir / "sub\\a.txt"}));
+  PrgState->OpFiles.Count = 0;
+  ExpectEncrypted("sub\\a.txt", "in sub", "Secret12");
+  char cur[MAX_PATH] = {0};
+  GetCurrentDirectoryA(MAX_PATH, cur);
+  EXPECT_EQ(std::string(cur), shown);
+  EXPECT_NE(shown, dir / "sub");
 }
 
 TEST_F(CommandLine, AStoredPasswordTheFileRefusesGoesAndTheUserIsAsked) {
@@ -263,6 +361,70 @@ TEST_F(CommandLine, RunsAtTheFirstActivation) {
   EXPECT_NE(method, emTripleDES);
   EXPECT_FALSE(MasterPwd_Form.IsVisible());
   EXPECT_FALSE(TIP_Form.IsVisible());
+}
+
+// The process's own copies of its command line, whole and split, keep no
+// password once the main window has read the line. The test starts this
+// program again with passwords on its line and looks there.
+const char* const kChildPasswords[] = {"Child-pw1", "Master-pw2"};
+
+// Every copy the process keeps, as "where: text".
+std::vector<std::string> CommandLineCopies() {
+  std::vector<std::string> copies;
+  auto take = [&copies](const char* what, const auto* text) {
+    std::string narrow = what;
+    narrow += ": ";
+    for (; text && *text; ++text) narrow += static_cast<char>(*text);
+    copies.push_back(narrow);
+  };
+  take("GetCommandLineA", GetCommandLineA());
+  take("GetCommandLineW", GetCommandLineW());
+  take("_acmdln", _acmdln);
+  take("_wcmdln", _wcmdln);
+  for (char** a = __argv; a && *a; ++a) take("__argv", *a);
+  for (wchar_t** a = __wargv; a && *a; ++a) take("__wargv", *a);
+  return copies;
+}
+
+std::vector<std::string> HoldingChildPasswords() {
+  std::vector<std::string> found;
+  for (const std::string& c : CommandLineCopies())
+    for (const char* p : kChildPasswords)
+      if (c.find(p) != std::string::npos) found.push_back(c);
+  return found;
+}
+
+// Taken as the program starts, before any main window read the line.
+const bool g_childStartedWithPasswords = !HoldingChildPasswords().empty();
+
+TEST_F(CommandLine, TheProcessKeepsNoCopyOfItsPasswords) {
+  if (GetEnvironmentVariableA("KEL_CMDLINE_CHILD", nullptr, 0) > 0) {
+    // The fixture's main window has been activated and has read the line.
+    ASSERT_TRUE(g_childStartedWithPasswords) << "the child was started without its passwords";
+    EXPECT_EQ(HoldingChildPasswords(), std::vector<std::string>{});
+    return;
+  }
+  const char* const* passwords = kChildPasswords;
+  char exe[MAX_PATH] = {0};
+  ASSERT_GT(GetModuleFileNameA(nullptr, exe, MAX_PATH), 0u);
+  std::string line = Quote(exe) + " /pass:" + passwords[0] + " \"/masterpass:" + passwords[1] + " x\"";
+  ASSERT_TRUE(SetEnvironmentVariableA("KEL_CMDLINE_CHILD", "1"));
+  ASSERT_TRUE(SetEnvironmentVariableA("GTEST_FILTER", "CommandLine.TheProcessKeepsNoCopyOfItsPasswords"));
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const bool started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableA("KEL_CMDLINE_CHILD", nullptr);
+  SetEnvironmentVariableA("GTEST_FILTER", nullptr);
+  ASSERT_TRUE(started);
+  CloseHandle(pi.hThread);
+  const bool ended = keltest::PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 60000);
+  DWORD code = 1;
+  if (ended) GetExitCodeProcess(pi.hProcess, &code);
+  else TerminateProcess(pi.hProcess, 9);
+  CloseHandle(pi.hProcess);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(code, 0u) << "the child found a password left (its output is on this test's output)";
 }
 
 }  // namespace

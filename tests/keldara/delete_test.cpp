@@ -455,5 +455,38 @@ TEST_F(DeleteRun, TheDialogShowsTheWholePathAndFitsItsButtons) {
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
 }
 
+// The user moves the directory box while a run's prompt shows; the prompt
+// of the run's next file does not take the run's folder along: the next
+// command works in the folder the window shows.
+TEST_F(DeleteRun, WorksInTheFolderTheBoxShowsAfterARunMovedIt) {
+  keltest::TempDir other;
+  ASSERT_TRUE(keltest::WriteAll(other / "f1.txt", "the other folder's"));
+  MakeFiles(2);
+  Select(MainWin.Source_ListView, {"f1.txt", "f2.txt"});
+  {
+    Script user(Encrypt, {[&] {
+                            ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(other.path()));
+                            Encrypt.Button1.Click();
+                          },
+                          [] { Encrypt.Button1.Click(); }});
+    MainWin.Encrypt_ButtonClick();
+    EXPECT_TRUE(user.Finished());
+  }
+  char cur[MAX_PATH] = {0};
+  GetCurrentDirectoryA(MAX_PATH, cur);
+  EXPECT_EQ(std::string(cur), other.path());
+  ASSERT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"f1.txt"});
+  Select(MainWin.Source_ListView, {"f1.txt"});
+  presses = {Press::del};
+  MainWin.Delete1.Click();
+  EXPECT_EQ(prompted, std::vector<std::string>{JoinPath(other.path(), "f1.txt") + "?"});
+  EXPECT_FALSE(keltest::PathExists(other / "f1.txt"));
+  ASSERT_TRUE(Exists("f1.txt"));
+  const keltest::Bytes kept = keltest::ReadAll(Path("f1.txt"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), Content(1));
+  EXPECT_TRUE(Captions(MainWin.Source_ListView).empty());
+  ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+}
+
 }  // namespace
 }  // namespace kel::keldara

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "keldara/MainWinFixture.h"
+#include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/CryptFile_Unit.h"
@@ -45,15 +46,7 @@ std::ostream& operator<<(std::ostream& os, const Prompt& p) { return os << p.fol
 
 std::string Content(const std::string& name) { return "the bytes of " + name + std::string(300, '.'); }
 
-bool RunUnix(const std::string& dir, std::string cmd) {
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
-}
+using keltest::RunUnixIn;
 
 class FolderRun : public KeldaraFolderWindow {
  protected:
@@ -73,7 +66,7 @@ class FolderRun : public KeldaraFolderWindow {
     for (const std::string& link : links) {
       const std::string path = dir / link;
       const std::size_t cut = path.rfind('\\');
-      RunUnix(path.substr(0, cut), "Z:\\bin\\rm -f " + path.substr(cut + 1));
+      RunUnixIn(path.substr(0, cut), "Z:\\bin\\rm -f " + path.substr(cut + 1));
       for (int i = 0; i < 200 && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
     }
     SetCurrentDirectoryA(dir.path().c_str());
@@ -134,7 +127,7 @@ class FolderRun : public KeldaraFolderWindow {
   static std::string Base(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
   // A Unix link in dir's folder rel, made as Wine users make them.
   void MakeLink(const std::string& rel, const std::string& link, const std::string& target) {
-    ASSERT_TRUE(RunUnix(rel.empty() ? dir.path() : dir / rel, "Z:\\bin\\ln -s " + target + " " + link));
+    ASSERT_TRUE(RunUnixIn(rel.empty() ? dir.path() : dir / rel, "Z:\\bin\\ln -s " + target + " " + link));
     links.push_back(rel.empty() ? link : rel + "\\" + link);
     const std::string path = dir / links.back();
     for (int i = 0; i < 200 && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
@@ -217,16 +210,22 @@ const std::vector<std::string> kTree = {
 
 TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   MakeTree(kTree);
+  MakeTree({"h\\", "h\\h.txt", "s\\", "s\\s.txt"});
   SetFileAttributesA((dir / "a\\h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   SetFileAttributesA((dir / "b\\r.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
-  // A hidden folder is a folder below the top as well.
-  ASSERT_TRUE(SetFileAttributesA((dir / "e\\f").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  // The run enters the folders the directory box lists: not the hidden
+  // ones (a profile's AppData, a drive's recycle bin), but a system folder
+  // that is not hidden.
+  for (const char* hidden : {"e\\f", "h"})
+    ASSERT_TRUE(SetFileAttributesA((dir / hidden).c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA((dir / "s").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM));
   ASSERT_TRUE(GetFileAttributesA((dir / "e\\f").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(GetFileAttributesA((dir / "s").c_str()) & FILE_ATTRIBUTE_SYSTEM);
   const std::vector<std::string> files = {"t.txt", "a\\a.txt", "a\\h.txt", "a\\x\\x.txt",
-                                          "b\\b.txt", "b\\r.txt", "e\\f\\f.txt"};
+                                          "b\\b.txt", "b\\r.txt", "s\\s.txt"};
   for (const std::string& f : files) answers[Base(f)] = {Answer::ok, "pw-" + Base(f)};
-  const std::vector<Prompt> order = {{"", "t.txt"},     {"a", "a.txt"},    {"a", "h.txt"}, {"a\\x", "x.txt"},
-                                     {"b", "b.txt"},    {"b", "r.txt"},    {"e\\f", "f.txt"}};
+  const std::vector<Prompt> order = {{"", "t.txt"},  {"a", "a.txt"}, {"a", "h.txt"}, {"a\\x", "x.txt"},
+                                     {"b", "b.txt"}, {"b", "r.txt"}, {"s", "s.txt"}};
 
   Start(0, IDYES);
   EXPECT_EQ(prompted, order);
@@ -234,6 +233,8 @@ TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
   for (const std::string& f : files) ExpectEncrypted(f, "pw-" + Base(f));
   EXPECT_EQ(Text("old.txt.cry"), Content("old.txt.cry"));  // not a plain file
+  EXPECT_TRUE(Plain("e\\f\\f.txt"));
+  EXPECT_TRUE(Plain("h\\h.txt"));
   EXPECT_TRUE(GetFileAttributesA((dir / "a\\h.txt.cry").c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(GetFileAttributesA((dir / "b\\r.txt.cry").c_str()) & FILE_ATTRIBUTE_READONLY);
   ExpectEndedIn("");
@@ -242,15 +243,28 @@ TEST_F(FolderRun, ATreeIsEncryptedDepthFirstAndDecryptedBack) {
   EXPECT_EQ(MainWin.Crypted_ListView.GetItemCount(), 2);
   EXPECT_FALSE(CurPwd->Valid);  // each password served its file only
 
-  // The subfolder listing holds the folders only, in brackets.
+  // The subfolder listing holds the folders only, in brackets, and
+  // exactly those the directory box shows below the folder.
   MainWin.DirShow_FileListBox.SetDirectory(dir.path());
   std::vector<std::string> listed;
   for (int i = 0; i < MainWin.DirShow_FileListBox.GetCount(); ++i)
     listed.push_back(MainWin.DirShow_FileListBox.GetString(i));
-  std::vector<std::string> folders = {"[.]", "[..]", "[a]", "[b]", "[e]"};
+  std::vector<std::string> folders = {"[.]", "[..]", "[a]", "[b]", "[e]", "[s]"};
   std::sort(listed.begin(), listed.end());
   std::sort(folders.begin(), folders.end());
   EXPECT_EQ(listed, folders);
+  kel::win::DirectoryListBox& box = MainWin.User_DirectoryListBox;
+  std::vector<std::string> shown = {"[.]", "[..]"};
+  for (int i = 0; i < box.GetCount(); ++i) {
+    box.SetCurSel(i);
+    const std::string p = box.SelectedPath();
+    if (p.size() > dir.path().size() + 1 && p.compare(0, dir.path().size() + 1, dir.path() + "\\") == 0 &&
+        p.find('\\', dir.path().size() + 1) == std::string::npos)
+      shown.push_back("[" + p.substr(dir.path().size() + 1) + "]");
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, listed);
+  ASSERT_TRUE(box.SetDirectory(dir.path()));  // the open folder highlighted again
 
   // Back: the old file that never was one is skipped with Cancel.
   answers["old.txt"] = {Answer::cancel};
@@ -359,6 +373,27 @@ TEST_F(FolderRun, LinksToFilesAreSkippedAndCounted) {
   Start(0, IDNO);
   EXPECT_TRUE(prompted.empty());
   EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 1 link was skipped.");
+}
+
+// A folder moved during the run under one still to come is the same folder
+// reached a second time: it is skipped, and the run says so.
+TEST_F(FolderRun, AFolderReachedAgainIsSkippedAndReported) {
+  MakeTree({"a\\", "a\\a.txt", "c\\", "c\\c.txt"});
+  answers = {{"a.txt", {Answer::ok, "pw-a.txt"}}, {"c.txt", {Answer::ok, "pw-c.txt"}}};
+  duringDialog = [&] {
+    if (prompted.size() == 2) {
+      ASSERT_TRUE(MoveFileA((dir / "a").c_str(), (dir / "c\\a2").c_str()));
+    }
+  };
+  Start(0, IDYES);
+  EXPECT_EQ(prompted, (std::vector<Prompt>{{"a", "a.txt"}, {"c", "c.txt"}}));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            Recurse, "The folder " + (dir / "c\\a2") + " was skipped: the run has been in it already."}));
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  ExpectEncrypted("c\\a2\\a.txt", "pw-a.txt");
+  ExpectEncrypted("c\\c.txt", "pw-c.txt");
+  ExpectEndedIn("");
 }
 
 TEST_F(FolderRun, StopEntersNoFurtherFolder) {
@@ -523,7 +558,7 @@ class DriveRoot {
     for (char d = 'm'; d <= 'y' && root_.empty(); ++d) {
       const std::string drive = std::string(1, d) + ":";
       if (GetDriveTypeA((drive + "\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
-      if (!RunUnix(devices_, "Z:\\bin\\ln -s " + unixTarget + " " + drive)) return;
+      if (!RunUnixIn(devices_, "Z:\\bin\\ln -s " + unixTarget + " " + drive)) return;
       for (int i = 0; i < 200 && GetFileAttributesA((drive + "\\").c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
       link_ = drive;
       if (GetFileAttributesA((drive + "\\").c_str()) != INVALID_FILE_ATTRIBUTES) root_ = drive + "\\";
@@ -531,7 +566,7 @@ class DriveRoot {
   }
   ~DriveRoot() {
     if (link_.empty()) return;
-    RunUnix(devices_, "Z:\\bin\\rm -f " + link_);
+    RunUnixIn(devices_, "Z:\\bin\\rm -f " + link_);
     for (int i = 0; i < 200 && GetFileAttributesA((link_ + "\\").c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
   }
   const std::string& Root() const { return root_; }

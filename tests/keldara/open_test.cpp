@@ -447,5 +447,32 @@ TEST_F(OpenInApplication, TheCommandLineOpensAndStaysOpenUntilTheProgramIsClosed
   EXPECT_TRUE(IsWindow(MainWin.Handle()));
 }
 
+// A stop meant for one file of the command line, "All" in its
+// wrong-password box, reaches neither the files after it nor the watcher
+// that encrypts an opened file again; nor does a stop left from anywhere.
+TEST_F(OpenInApplication, AStopOfTheCommandLineDoesNotKeepAnOpenedFileDecrypted) {
+  MakeCry("from shell.kdt", "opened from the command line", "ShellPw12");
+  MakeCry("wrong.kdt", "not this one", "OtherPw34");
+  pressAll = true;
+  auto savedSource = TMainWin::CommandLineSource;
+  TMainWin::CommandLineSource = [] { return g_line; };
+  g_line = "keldara.exe /open /pass:ShellPw12 \"" + (dir / "from shell.kdt.cry") + "\" \"" + (dir / "wrong.kdt.cry") +
+           "\"";
+  CurPwd->OnePassword = true;
+  const bool open = MainWin.ProcessParameters();
+  TMainWin::CommandLineSource = savedSource;
+  EXPECT_TRUE(open);
+  EXPECT_EQ(allBoxes.size(), 1u);
+  EXPECT_FALSE(PrgState->Abort);
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("from shell.kdt"); }, 20000));
+  PrgState->Abort = true;  // left by some earlier run
+  ASSERT_TRUE(Go("from shell.kdt", ", edited"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("from shell.kdt", "opened from the command line, edited", "ShellPw12");
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_FALSE(PrgState->Abort);
+}
+
 }  // namespace
 }  // namespace kel::keldara

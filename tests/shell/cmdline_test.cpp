@@ -105,6 +105,67 @@ TEST(ParseArguments, WipingLeavesNoPassword) {
   EXPECT_TRUE(args.empty());
 }
 
+TEST(ParseArguments, FromAGivenArgumentOn) {
+  const Args line{"/pass:named", "/pass:Secret12", "a.txt"};
+  EXPECT_EQ(Steps(Args(line.begin() + 1, line.end())), (std::vector<std::string>{"pass [Secret12]", "file a.txt"}));
+  std::vector<std::string> from1;
+  for (const TCmdStep& s : ParseArguments(line, 1)) from1.push_back(Describe(s));
+  EXPECT_EQ(from1, (std::vector<std::string>{"pass [Secret12]", "file a.txt"}));
+  EXPECT_TRUE(ParseArguments(line, 3).empty());
+  EXPECT_TRUE(ParseArguments(line, 7).empty());
+}
+
+// The line as the process keeps it loses every password character; the
+// rest stands, so that it still splits into as many arguments.
+TEST(BlankPasswords, InTheWholeLine) {
+  struct Case {
+    const char* line;
+    const char* blanked;
+  } cases[] = {
+      {"k /pass:Secret12 a.txt", "k /pass:******** a.txt"},
+      {"k /PassWord a.txt /MASTERPASS:Top99", "k /PassWord a.txt /MASTERPASS:*****"},
+      // Inside quotes, blanks of the password go too; the quotes stay.
+      {"k \"/pass:two words\" x", "k \"/pass:*********\" x"},
+      {"k /pass:\"two words\"", "k /pass:\"*********\""},
+      // A quote escaped by a backslash stays with its backslash.
+      {"k /masterpass:Top\\\"Q b", "k /masterpass:***\\\"* b"},
+      {"k /pass:a\"\"b", "k /pass:*\"\"*"},
+      // Not password options, or empty ones: unchanged.
+      {"k /pass: next", "k /pass: next"},
+      {"k /pas:abcdef a/pass:abcdef /passX:abcdef", "k /pas:abcdef a/pass:abcdef /passX:abcdef"},
+      // The program name is no argument.
+      {"/pass:abcdef /pass:x", "/pass:abcdef /pass:*"},
+      {"\"C:\\K\\k.exe\" /pass:abcdef", "\"C:\\K\\k.exe\" /pass:******"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    BlankPasswords(&line[0]);
+    EXPECT_EQ(line, c.blanked) << c.line;
+    EXPECT_EQ(SplitCommandLine(line).size(), SplitCommandLine(c.line).size()) << c.line;
+
+    std::wstring wide(line.size(), L' ');
+    for (std::size_t i = 0; i < line.size(); ++i) wide[i] = static_cast<unsigned char>(c.line[i]);
+    BlankPasswords(&wide[0]);
+    EXPECT_EQ(std::wstring(c.blanked, c.blanked + std::string(c.blanked).size()), wide) << c.line;
+  }
+}
+
+TEST(BlankPasswords, InSplitArguments) {
+  char a0[] = "/pass:name", a1[] = "/Pass:abc", a2[] = "x", a3[] = "/masterpass:z z", a4[] = "/pass:";
+  char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+  BlankPasswords(argv);
+  EXPECT_EQ((Args{a0, a1, a2, a3, a4}), (Args{"/pass:name", "/Pass:***", "x", "/masterpass:***", "/pass:"}));
+  wchar_t w0[] = L"k", w1[] = L"/PASS:\"q\"";
+  wchar_t* wargv[] = {w0, w1, nullptr};
+  BlankPasswords(wargv);
+  EXPECT_EQ(std::wstring(w1), L"/PASS:***");
+  char* none[] = {nullptr};
+  BlankPasswords(none);
+  BlankPasswords(static_cast<char**>(nullptr));
+  BlankPasswords(static_cast<char*>(nullptr));
+}
+
 TEST(ResolveArgument, RelativeNamesAgainstTheStartFolder) {
   struct Case {
     const char* arg;
