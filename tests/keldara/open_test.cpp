@@ -110,7 +110,11 @@ class OpenInApplication : public KeldaraFolderWindow {
   }
   std::string Signal(const std::string& what, const std::string& name) const { return signals / (what + "-" + name); }
   bool Started(const std::string& name) const { return keltest::PathExists(Signal("started", name)); }
-  bool Go(const std::string& name, const std::string& edit) const { return keltest::WriteAll(Signal("go", name), edit); }
+  // Whole or not at all: the handler reads it as soon as the name is there.
+  bool Go(const std::string& name, const std::string& edit) const {
+    const std::string go = Signal("go", name);
+    return keltest::WriteAll(go + ".part", edit) && MoveFileA((go + ".part").c_str(), go.c_str());
+  }
   void ExpectEncrypted(const std::string& name, const std::string& text, const std::string& password) const {
     EXPECT_FALSE(keltest::PathExists(dir / name)) << name;
     std::string plain, why;
