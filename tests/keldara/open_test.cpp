@@ -111,9 +111,10 @@ class OpenInApplication : public KeldaraFolderWindow {
   std::string Signal(const std::string& what, const std::string& name) const { return signals / (what + "-" + name); }
   bool Started(const std::string& name) const { return keltest::PathExists(Signal("started", name)); }
   // Whole or not at all: the handler reads it as soon as the name is there.
+  // A case may reuse a name, so an earlier signal is replaced.
   bool Go(const std::string& name, const std::string& edit) const {
     const std::string go = Signal("go", name);
-    return keltest::WriteAll(go + ".part", edit) && MoveFileA((go + ".part").c_str(), go.c_str());
+    return keltest::WriteAll(go + ".part", edit) && MoveFileExA((go + ".part").c_str(), go.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
   void ExpectEncrypted(const std::string& name, const std::string& text, const std::string& password) const {
     EXPECT_FALSE(keltest::PathExists(dir / name)) << name;
