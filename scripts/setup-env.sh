@@ -1,5 +1,7 @@
 # Shared by the run and test commands: packages, X display and Wine prefix.
 KEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The locale Wine runs with (scripts/wine-run takes it from the same file).
+KEL_WINE_LOCALE=$(grep -v -e '^#' -e '^ *$' "$KEL_ROOT/scripts/wine-locale" | head -n 1)
 
 KEL_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev python3 googletest libgtest-dev libgmock-dev
   libbenchmark-dev libgcrypt20-dev openssl g++-mingw-w64-x86-64-posix
@@ -52,7 +54,7 @@ kel_start_wine() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 timeout 180 wineboot -i >/dev/null 2>&1
+    LANG=$KEL_WINE_LOCALE LC_ALL=$KEL_WINE_LOCALE timeout 180 wineboot -i >/dev/null 2>&1
     timeout 60 wineserver -w
   fi
   wineserver -p >/dev/null 2>&1

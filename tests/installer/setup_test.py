@@ -84,12 +84,24 @@ def unescape(s):
     return "".join(out)
 
 
+def wine_locale(wine_run):
+    """The locale scripts/wine-run gives Wine, from the file beside it."""
+    path = os.path.join(os.path.dirname(os.path.abspath(wine_run)), "wine-locale")
+    with open(path) as f:
+        lines = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+    check(len(lines) == 1, "%s names no single locale" % path)
+    return lines[0]
+
+
 class Prefix:
     def __init__(self, wine_run):
         self.wine_run = wine_run
         self.dir = tempfile.mkdtemp(prefix="keldara-setup-")
+        # Every Wine program started here, through wine-run or not, runs
+        # in the locale wine-run pins.
+        locale = wine_locale(wine_run)
         self.env = dict(os.environ, WINEPREFIX=self.dir, WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=")
+                        WINEDLLOVERRIDES="mscoree,mshtml=", LANG=locale, LC_ALL=locale)
         self.server = False
 
     def tool(self, args, timeout):
@@ -107,8 +119,7 @@ class Prefix:
     def start(self, booted=None):
         """booted(), when given, runs while no Wine process is up, before the
         server that serves the rest starts (drives made then are seen)."""
-        # The locale the programs run with (scripts/wine-run) from the start.
-        rc, out = self.tool(["env", "LANG=en_US.UTF-8", "LC_ALL=en_US.UTF-8", "wineboot", "-i"], 180)
+        rc, out = self.tool(["wineboot", "-i"], 180)
         check(rc == 0, "wineboot -i failed:\n" + out[-2000:])
         self.tool(["wineserver", "-w"], 60)
         if booted:

@@ -1326,7 +1326,6 @@ def main():
         xvfb, display = start_xvfb()
         prefix = Prefix(a.wine_run)
         prefix.env["DISPLAY"] = display
-        prefix.env.update(LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
         prefix.start(booted=lambda: make_drives(prefix.dir))
         # Without a window manager Wine waits for one on every hidden window
         # unless it manages them itself.
