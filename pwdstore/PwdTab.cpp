@@ -34,8 +34,6 @@ void WipeStream(TQJ_MemoryStream& stream) {
 
 namespace {
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
 std::string_view NameOf(std::string_view line) {
   const auto eq = line.find('=');
   return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
@@ -46,8 +44,8 @@ std::string_view NameOf(std::string_view line) {
 int CompareText(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-    const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+    const unsigned char x = file::FoldCase(static_cast<unsigned char>(a[i]));
+    const unsigned char y = file::FoldCase(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -397,8 +395,9 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
       Report();
       return;
     }
-    const std::int32_t old = Entries.IndexOfName(path);
-    if (old >= 0) Entries.Delete(old);
+    // A database from before names folded beyond A-Z may hold one path
+    // under two spellings of its case: all of them go, so it keeps one entry.
+    for (std::int32_t old; (old = Entries.IndexOfName(path)) >= 0;) Entries.Delete(old);
     Entries.Add(text);
     const std::int32_t rc = SaveTable();
     WipeEntries();

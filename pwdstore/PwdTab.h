@@ -48,7 +48,9 @@ class TQJ_MemoryStream {
 // Overwrites the stream's whole content with zero bytes; its size stays.
 void WipeStream(TQJ_MemoryStream& stream);
 
-// Ordinal comparison folding only A-Z: stable whatever the locale, so two
+// Ordinal comparison of the bytes folded by the system's letter case
+// (file::FoldCase): "\xDC" and "\xFC" (U and u with diaeresis) are one
+// letter, while every other byte, a soft hyphen included, counts, so two
 // different paths never become one entry.
 int CompareText(std::string_view a, std::string_view b);
 

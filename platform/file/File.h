@@ -91,6 +91,13 @@ bool IsLink(const std::string& path);
 bool GetAttributes(const std::string& path, std::uint32_t* attrs);
 bool SetAttributes(const std::string& path, std::uint32_t attrs);
 
+// Letter case of the system's 8-bit names: a capital folds to its small
+// letter, every other byte to itself, and two names are one name ignoring
+// case when their bytes fold alike. Win32: the letters of the ANSI code
+// page, as the system maps them; POSIX: those of Windows-1252, the code
+// page of the formats.
+unsigned char FoldCase(unsigned char c);
+
 // Test seam: a hook that may fail any file operation. Production code never
 // installs one. The hook sees the operation and the path it concerns; for
 // operations on an open file, the path it was opened with.

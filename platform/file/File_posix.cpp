@@ -332,4 +332,20 @@ bool SetAttributes(const std::string& path, std::uint32_t attrs) {
   return true;
 }
 
+unsigned char FoldCase(unsigned char c) {
+  // Windows-1252: A-Z, the Latin capitals from 0xC0 but the multiplication
+  // sign, and four capitals among its own 0x80 to 0x9F.
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
+  switch (c) {
+    case 0x8A:  // S caron
+    case 0x8C:  // OE
+    case 0x8E:  // Z caron
+      return static_cast<unsigned char>(c + 0x10);
+    case 0x9F:  // Y diaeresis
+      return 0xFF;
+    default:
+      return c;
+  }
+}
+
 }  // namespace kel::file

@@ -321,4 +321,24 @@ bool SetAttributes(const std::string& path, std::uint32_t attrs) {
   return SetFileAttributesA(path.c_str(), attrs) != 0;
 }
 
+unsigned char FoldCase(unsigned char c) {
+  static const struct Table {
+    unsigned char to[256];
+    Table() {
+      for (int i = 0; i < 256; ++i) {
+        const char byte = static_cast<char>(i);
+        char small = byte;
+        CharLowerBuffA(&small, 1);
+        char back = small;
+        CharUpperBuffA(&back, 1);
+        // Only a true pair: a small letter that is no character of the code
+        // page comes back as a stand-in, which must not join the capital to
+        // other bytes.
+        to[i] = static_cast<unsigned char>(i != 0 && small != byte && back == byte ? small : byte);
+      }
+    }
+  } table;
+  return table.to[c];
+}
+
 }  // namespace kel::file

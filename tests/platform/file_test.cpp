@@ -1,6 +1,9 @@
 // The file layer against the real file system, and its fault hook.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/FaultHooks.h"
 #include "platform/Links.h"
 #include "platform/TempDir.h"
@@ -176,6 +179,26 @@ TEST(File, AttributesReadBack) {
   std::uint32_t d = 0;
   ASSERT_TRUE(kf::GetAttributes(dir.path(), &d));
   EXPECT_TRUE(d & kf::attrDirectory);
+}
+
+// Every capital of Windows-1252 folds with its small letter (the run pins
+// that code page, so the system's own fold is this one too); every other
+// byte folds to itself alone.
+TEST(File, FoldCaseJoinsEachCapitalWithItsSmallLetterOnly) {
+  std::vector<std::pair<int, int>> pairs = {
+      {0x8A, 0x9A},  // S caron
+      {0x8C, 0x9C},  // OE
+      {0x8E, 0x9E},  // Z caron
+      {0x9F, 0xFF},  // Y diaeresis
+  };
+  for (int c = 'A'; c <= 'Z'; ++c) pairs.push_back({c, c + 0x20});
+  // Not the multiplication sign: 0xD7 and 0xF7 are no letters.
+  for (int c = 0xC0; c <= 0xDE; ++c)
+    if (c != 0xD7) pairs.push_back({c, c + 0x20});
+  std::vector<int> smallOf(256);
+  for (int c = 0; c < 256; ++c) smallOf[c] = c;  // the sharp s, micro sign, soft hyphen, ...
+  for (const auto& [capital, small] : pairs) smallOf[capital] = small;
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(kf::FoldCase(static_cast<unsigned char>(c)), smallOf[c]) << std::hex << c;
 }
 
 // A link is told from the link itself, whatever it leads to; an open that

@@ -188,11 +188,22 @@ TEST(PwdTabGcryptTest, IndependentFilesLoad) {
   }
 }
 
-TEST(PwdTabGcryptTest, FixtureIsTheFormatsOwn) {
-  std::string text;
-  for (const auto& l : keltest::kFixtureLines) text += l + "\r\n";
-  const Bytes file = RefDatabase(keltest::kFixtureMaster, text, [](std::size_t) { return std::uint8_t{0}; });
-  EXPECT_EQ(file, Bytes(std::begin(keltest::kFixtureFile), std::end(keltest::kFixtureFile)));
+TEST(PwdTabGcryptTest, FixturesAreTheFormatsOwn) {
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& lines;
+    Bytes file;
+  } cases[] = {
+      {"fixture", keltest::kFixtureLines, Bytes(std::begin(keltest::kFixtureFile), std::end(keltest::kFixtureFile))},
+      {"old fold", keltest::kOldFoldLines, Bytes(std::begin(keltest::kOldFoldFile), std::end(keltest::kOldFoldFile))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const auto& l : c.lines) text += l + "\r\n";
+    const Bytes file = RefDatabase(keltest::kFixtureMaster, text, [](std::size_t) { return std::uint8_t{0}; });
+    EXPECT_EQ(file, c.file);
+  }
 }
 
 }  // namespace

@@ -529,7 +529,7 @@ TEST(PwdTabKeyTest, NoKeyFromAnEmptyMaster) {
   EXPECT_TRUE(dir.List().empty());
 }
 
-TEST(CompareTextTest, FoldsOnlyAsciiLetters) {
+TEST(CompareTextTest, FoldsLetterCaseOnly) {
   struct Case {
     const char* a;
     const char* b;
@@ -538,7 +538,12 @@ TEST(CompareTextTest, FoldsOnlyAsciiLetters) {
       {"", "", 0},
       {"c:\\Docs\\A.TXT", "C:\\docs\\a.txt", 0},
       {"a\xAD" "b", "ab", 1},  // a soft hyphen is a character like any other
-      {"\xC4", "\xE4", -1},    // no locale folding of other letters
+      // Accented capitals and small letters of the code page are one letter.
+      {"c:\\Gr\xD6\xDF" "e \xDC" "bung.txt", "C:\\GR\xF6\xDF" "E \xFC" "BUNG.TXT", 0},
+      {"\x8A\x8C\x8E\x9F", "\x9A\x9C\x9E\xFF", 0},
+      {"\xC4", "\xE0", 1},   // and sort as their small letter
+      {"\xD7", "\xF7", -1},  // signs, no letters
+      {"\xDF", "ss", 1},      // the sharp s has no capital of its own
       {"ab", "abc", -1},
       {"Z", "a", 1},
       {"_", "a", -1},

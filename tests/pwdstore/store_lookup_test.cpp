@@ -2,6 +2,7 @@
 // report are scripted, the database lives in a private folder.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/FaultHooks.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"
+#include "pwdstore/Pt98Fixture.h"
 
 namespace kel {
 namespace {
@@ -133,6 +135,40 @@ TEST_F(StoreLookupTest, PathsCompareIgnoringCase) {
   Store("c:\\x\\File.txt", "first-pw");
   Store("C:\\X\\FILE.TXT", "second-pw");
   EXPECT_EQ(Lines(), std::vector<std::string>{"C:\\X\\FILE.TXT=second-pw"});
+  EXPECT_TRUE(reports.empty());
+}
+
+// A database written when only A-Z folded: its order was another, and one
+// file may stand in it under two cases of an accented letter.
+TEST_F(StoreLookupTest, AnOldDatabaseServesAccentedPathsInAnyCase) {
+  ASSERT_TRUE(keltest::WriteAll(path, Bytes(std::begin(keltest::kOldFoldFile), std::end(keltest::kOldFoldFile))));
+  master = keltest::kFixtureMaster;
+  struct Case {
+    const char* asked;
+    const char* password;
+  } cases[] = {
+      {"C:\\DOCS\\\xE4RGER.TXT", "Aerger-1"},
+      {"c:\\docs\\\xC9T\xC9.TXT", "Ete-0001"},
+      {"C:\\Docs\\Zebra.txt", "Zebra-01"},
+      {"c:\\docs\\\xFC" "BUNG.txt", "Uebung-1"},  // one of the two, in the list's order
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    SetPwd(cur, "before-1");
+    EXPECT_TRUE(table.LookupPassword(c.asked, cur, Take::keep));
+    EXPECT_EQ(PlainOf(cur), c.password);
+  }
+  // Storing again leaves that file one entry, under the case now given.
+  Store("c:\\docs\\\xDC" "BUNG.TXT", "Renewed-9");
+  EXPECT_EQ(Lines(keltest::kFixtureMaster), (std::vector<std::string>{
+                                                "c:\\docs\\zebra.txt=Zebra-01",
+                                                "c:\\docs\\\xC4rger.txt=Aerger-1",
+                                                "c:\\docs\\\xE9t\xE9.txt=Ete-0001",
+                                                "c:\\docs\\\xDC" "BUNG.TXT=Renewed-9",
+                                            }));
+  EXPECT_TRUE(table.LookupPassword("C:\\DOCS\\\xFC" "bung.txt", cur));
+  EXPECT_EQ(PlainOf(cur), "Renewed-9");
+  EXPECT_FALSE(table.LookupPassword("C:\\DOCS\\\xFC" "bung.txt", cur));
   EXPECT_TRUE(reports.empty());
 }
 
