@@ -1285,12 +1285,53 @@ def journey_splitter(j):
 
 
 # Journey i's minute is waited out while the journeys between its two halves run.
+# names: a file whose name has accented letters and a blank, made from Unix
+# in UTF-8 in a folder named so too: listed with its size and type,
+# encrypted and decrypted by real input, its bytes checked from Unix.
+def journey_names(j):
+    name = "Gr\u00f6\u00dfe \u00dcbung.txt"
+    data = content("names", 4321)
+    folder = j.folder("\u00dcbungen", {"plain.txt": content("plain.txt", 10)})
+    unix = j.unix(folder).encode("utf-8")
+    with open(os.path.join(unix, name.encode("utf-8")), "wb") as f:
+        f.write(data)
+    k = j.start(folder)
+    # winspy gives the program's ANSI bytes as Latin-1, which spells these.
+    row = k.item(k.plain, name)["texts"]
+    check(row[1] == str(len(data)), "the size shown for %r: %r" % (name, row))
+    check(row[4] and row[4] == k.item(k.plain, "plain.txt")["texts"][4], "the type of a text file: %r" % row)
+    j.x.shot("names-listed")
+
+    k.select(k.plain, name)
+    k.click_tool("Encrypt_Button")
+    d = k.wait_top("Encryption procedure")
+    check(name in k.texts(d), "the prompt names the file: %r" % k.texts(d))
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("%r moved to the encrypted list" % name, lambda: k.names(k.crypted) == [name] and name not in k.names(k.plain))
+    k.wait_idle()
+    cry = (name + ".cry").encode("utf-8")
+    check(sorted(os.listdir(unix)) == sorted([b"plain.txt", cry]), "on disk: %s" % sorted(os.listdir(unix)))
+    check(j.read_cry(os.path.join(unix, cry), PASSWORD) == data, "the .cry holds the file")
+
+    k.click_item(k.crypted, name)
+    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
+    k.click_tool("Decrypt_Button")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("%r back in the plain list" % name, lambda: name in k.names(k.plain) and not k.names(k.crypted))
+    k.wait_idle()
+    plain = name.encode("utf-8")
+    check(sorted(os.listdir(unix)) == sorted([b"plain.txt", plain]), "on disk: %s" % sorted(os.listdir(unix)))
+    with open(os.path.join(unix, plain), "rb") as f:
+        check(f.read() == data, "%r back byte for byte" % name)
+    k.exit()
+
+
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
-            ("i", journey_i_end)]
+            ("names", journey_names), ("i", journey_i_end)]
 
 
 def make_drives(top):
