@@ -327,14 +327,14 @@ unsigned char FoldCase(unsigned char c) {
     Table() {
       for (int i = 0; i < 256; ++i) {
         const char byte = static_cast<char>(i);
-        char small = byte;
-        CharLowerBuffA(&small, 1);
-        char back = small;
+        char lower = byte;
+        CharLowerBuffA(&lower, 1);
+        char back = lower;
         CharUpperBuffA(&back, 1);
-        // Only a true pair: a small letter that is no character of the code
-        // page comes back as a stand-in, which must not join the capital to
-        // other bytes.
-        to[i] = static_cast<unsigned char>(i != 0 && small != byte && back == byte ? small : byte);
+        // A capital folds only when its small letter turns back into it: a
+        // small letter outside the code page comes as a stand-in byte, which
+        // must not join the capital to that byte.
+        to[i] = static_cast<unsigned char>(i != 0 && lower != byte && back == byte ? lower : byte);
       }
     }
   } table;

@@ -1284,9 +1284,8 @@ def journey_splitter(j):
     k.exit()
 
 
-# Journey i's minute is waited out while the journeys between its two halves run.
 # names: a file whose name has accented letters and a blank, made from Unix
-# in UTF-8 in a folder named so too: listed with its size and type,
+# in UTF-8 in a folder with an accented name: listed with its size and type,
 # encrypted and decrypted by real input, its bytes checked from Unix.
 def journey_names(j):
     name = "Gr\u00f6\u00dfe \u00dcbung.txt"
@@ -1326,6 +1325,7 @@ def journey_names(j):
     k.exit()
 
 
+# Journey i's minute is waited out while the journeys between its two halves run.
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
