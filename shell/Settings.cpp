@@ -155,10 +155,10 @@ bool TSettingsReader::Bool(const char* name, bool& value) {
   return true;
 }
 
-bool TSettingsReader::Path(const char* name, std::string& value, bool& expanded) {
+bool TSettingsReader::Text(const char* name, std::string& value, DWORD& kind) {
   if (failed_) return false;
   std::string s;
-  DWORD kind = REG_SZ;
+  kind = REG_SZ;
   LONG rc = Lookup([&](const win::RegistryKey& k) { return k.ReadString(name, s, &kind); });
   if (rc == ERROR_FILE_NOT_FOUND) {
     s.clear();
@@ -166,20 +166,20 @@ bool TSettingsReader::Path(const char* name, std::string& value, bool& expanded)
   } else if (rc != ERROR_SUCCESS) {
     return Fail();
   }
-  expanded = kind == REG_EXPAND_SZ;
-  value = expanded ? win::ExpandVariables(s) : std::move(s);
+  value = std::move(s);
   return true;
 }
 
 bool TSettingsReader::String(const char* name, std::string& value) {
-  if (failed_) return false;
-  std::string s;
-  LONG rc = Lookup([&](const win::RegistryKey& k) { return k.ReadString(name, s); });
-  if (rc == ERROR_FILE_NOT_FOUND)
-    s.clear();
-  else if (rc != ERROR_SUCCESS)
-    return Fail();
-  value = std::move(s);
+  DWORD kind = REG_SZ;
+  return Text(name, value, kind);
+}
+
+bool TSettingsReader::Path(const char* name, std::string& value, bool& expanded) {
+  DWORD kind = REG_SZ;
+  if (!Text(name, value, kind)) return false;
+  expanded = kind == REG_EXPAND_SZ;
+  if (expanded) value = win::ExpandVariables(value);
   return true;
 }
 

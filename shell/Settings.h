@@ -106,6 +106,7 @@ class TSettingsReader {
 
  private:
   bool Fail();
+  bool Text(const char* name, std::string& value, DWORD& kind);
   // The value's code from the user's key, or from the machine's where the
   // user's key lacks it.
   template <typename ReadFn>
