@@ -89,14 +89,30 @@ FunctionEnd
   !insertmacro FirstNumber "ListView\${LIST}" "${LAST}" 50
 !macroend
 
-; The folder of the user's own application data, whichever mode installs:
-; the password database is the user's, and a standard user may not write
-; into the folders shared by all users.
+; The folder of the user's own application data: the password database is
+; the user's, and a standard user may not write into the folders shared by
+; all users. Only the current user's is known here.
 !macro UserDataDir OUT
   SetShellVarContext current
   StrCpy ${OUT} "$APPDATA\Keldara"
   ${If} $MultiUser.InstallMode == "AllUsers"
     SetShellVarContext all
+  ${EndIf}
+!macroend
+
+; Where the password database goes. For every user: a path that each user's
+; Keldara expands to that user's own folder, and makes when it is missing.
+!macro FirstDir
+  ClearErrors
+  ReadRegStr $0 SHCTX "${SETTINGS}\MasterPass" "Dir"
+  ${If} ${Errors}
+    ${If} $MultiUser.InstallMode == "AllUsers"
+      WriteRegExpandStr SHCTX "${SETTINGS}\MasterPass" "Dir" "%APPDATA%\Keldara\xwords.001"
+    ${Else}
+      !insertmacro UserDataDir $1
+      CreateDirectory "$1"
+      WriteRegStr SHCTX "${SETTINGS}\MasterPass" "Dir" "$1\xwords.001"
+    ${EndIf}
   ${EndIf}
 !macroend
 
@@ -132,10 +148,8 @@ Section "Keldara"
   !insertmacro FirstNumber "Options" "ShowCry" 0
   !insertmacro FirstNumber "Options" "ShowTIP" 1
   !insertmacro FirstNumber "Options" "Method" 3
-  !insertmacro UserDataDir $1
-  CreateDirectory "$1"
   !insertmacro FirstNumber "MasterPass" "Store" 0
-  !insertmacro FirstString "MasterPass" "Dir" "$1\xwords.001"
+  !insertmacro FirstDir
   !insertmacro FirstNumber "MasterPass" "Expires" 0
   !insertmacro FirstNumber "MasterPass" "ExpTime" 0
 
@@ -168,6 +182,8 @@ Section "Uninstall"
   DeleteRegKey SHCTX "${UNINST_KEY}"
   Delete "$SENDTO\Keldara.lnk"
   ; The folder goes only when empty: a password database in it is the user's.
+  ; Settings a user changed after an installation for all users are that
+  ; user's, under the user's own classes, and stay with the database.
   !insertmacro UserDataDir $1
   RMDir "$1"
   !insertmacro NotifyShell

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the win64 programs with their setup
-# program, installs them silently for all users into a Wine prefix of their
-# own (WINEPREFIX, by default ~/.wine-keldara; again whenever the setup
+# program, installs them silently for the current user into a Wine prefix of
+# their own (WINEPREFIX, by default ~/.wine-keldara; again whenever the setup
 # program changed) and starts the installed program in the directory this was
 # run from: ./scripts/run.sh [keldara|ornaby]
 set -eu
@@ -29,20 +29,26 @@ export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-keldara}"
 # server for the prefix runs already, must not end this script.
 kel_start_wine "$WINEPREFIX" || true
 
-# Wine shows the per-user file types of HKEY_CURRENT_USER\Software\Classes
-# nowhere under HKEY_CLASSES_ROOT, where Keldara reads its settings: so the
-# installation is for all users.
-installed="$WINEPREFIX/drive_c/Program Files/Keldara"
+# The setup program's default: for the current user, into the user's own
+# program folder (%LOCALAPPDATA%\Programs).
+users=("$WINEPREFIX"/drive_c/users/*)
+user=""
+for u in "${users[@]}"; do
+  case "${u##*/}" in Public|"*") ;; *) user=${u##*/} ;; esac
+done
+[ -n "$user" ] || { echo "no Wine user in $WINEPREFIX"; exit 1; }
+instdir="C:\\users\\$user\\AppData\\Local\\Programs\\Keldara"
+installed="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Keldara"
 stamp="$WINEPREFIX/keldara-setup.sha256"
 sum=$(sha256sum <"$setup")
 if [ ! -f "$installed/$program.exe" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$sum" ]; then
   echo "== installing into $WINEPREFIX"
-  timeout 300 "$root/scripts/wine-run" "$setup" /S /ALLUSERS
+  timeout 300 "$root/scripts/wine-run" "$setup" /S
   echo "$sum" >"$stamp"
 fi
 
 cd "$start_dir"
 rc=0
-"$root/scripts/wine-run" "C:\\Program Files\\Keldara\\$program.exe" || rc=$?
+"$root/scripts/wine-run" "$instdir\\$program.exe" || rc=$?
 kel_stop_display
 exit "$rc"

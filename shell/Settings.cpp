@@ -99,24 +99,51 @@ std::int32_t UsableMinutes(std::int32_t minutes) {
   return minutes < 0 ? 0 : (minutes > MaxExpireMinutes ? MaxExpireMinutes : minutes);
 }
 
+namespace {
+
+std::string KeyPath(const TSettingsPlace& place, const std::string& sub) {
+  return sub.empty() ? place.Base : place.Base + "\\" + sub;
+}
+
+}  // namespace
+
 bool TSettingsReader::Fail() {
   failed_ = true;
-  key_.Close();
+  user_.Close();
+  machine_.Close();
   return false;
 }
 
 bool TSettingsReader::Open(const std::string& sub) {
   if (failed_) return false;
-  const std::string path = sub.empty() ? where_.Base : where_.Base + "\\" + sub;
   // Reading needs no right to write: a user who may only read gets the settings.
-  if (key_.Open(where_.Root, path, KEY_READ) != ERROR_SUCCESS) return Fail();
+  auto open = [&sub](const TSettingsPlace& place, win::RegistryKey& key) {
+    if (place.Root == nullptr)
+      key.Close();
+    else
+      key.Open(place.Root, KeyPath(place, sub), KEY_READ);
+  };
+  open(where_.User, user_);
+  open(where_.Machine, machine_);
+  if (!user_.IsOpen() && !machine_.IsOpen()) return Fail();
   return true;
+}
+
+template <typename ReadFn>
+LONG TSettingsReader::Lookup(ReadFn read) {
+  LONG rc = ERROR_FILE_NOT_FOUND;
+  if (user_.IsOpen()) rc = read(user_);
+  // Only a value the user's key lacks comes from the machine's: one of
+  // the wrong kind there is a failure of its own.
+  if (rc == ERROR_FILE_NOT_FOUND && machine_.IsOpen()) rc = read(machine_);
+  return rc;
 }
 
 bool TSettingsReader::Number(const char* name, std::int32_t& value) {
   if (failed_) return false;
   std::uint32_t v = 0;
-  if (key_.ReadDword(name, v) != ERROR_SUCCESS) return Fail();
+  if (Lookup([&](const win::RegistryKey& k) { return k.ReadDword(name, v); }) != ERROR_SUCCESS)
+    return Fail();
   value = static_cast<std::int32_t>(v);
   return true;
 }
@@ -128,31 +155,46 @@ bool TSettingsReader::Bool(const char* name, bool& value) {
   return true;
 }
 
-bool TSettingsReader::String(const char* name, std::string& value) {
+bool TSettingsReader::Text(const char* name, std::string& value, DWORD& kind) {
   if (failed_) return false;
   std::string s;
-  LONG rc = key_.ReadString(name, s);
-  if (rc == ERROR_FILE_NOT_FOUND)
+  kind = REG_SZ;
+  LONG rc = Lookup([&](const win::RegistryKey& k) { return k.ReadString(name, s, &kind); });
+  if (rc == ERROR_FILE_NOT_FOUND) {
     s.clear();
-  else if (rc != ERROR_SUCCESS)
+    kind = REG_SZ;
+  } else if (rc != ERROR_SUCCESS) {
     return Fail();
+  }
   value = std::move(s);
+  return true;
+}
+
+bool TSettingsReader::String(const char* name, std::string& value) {
+  DWORD kind = REG_SZ;
+  return Text(name, value, kind);
+}
+
+bool TSettingsReader::Path(const char* name, std::string& value, bool& expanded) {
+  DWORD kind = REG_SZ;
+  if (!Text(name, value, kind)) return false;
+  expanded = kind == REG_EXPAND_SZ;
+  if (expanded) value = win::ExpandVariables(value);
   return true;
 }
 
 void TSettingsWriter::Open(const std::string& sub) {
   if (Failed()) return;
-  const std::string path = sub.empty() ? where_.Base : where_.Base + "\\" + sub;
-  if (key_.Open(where_.Root, path, KEY_SET_VALUE) != ERROR_SUCCESS) key_.Close();
+  error_ = key_.Create(where_.User.Root, KeyPath(where_.User, sub), KEY_SET_VALUE);
 }
 
 void TSettingsWriter::Number(const char* name, std::int32_t value) {
-  if (Skip()) return;
+  if (Failed()) return;
   error_ = key_.WriteDword(name, static_cast<std::uint32_t>(value));
 }
 
 void TSettingsWriter::String(const char* name, const std::string& value) {
-  if (Skip()) return;
+  if (Failed()) return;
   error_ = key_.WriteString(name, value);
 }
 
@@ -204,12 +246,26 @@ bool ReadOptions(TSettingsReader& reg, TQJ_Pwd& curPwd, TProgramOptions& options
   return true;
 }
 
+// The folder of a full database path, made when it is missing: one level
+// only, so a path whose upper folders are gone (or a variable that stayed
+// unexpanded) makes nothing.
+void MakeFolderOf(const std::string& path) {
+  const bool full = (path.size() > 2 && path[1] == ':' && path[2] == '\\') || path.rfind("\\\\", 0) == 0;
+  const std::size_t cut = path.find_last_of('\\');
+  if (!full || cut <= 2) return;
+  CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
+}
+
 bool ReadMaster(TSettingsReader& reg, TQJ_MasterPass& master) {
   std::int32_t minutes = 0;
+  bool expanded = false;
   if (!reg.Open("Settings\\MasterPass") || !reg.Bool("Store", master.Store) ||
-      !reg.String("Dir", master.Dir) || !reg.Bool("Expires", master.Expires) ||
-      !reg.Number("ExpTime", minutes))
+      !reg.Path("Dir", master.Dir, expanded))
     return false;
+  // The path was written once for every user, naming each user's own
+  // folder, which nobody has made for this user yet.
+  if (expanded) MakeFolderOf(master.Dir);
+  if (!reg.Bool("Expires", master.Expires) || !reg.Number("ExpTime", minutes)) return false;
   master.ExpTime = UsableMinutes(minutes);
   return true;
 }

@@ -58,10 +58,20 @@ struct TProgramOptions {
   bool ShowTIP = false;
 };
 
-// Where the settings live: the program's file-type key.
+// One registry key that holds a tree of settings keys.
+struct TSettingsPlace {
+  HKEY Root = nullptr;  // nullptr: no such place
+  std::string Base;
+};
+
+// Where the settings live: the program's file type among the user's own
+// classes, and among the machine's, which an installation for all users
+// fills. Each value is read from the user's key first and from the
+// machine's when the user's lacks it; writing goes to the user's alone,
+// so one user's change never reaches the others.
 struct TSettingsLocation {
-  HKEY Root = HKEY_CLASSES_ROOT;
-  std::string Base = "crypt file";
+  TSettingsPlace User{HKEY_CURRENT_USER, "Software\\Classes\\crypt file"};
+  TSettingsPlace Machine{HKEY_LOCAL_MACHINE, "Software\\Classes\\crypt file"};
 };
 
 extern const char* const NotInstalledText;  // "The program has not been installed correctly!"
@@ -77,8 +87,9 @@ std::int32_t UsableMethod(std::int32_t method);
 // Minutes of an expiry brought to 0..MaxExpireMinutes.
 std::int32_t UsableMinutes(std::int32_t minutes);
 
-// One reading pass. Keys are opened for reading only; the first failure
-// stops the pass and every later call does nothing.
+// One reading pass over the user's and the machine's keys. Keys are opened
+// for reading only; a key is there when either place has it. The first
+// failure stops the pass and every later call does nothing.
 class TSettingsReader {
  public:
   explicit TSettingsReader(const TSettingsLocation& where) : where_(where) {}
@@ -88,17 +99,26 @@ class TSettingsReader {
   bool Bool(const char* name, bool& value);
   // A missing string reads as empty and is no failure.
   bool String(const char* name, std::string& value);
+  // A string naming a file: an expandable one has its variables replaced,
+  // and expanded tells whether it was one.
+  bool Path(const char* name, std::string& value, bool& expanded);
   bool Failed() const { return failed_; }
 
  private:
   bool Fail();
+  bool Text(const char* name, std::string& value, DWORD& kind);
+  // The value's code from the user's key, or from the machine's where the
+  // user's key lacks it.
+  template <typename ReadFn>
+  LONG Lookup(ReadFn read);
   TSettingsLocation where_;
-  win::RegistryKey key_;
+  win::RegistryKey user_, machine_;
   bool failed_ = false;
 };
 
-// One writing pass. A key that cannot be opened is skipped with its values;
-// the first failed write stops the pass.
+// One writing pass into the user's keys, made where they are missing. The
+// first key that cannot be made or value that cannot be written stops the
+// pass.
 class TSettingsWriter {
  public:
   explicit TSettingsWriter(const TSettingsLocation& where) : where_(where) {}
@@ -110,7 +130,6 @@ class TSettingsWriter {
   LONG Error() const { return error_; }
 
  private:
-  bool Skip() const { return Failed() || !key_.IsOpen(); }
   TSettingsLocation where_;
   win::RegistryKey key_;
   LONG error_ = ERROR_SUCCESS;
@@ -127,11 +146,14 @@ std::string HelpFileFromProgramPath(const std::string& programPath);
 // The whole reading: interface, help file, options, master password
 // settings. On the first failed read the rest keeps its values and
 // report.NotInstalled is called; false then. helpFile is set only when the
-// reading gets that far. DefaultMethod always ends usable.
+// reading gets that far. DefaultMethod always ends usable. A database path
+// given with variables (an installation for all users) names a folder of
+// each user's own, which is made here when it is missing.
 bool ReadSettings(const TSettingsLocation& where, TInterfaceSettings& ui, TQJ_Pwd& curPwd,
                   TQJ_MasterPass& master, TProgramOptions& options, std::string& helpFile,
                   const TSettingsReport& report);
-// The whole writing; a failed write is passed to report.WriteFailed.
+// The whole writing; the first failed write ends it and is passed to
+// report.WriteFailed.
 bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
                    const TQJ_Pwd& curPwd, const TQJ_MasterPass& master,
                    const TProgramOptions& options, const TSettingsReport& report);

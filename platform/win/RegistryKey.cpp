@@ -12,6 +12,15 @@ LONG RegistryKey::Open(HKEY root, const std::string& path, REGSAM access) {
   return rc;
 }
 
+LONG RegistryKey::Create(HKEY root, const std::string& path, REGSAM access) {
+  Close();
+  HKEY k = nullptr;
+  LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &k,
+                            nullptr);
+  if (rc == ERROR_SUCCESS) key_ = k;
+  return rc;
+}
+
 void RegistryKey::Close() {
   if (key_ != nullptr) RegCloseKey(key_);
   key_ = nullptr;
@@ -28,7 +37,7 @@ LONG RegistryKey::ReadDword(const char* name, std::uint32_t& out) const {
   return ERROR_SUCCESS;
 }
 
-LONG RegistryKey::ReadString(const char* name, std::string& out) const {
+LONG RegistryKey::ReadString(const char* name, std::string& out, DWORD* kind) const {
   if (key_ == nullptr) return ERROR_INVALID_HANDLE;
   for (;;) {
     DWORD type = 0, size = 0;
@@ -45,6 +54,7 @@ LONG RegistryKey::ReadString(const char* name, std::string& out) const {
     std::size_t len = 0;
     while (len < got && buf[len] != '\0') ++len;
     out.assign(buf.data(), len);
+    if (kind != nullptr) *kind = type;
     return ERROR_SUCCESS;
   }
 }
@@ -59,6 +69,16 @@ LONG RegistryKey::WriteString(const char* name, const std::string& value) const 
   if (key_ == nullptr) return ERROR_INVALID_HANDLE;
   return RegSetValueExA(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>(value.size() + 1));
+}
+
+std::string ExpandVariables(const std::string& text) {
+  for (DWORD size = static_cast<DWORD>(text.size()) + 1;;) {
+    std::vector<char> buf(size, '\0');
+    const DWORD need = ExpandEnvironmentStringsA(text.c_str(), buf.data(), size);
+    if (need == 0) return text;
+    if (need <= size) return std::string(buf.data());
+    size = need;  // too small; need counts the closing NUL
+  }
 }
 
 std::string ErrorText(LONG code) {

@@ -1,12 +1,12 @@
 // Reads the settings the setup program left, through Keldara's own reader,
-// in the Wine prefix the setup ran in:
-//   settings_check first|roundtrip|changed classes|user INSTALL_DIR
+// in the Wine prefix the setup ran in, where Keldara reads them: the user's
+// classes first, the machine's behind them.
+//   settings_check first|roundtrip|changed INSTALL_DIR
 // first: the installed first values; roundtrip: those, then the changed
 // values written and read back; changed: the changed values (a second setup
-// run must keep them). classes reads where Keldara reads (HKEY_CLASSES_ROOT),
-// user the per-user file types (HKEY_CURRENT_USER\Software\Classes).
-// Each reading starts from the other set of values, so a value that was not
-// read shows. Exit code 0 when every value is as expected.
+// run must keep them). Each reading starts from the other set of values, so
+// a value that was not read shows. The folder of the password database must
+// exist after each reading. Exit code 0 when every value is as expected.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -186,23 +186,27 @@ void Check(const kel::TSettingsLocation& where, const Values& start, const Value
     Compare(got, want);
     ExpectText("help file", help, helpWant);
   }
+  // The folder of the database is there by the time a user could save it.
+  const std::size_t cut = got.dir.find_last_of('\\');
+  const DWORD attrs = cut == std::string::npos ? INVALID_FILE_ATTRIBUTES
+                                                : GetFileAttributesA(got.dir.substr(0, cut).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    ++failures;
+    std::fprintf(stderr, "the folder of %s is missing\n", got.dir.c_str());
+  }
   if (failures != before) std::fprintf(stderr, "-- in the reading of %s\n", stage);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[2], "classes") != 0 && std::strcmp(argv[2], "user") != 0)) {
-    std::fprintf(stderr, "usage: settings_check first|roundtrip|changed classes|user DIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: settings_check first|roundtrip|changed DIR\n");
     return 2;
   }
   const std::string mode = argv[1];
-  kel::TSettingsLocation where;
-  if (std::strcmp(argv[2], "user") == 0) {
-    where.Root = HKEY_CURRENT_USER;
-    where.Base = "Software\\Classes\\crypt file";
-  }
-  const std::string help = std::string(argv[3]) + "\\Keldara.hlp";
+  const kel::TSettingsLocation where;
+  const std::string help = std::string(argv[2]) + "\\Keldara.hlp";
   const Values first = First(), changed = Changed();
   if (mode == "first" || mode == "roundtrip") {
     Check(where, changed, first, help, "the installed values");

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The setup program in a Wine prefix of its own, made fresh for the run:
 installed for all users (/ALLUSERS) and for the current user, silently (/S),
-each time checked in the registry and on disk, read through Keldara's own
-settings reader, and uninstalled again.
+each time checked in the registry and on disk, read and changed through
+Keldara's own settings reader and writer, run from the command line, and
+uninstalled again.
 
   setup_test.py --wine-run W --setup KeldaraSetup.exe --check settings_check.exe
                 --keldara Keldara.exe --ornaby Ornaby.exe
@@ -30,8 +31,9 @@ def check(cond, what):
         raise Failure(what)
 
 
-def first_values(data_dir):
-    """(key below the class, value name, kind, first value) of a fresh installation."""
+def first_values(dir_value):
+    """(key below the class, value name, kind, first value) of a fresh installation;
+    dir_value is (kind, value) of the database path."""
     rows = [("Settings\\MainWin", "Width", "dword", 591), ("Settings\\MainWin", "Height", "dword", 479)]
     for lst, last in (("Source", "FileType"), ("Crypted", "EncryptedBy")):
         for name, width in zip(("Name", "Size", "Date", "Attributes", last), (100, 80, 50, 50, 50)):
@@ -43,7 +45,7 @@ def first_values(data_dir):
     for name, value in (("OnePassword", 0), ("Expire", 0), ("OnePerList", 0), ("ShowCry", 0),
                         ("ShowTIP", 1), ("Method", 3)):
         rows.append(("Settings\\Options", name, "dword", value))
-    for name, kind, value in (("Store", "dword", 0), ("Dir", "sz", data_dir + "\\xwords.001"),
+    for name, kind, value in (("Store", "dword", 0), ("Dir",) + dir_value,
                               ("Expires", "dword", 0), ("ExpTime", "dword", 0)):
         rows.append(("Settings\\MasterPass", name, kind, value))
     return rows
@@ -52,7 +54,14 @@ def first_values(data_dir):
 def parse_reg(text):
     """{key path, lower case: {value name, lower case ("" the default): (kind, value)}}"""
     keys, cur = {}, None
+    lines = []
     for line in text.splitlines():
+        # A long hex value goes on over lines that end in a backslash.
+        if lines and lines[-1].endswith("\\"):
+            lines[-1] = lines[-1][:-1] + line.strip()
+        else:
+            lines.append(line)
+    for line in lines:
         if line.startswith("[") and line.endswith("]"):
             cur = keys.setdefault(line[1:-1].lower(), {})
             continue
@@ -69,6 +78,9 @@ def parse_reg(text):
             cur[name.lower()] = ("sz", unescape(rest[1:-1]))
         elif rest.startswith("dword:"):
             cur[name.lower()] = ("dword", int(rest[6:], 16))
+        elif rest.startswith("hex(2):"):
+            data = bytes(int(b, 16) for b in rest[7:].split(",") if b)
+            cur[name.lower()] = ("expand", data.decode("utf-16-le").rstrip("\0"))
         else:
             cur[name.lower()] = ("other", rest)
     return keys
@@ -187,6 +199,10 @@ class Installation:
             self.instdir = "C:\\users\\%s\\AppData\\Local\\Programs\\Keldara" % user
         self.mode = "for all users" if all_users else "for the current user"
         self.data_dir = "C:\\users\\%s\\AppData\\Roaming\\Keldara" % user
+        # For all users a path each user's Keldara takes as that user's own.
+        self.dir_value = ("expand", "%APPDATA%\\Keldara\\xwords.001") if all_users else \
+            ("sz", self.data_dir + "\\xwords.001")
+        self.all_users = all_users
         self.sendto = prefix.c("users", user, "AppData", "Roaming", "Microsoft", "Windows", "SendTo",
                                "Keldara.lnk")
 
@@ -199,6 +215,11 @@ class Installation:
 
     def export(self):
         return self.prefix.export(self.keys(self.root) + self.keys(self.other))
+
+    def settings(self, root):
+        """The values under root's settings key: {key path: {name: (kind, value)}}."""
+        top = (root + "\\Software\\Classes\\" + CLASS + "\\Settings").lower()
+        return {k: v for k, v in self.export().items() if k == top or k.startswith(top + "\\")}
 
     def check_installed(self, built):
         reg = self.export()
@@ -217,7 +238,7 @@ class Installation:
         description = value(cls, "")
         check(description is not None and description[0] == "sz" and description[1],
               "%s: the file type has a name" % self.mode)
-        for key, name, kind, first in first_values(self.data_dir):
+        for key, name, kind, first in first_values(self.dir_value):
             got = value(cls + "\\" + key.lower(), name)
             check(got == (kind, first),
                   "%s: %s\\%s is %s, expected %s" % (self.mode, key, name, got, (kind, first)))
@@ -237,7 +258,9 @@ class Installation:
             with open(installed, "rb") as f, open(path, "rb") as g:
                 check(f.read() == g.read(), "%s: %s installed as built" % (self.mode, name))
         check(os.path.isfile(self.unix(self.instdir + "\\Uninstall.exe")), "%s: the uninstaller" % self.mode)
-        check(os.path.isdir(self.unix(self.data_dir)), "%s: the folder of the password database" % self.mode)
+        # For all users the folder is each user's Keldara's to make.
+        check(os.path.isdir(self.unix(self.data_dir)) != self.all_users,
+              "%s: the folder of the password database %s" % (self.mode, "left" if self.all_users else "made"))
         check(os.path.isfile(self.sendto), "%s: the Send To shortcut" % self.mode)
         with open(self.sendto, "rb") as f:
             link = f.read()
@@ -262,14 +285,17 @@ class Installation:
 def command_line(prefix, inst, reader):
     """Keldara started through the Send To shortcut with a file and a password,
     then from its own command line: each run encrypts or decrypts and ends with
-    no window left."""
+    no window left (a box saying it was not installed correctly would keep it
+    open)."""
     work = prefix.c("keldara work")
+    shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     plain = os.path.join(work, "two words.txt")
     text = b"handed over by Send To"
     with open(plain, "wb") as f:
         f.write(text)
-    settings = "HKEY_LOCAL_MACHINE\\Software\\Classes\\%s\\Settings" % CLASS
+    # The user's own settings, whichever way it was installed.
+    settings = "HKEY_CURRENT_USER\\Software\\Classes\\%s\\Settings" % CLASS
     # The password of the command line goes without a dialog; no database.
     prefix.run(["reg", "add", settings + "\\Options", "/v", "OnePassword", "/t", "REG_DWORD", "/d", "1", "/f"],
                "the one-password setting")
@@ -316,18 +342,36 @@ def main():
         machine = Installation(prefix, True)
         prefix.run([setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
         command = machine.check_installed(built)
-        print(prefix.run([checker, "roundtrip", "classes", machine.instdir], "the settings round trip").strip())
-        # Installing again replaces the programs but keeps the user's settings.
+        installed = machine.settings("HKEY_LOCAL_MACHINE")
+        # The user's Keldara reads the machine's keys and makes the user's
+        # database folder; what the user changes goes into the user's keys.
+        print(prefix.run([checker, "roundtrip", machine.instdir], "the settings round trip").strip())
+        mine = machine.settings("HKEY_CURRENT_USER")
+        options = ("hkey_current_user\\software\\classes\\%s\\settings\\options" % CLASS)
+        check(mine.get(options, {}).get("method") == ("dword", 4),
+              "all users: the changed method in the user's keys: %s" % mine.get(options))
+        check(machine.settings("HKEY_LOCAL_MACHINE") == installed, "all users: the machine's keys unchanged")
+        # Installing again replaces the programs; the machine's keys and the
+        # user's changes stay.
         prefix.run([setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS, a second time")
-        print(prefix.run([checker, "changed", "classes", machine.instdir], "the settings kept").strip())
+        check(machine.settings("HKEY_LOCAL_MACHINE") == installed, "all users: the machine's keys kept")
+        print(prefix.run([checker, "changed", machine.instdir], "the settings kept").strip())
         command_line(prefix, machine, os.path.abspath(a.reader))
+        check(machine.settings("HKEY_LOCAL_MACHINE") == installed, "all users: the program left the machine's keys")
         machine.uninstall(command)
         check(not os.path.exists(machine.unix(machine.data_dir)), "all users: the empty data folder removed")
+        # The user's own settings are the user's: the machine's uninstaller
+        # leaves them, as it must leave every other user's.
+        check(machine.settings("HKEY_CURRENT_USER") != {}, "all users: the user's own settings left")
+        prefix.run(["reg", "delete", "HKCU\\Software\\Classes\\" + CLASS, "/f"], "a user without settings")
 
         user = Installation(prefix, False)
         prefix.run([setup, "/S"], "setup /S")
         command = user.check_installed(built)
-        print(prefix.run([checker, "first", "user", user.instdir], "the per-user settings").strip())
+        print(prefix.run([checker, "roundtrip", user.instdir], "the per-user settings round trip").strip())
+        prefix.run([setup, "/S"], "setup /S, a second time")
+        print(prefix.run([checker, "changed", user.instdir], "the per-user settings kept").strip())
+        command_line(prefix, user, os.path.abspath(a.reader))
         # A password database the user made stays, and with it its folder.
         database = user.unix(user.data_dir + "\\xwords.001")
         with open(database, "wb") as f:

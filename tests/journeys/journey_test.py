@@ -22,10 +22,10 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "installer"))
-from setup_test import Failure, Prefix, check  # noqa: E402
+from setup_test import UNINSTALL, Failure, Installation, Prefix, check  # noqa: E402
 
 MAIN_CAPTION = "Keldara 95 ( IDEA )"
-INSTDIR = r"C:\Program Files\Keldara"
+INSTDIR = ""  # where the setup program installed Keldara
 PASSWORD = "Secret12"     # DES takes 6 to 8 characters
 METHOD_TEXT = "Since your default encryption method has changed, you will be prompted to assign a new password."
 BUSY_TEXT = "Please wait until the process is finished."
@@ -80,6 +80,7 @@ COMMANDS = {
     "drive box > keys": "drive",
     "drive picker > Ok": "drive",
     "splitter": "splitter",
+    "main window > close box": "settings",
 }
 
 # Tool button command ids, in the tool bar's order.
@@ -1325,13 +1326,79 @@ def journey_names(j):
     k.exit()
 
 
+SETTINGS_OPTIONS = "Software\\Classes\\crypt file\\Settings\\Options"
+METHOD_NUMBERS = {"IDEA": 1, "DES": 3, "3xDES": 4}
+
+
+def close_box(k):
+    """Clicks the main window's close box, at the right end of its caption."""
+    w = k.spy.ask("win %d" % k.main["hwnd"])
+    frame = w["client"][0] - w["rect"][0]
+    k.x.click(k.main, w["client"][2] - 9, w["rect"][1] + frame + 9)
+    use("main window > close box")
+    try:
+        k.proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure("Keldara did not end after a click on its close box")
+
+
+def stored_method(j, root):
+    """The "Method" value under root's settings (None when there is none)."""
+    key = "%s\\%s" % (root, SETTINGS_OPTIONS)
+    return j.prefix.export([key]).get(key.lower(), {}).get("method")
+
+
+def method_kept(j, folder, close):
+    """A method button clicked, the program closed and started again: the
+    button is still down. The method chosen."""
+    k = j.start(folder)
+    caption = "3xDES" if k.method_down() == ["IDEA"] else "IDEA"
+    k.x.click(k.main, *center(k.methods[caption]["rect"]))
+    use({"IDEA": "IDEA_Button", "3xDES": "TDES_Button"}[caption])
+    poll("%s down" % caption, lambda: k.method_down() == [caption], 5)
+    close(k)
+    k = j.start(folder)
+    check(k.method_down() == [caption], "the method over the restart: %s, expected %s" % (k.method_down(), caption))
+    k.exit()
+    return caption
+
+
+# settings: a method chosen by its button is kept over a restart in the
+# user's own keys, installed for the current user and then for all users,
+# where the machine's keys stay as they were installed.
+def journey_settings(j):
+    global INSTDIR
+    folder = j.folder("settings", {"kept.txt": b"kept"})
+    caption = method_kept(j, folder, close_box)
+    check(stored_method(j, "HKEY_CURRENT_USER") == ("dword", METHOD_NUMBERS[caption]),
+          "the method in the user's keys: %s" % (stored_method(j, "HKEY_CURRENT_USER"),))
+    check(stored_method(j, "HKEY_LOCAL_MACHINE") is None, "no machine's keys for the current user")
+
+    user = Installation(j.prefix, False)
+    uninstall = user.export().get(("HKEY_CURRENT_USER\\" + UNINSTALL).lower(), {}).get("uninstallstring")
+    check(uninstall, "the current user's uninstall command")
+    # The help file the help journeys put there is not the uninstaller's.
+    hlp = j.unix(INSTDIR + "\\Keldara.hlp")
+    if os.path.exists(hlp):
+        os.remove(hlp)
+    user.uninstall(uninstall[1])
+    j.prefix.run([j.setup, "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
+    INSTDIR = Installation(j.prefix, True).instdir
+    machine = Installation(j.prefix, True).settings("HKEY_LOCAL_MACHINE")
+    caption = method_kept(j, folder, Keldara.exit)
+    check(stored_method(j, "HKEY_CURRENT_USER") == ("dword", METHOD_NUMBERS[caption]),
+          "all users: the method in the user's keys: %s" % (stored_method(j, "HKEY_CURRENT_USER"),))
+    check(Installation(j.prefix, True).settings("HKEY_LOCAL_MACHINE") == machine,
+          "all users: the machine's keys as installed")
+
+
 # Journey i's minute is waited out while the journeys between its two halves run.
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
-            ("names", journey_names), ("i", journey_i_end)]
+            ("names", journey_names), ("i", journey_i_end), ("settings", journey_settings)]
 
 
 def make_drives(top):
@@ -1373,7 +1440,10 @@ def main():
         for exe in ("Keldara.exe", "notepad.exe", "winspy.exe"):
             prefix.run(["reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\%s\\X11 Driver" % exe, "/v", "Managed",
                         "/t", "REG_SZ", "/d", "N", "/f"], "the window setting of " + exe)
-        prefix.run(["Z:" + os.path.abspath(a.setup).replace("/", "\\"), "/S", "/ALLUSERS"], "setup /S /ALLUSERS")
+        setup = "Z:" + os.path.abspath(a.setup).replace("/", "\\")
+        prefix.run([setup, "/S"], "setup /S")
+        global INSTDIR
+        INSTDIR = Installation(prefix, False).instdir
         # Files of type .txt open in Wine's notepad (its text file class has
         # an open and a print verb); a new prefix may lack the type itself.
         rc, _ = prefix.tool([a.wine_run, "reg", "query", "HKCR\\.txt", "/ve"], 60)
@@ -1383,6 +1453,7 @@ def main():
         log("installed after %.0f s" % (time.time() - started))
         j = Journeys(a, prefix.env)
         j.prefix = prefix
+        j.setup = setup
         j.drive_c = prefix.c()
         j.tmp = tempfile.mkdtemp(dir=prefix.dir)
         for name, run in JOURNEYS:

@@ -1,6 +1,6 @@
 // Keldara's nine forms created in this process under Wine, with message
-// boxes answered by a recorder and the settings read from a key that does
-// not exist.
+// boxes answered by a recorder and the settings read from a key of the
+// test's own that does not exist when the test starts.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "shell/Dialogs.h"
 #include "shell/Keldara.h"
 #include "shell/Unit1.h"
+#include "keldara/SettingsKeys.h"
 #include "support/WineWindows.h"
 
 namespace kel::keldara {
@@ -39,7 +40,9 @@ class KeldaraMainWindow : public ::testing::Test {
       return answer;
     };
     // A key that does not exist: the settings read fails at its first value.
-    SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, "Software\\KeldaraTest\\absent"};
+    // The writing at exit makes it; each test starts without it.
+    DeleteKeyTree(HKEY_CURRENT_USER, absent);
+    SettingsLocation = TestLocation(absent);
     CreateKeldaraForms(app);
     MainWin.ShowNormal();
     Pump();
@@ -52,7 +55,9 @@ class KeldaraMainWindow : public ::testing::Test {
     }
     ShowBox = DefaultShowBox;
     SettingsLocation = TSettingsLocation{};
+    DeleteKeyTree(HKEY_CURRENT_USER, absent);
   }
+  const std::string absent = "Software\\KeldaraTest\\absent-" + std::to_string(GetCurrentProcessId());
   void Pump() { app.ProcessMessages(); }
   // Ends the program's run (the settings are written at where it started)
   // and starts it again reading the settings from where.

@@ -7,7 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "shell/Settings.h"
+
 namespace kel::keldara {
+
+// The settings kept in the test's own key HKCU\\base, with no machine's
+// keys behind it.
+inline TSettingsLocation TestLocation(const std::string& base) {
+  TSettingsLocation where;
+  where.User = {HKEY_CURRENT_USER, base};
+  where.Machine = {};
+  return where;
+}
 
 // Removes a key with everything under it.
 inline void DeleteKeyTree(HKEY root, const std::string& path) {

@@ -314,7 +314,7 @@ TEST_F(KeldaraMainWindow, SessionEndAsksAsTheCloseQueryDoesAndWritesTheSettingsO
   const std::string options = base + "\\Settings\\Options";
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   ASSERT_TRUE(MakeInstalledKeys(base));
-  SettingsLocation = TSettingsLocation{HKEY_CURRENT_USER, base};
+  SettingsLocation = TestLocation(base);
   struct Case {
     const char* what;
     bool busy;
@@ -641,7 +641,7 @@ TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   // at once, its writing fills them.
   ASSERT_TRUE(MakeInstalledKeys(base));
 
-  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
+  Restart(TestLocation(base));
   TMainWin& w = MainWin;
   ASSERT_EQ(boxes.size(), 1u);
   // The user sizes the window, drags two column borders, moves the method
@@ -655,7 +655,7 @@ TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   DefaultMethod = emTripleDES;
   Pump();
 
-  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
+  Restart(TestLocation(base));
   EXPECT_TRUE(boxes.empty());
   RECT r = w.GetWindowRect();
   EXPECT_EQ(r.right - r.left, 700);
@@ -795,7 +795,7 @@ void CALLBACK AnswerMasterPrompt(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(KeldaraMainWindow, StoredPasswordsAskForTheMasterPasswordOnceAtStart) {
   const std::string base = "Software\\KeldaraTest\\master-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
-  const TSettingsLocation where{HKEY_CURRENT_USER, base};
+  const TSettingsLocation where = TestLocation(base);
   ASSERT_TRUE(MakeInstalledKeys(base));
   TInterfaceSettings ui;
   ui.Width = 600;

@@ -86,7 +86,7 @@ TEST_F(PreferencesDialog, EachFieldSetsItsVariableAndReachesTheRegistryAtExit) {
   const std::string base = "Software\\KeldaraTest\\prefs-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   ASSERT_TRUE(MakeInstalledKeys(base));
-  const TSettingsLocation where{HKEY_CURRENT_USER, base};
+  const TSettingsLocation where = TestLocation(base);
   g_tipsAtStart = 0;
   const UINT_PTR answerer = SetTimer(nullptr, 0, 30, &AnswerStartUp);
   ASSERT_NE(answerer, 0u);

@@ -298,7 +298,7 @@ TEST_F(TextsFit, TheSetupProgramsFirstSizeGrowsAsTheDesignDoes) {
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   ASSERT_TRUE(MakeInstalledKeys(base));
   // The first run writes every value at its exit.
-  Restart(TSettingsLocation{HKEY_CURRENT_USER, base});
+  Restart(TestLocation(base));
   TMainWin& w = MainWin;
   const RECT grown = w.GetWindowRect();
   struct Case {

@@ -1,13 +1,15 @@
-// The registry settings against keys of the test's own under
-// HKEY_CLASSES_ROOT of the private Wine prefix.
+// The registry settings against keys of the test's own in the private Wine
+// prefix: a user's classes key and a machine's classes key behind it.
 #include <windows.h>
 #include <aclapi.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/TempDir.h"
 #include "shell/Settings.h"
 
 namespace kel {
@@ -107,64 +109,120 @@ void ExpectUi(const TInterfaceSettings& want, const TInterfaceSettings& got) {
   }
 }
 
+// Every value below a key: "sub\\name" -> kind and bytes.
+using Snapshot = std::map<std::string, std::pair<DWORD, std::string>>;
+
+void TakeSnapshot(HKEY root, const std::string& path, const std::string& rel, Snapshot& out) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  std::vector<std::string> subs;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD len = sizeof name;
+    if (RegEnumKeyExA(k, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    subs.emplace_back(name, len);
+  }
+  out[rel + "\\"] = {REG_NONE, ""};  // the key itself
+  for (DWORD i = 0;; ++i) {
+    DWORD len = sizeof name, type = 0;
+    BYTE data[1024];
+    DWORD size = sizeof data;
+    if (RegEnumValueA(k, i, name, &len, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+    out[rel + "\\" + std::string(name, len)] = {type, std::string(reinterpret_cast<char*>(data), size)};
+  }
+  RegCloseKey(k);
+  for (const std::string& sub : subs) TakeSnapshot(root, path + "\\" + sub, rel + "\\" + sub, out);
+}
+
+Snapshot TakeSnapshot(const TSettingsPlace& place) {
+  Snapshot s;
+  TakeSnapshot(place.Root, place.Base, "", s);
+  return s;
+}
+
+// The settings of one place alone, as a location to read or write.
+TSettingsLocation Alone(const TSettingsPlace& place) {
+  TSettingsLocation where;
+  where.User = place;
+  where.Machine = {};
+  return where;
+}
+
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int serial = 0;
-    where_.Root = HKEY_CLASSES_ROOT;
-    where_.Base = "kel settings test " + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(++serial);
-    DeleteTree(where_.Root, where_.Base);
+    scratch_ = "Software\\KeldaraTest\\settings-" + std::to_string(GetCurrentProcessId()) + "-" +
+               std::to_string(++serial);
+    where_.User = {HKEY_CURRENT_USER, scratch_ + "\\user classes\\crypt file"};
+    where_.Machine = {HKEY_LOCAL_MACHINE, scratch_ + "\\machine classes\\crypt file"};
+    Clear();
     report_.NotInstalled = [this] { ++boxes_; };
     report_.WriteFailed = [this](const std::string& m) { writeErrors_.push_back(m); };
   }
-  void TearDown() override { DeleteTree(where_.Root, where_.Base); }
+  void TearDown() override { Clear(); }
+  void Clear() {
+    DeleteTree(HKEY_CURRENT_USER, scratch_);
+    DeleteTree(HKEY_LOCAL_MACHINE, scratch_);
+  }
 
-  // The keys the installer makes, filled with Stored's values.
-  void Install() {
+  // The keys an installation makes in place, filled with Stored's values.
+  void Install(const TSettingsPlace& place) {
     for (const char* k : kKeys) {
       HKEY h = nullptr;
-      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(where_.Root, (where_.Base + "\\" + k).c_str(), 0,
+      ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(place.Root, (place.Base + "\\" + k).c_str(), 0,
                                                nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
       RegCloseKey(h);
     }
-    SetString("DefaultIcon", "", "C:\\Program Files\\Keldara\\Keldara.exe,0");
-    ASSERT_TRUE(
-        WriteSettings(where_, stored_.ui, stored_.pwd, stored_.master, stored_.options, report_));
+    SetString(place, "DefaultIcon", "", "C:\\Program Files\\Keldara\\Keldara.exe,0");
+    ASSERT_TRUE(WriteSettings(Alone(place), stored_.ui, stored_.pwd, stored_.master,
+                              stored_.options, report_));
     ASSERT_TRUE(writeErrors_.empty());
   }
+  void Install() { Install(where_.User); }
 
-  HKEY Open(const std::string& sub, REGSAM access = KEY_ALL_ACCESS) {
+  HKEY Open(const TSettingsPlace& place, const std::string& sub, REGSAM access = KEY_ALL_ACCESS) {
     HKEY h = nullptr;
     EXPECT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExA(where_.Root, (where_.Base + "\\" + sub).c_str(), 0, access, &h))
+              RegOpenKeyExA(place.Root, (place.Base + "\\" + sub).c_str(), 0, access, &h))
         << sub;
     return h;
   }
-  void SetString(const std::string& sub, const char* name, const std::string& v,
-                 DWORD type = REG_SZ) {
-    HKEY h = Open(sub);
+  void SetString(const TSettingsPlace& place, const std::string& sub, const char* name,
+                 const std::string& v, DWORD type = REG_SZ) {
+    HKEY h = Open(place, sub);
     EXPECT_EQ(ERROR_SUCCESS,
               RegSetValueExA(h, name, 0, type, reinterpret_cast<const BYTE*>(v.c_str()),
                              static_cast<DWORD>(v.size() + 1)));
     RegCloseKey(h);
   }
-  void SetDword(const std::string& sub, const char* name, DWORD v) {
-    HKEY h = Open(sub);
+  void SetDword(const TSettingsPlace& place, const std::string& sub, const char* name, DWORD v) {
+    HKEY h = Open(place, sub);
     EXPECT_EQ(ERROR_SUCCESS,
               RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v));
     RegCloseKey(h);
   }
-  void DeleteValue(const std::string& sub, const char* name) {
-    HKEY h = Open(sub);
+  void DeleteValue(const TSettingsPlace& place, const std::string& sub, const char* name) {
+    HKEY h = Open(place, sub);
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(h, name));
     RegCloseKey(h);
+  }
+  void SetString(const std::string& sub, const char* name, const std::string& v,
+                 DWORD type = REG_SZ) {
+    SetString(where_.User, sub, name, v, type);
+  }
+  void SetDword(const std::string& sub, const char* name, DWORD v) {
+    SetDword(where_.User, sub, name, v);
+  }
+  void DeleteValue(const std::string& sub, const char* name) {
+    DeleteValue(where_.User, sub, name);
   }
   bool Read() {
     return ReadSettings(where_, start_.ui, start_.pwd, start_.master, start_.options, start_.help,
                         report_);
   }
 
+  std::string scratch_;
   TSettingsLocation where_;
   TSettingsReport report_;
   int boxes_ = 0;
@@ -173,24 +231,36 @@ class SettingsTest : public ::testing::Test {
   Start start_;
 };
 
-TEST_F(SettingsTest, ValuesWrittenComeBack) {
-  Install();
-  ASSERT_TRUE(Read());
-  EXPECT_EQ(0, boxes_);
-  ExpectUi(stored_.ui, start_.ui);
-  EXPECT_EQ("C:\\Program Files\\Keldara\\Keldara.hlp", start_.help);
-  EXPECT_TRUE(start_.pwd.OnePassword);
-  EXPECT_EQ(45, start_.pwd.ExpTime);
-  EXPECT_EQ(emTripleDES, start_.options.DefaultMethod);
-  EXPECT_TRUE(start_.options.OnePerListDefault);
-  EXPECT_TRUE(start_.options.ShowCry);
-  EXPECT_TRUE(start_.options.ShowTIP);
-  EXPECT_TRUE(start_.master.Store);
-  EXPECT_EQ("C:\\Keys\\pwd.tab", start_.master.Dir);
-  EXPECT_TRUE(start_.master.Expires);
-  EXPECT_EQ(120, start_.master.ExpTime);
+void ExpectStored(const Stored& want, const Start& got) {
+  ExpectUi(want.ui, got.ui);
+  EXPECT_EQ("C:\\Program Files\\Keldara\\Keldara.hlp", got.help);
+  EXPECT_EQ(want.pwd.OnePassword, got.pwd.OnePassword);
+  EXPECT_EQ(want.pwd.ExpTime, got.pwd.ExpTime);
+  EXPECT_EQ(want.options.DefaultMethod, got.options.DefaultMethod);
+  EXPECT_EQ(want.options.OnePerListDefault, got.options.OnePerListDefault);
+  EXPECT_EQ(want.options.ShowCry, got.options.ShowCry);
+  EXPECT_EQ(want.options.ShowTIP, got.options.ShowTIP);
+  EXPECT_EQ(want.master.Store, got.master.Store);
+  EXPECT_EQ(want.master.Dir, got.master.Dir);
+  EXPECT_EQ(want.master.Expires, got.master.Expires);
+  EXPECT_EQ(want.master.ExpTime, got.master.ExpTime);
+}
 
-  // Off again, with an expandable string and a boolean decided by its low byte.
+// Installed for the user alone or for the machine alone, every value comes
+// back as it was stored.
+TEST_F(SettingsTest, ValuesWrittenComeBack) {
+  for (bool machine : {false, true}) {
+    SCOPED_TRACE(machine ? "installed for the machine" : "installed for the user");
+    Clear();
+    Install(machine ? where_.Machine : where_.User);
+    start_ = Start();
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(0, boxes_);
+    ExpectStored(stored_, start_);
+  }
+
+  // Off again in the user's keys, over the machine's, with a boolean
+  // decided by its low byte; an empty path is the user's too.
   TQJ_Pwd pwd;
   TQJ_MasterPass master;
   TProgramOptions off;
@@ -198,7 +268,6 @@ TEST_F(SettingsTest, ValuesWrittenComeBack) {
   ASSERT_TRUE(WriteSettings(where_, stored_.ui, pwd, master, off, report_));
   SetDword("Settings\\Options", "ShowTIP", 0x100);
   SetDword("Settings\\Options", "ShowCry", 0x201);
-  SetString("Settings\\MasterPass", "Dir", "%TEMP%\\pwd.tab", REG_EXPAND_SZ);
   Start again;
   again.pwd.OnePassword = true;
   ASSERT_TRUE(
@@ -209,7 +278,7 @@ TEST_F(SettingsTest, ValuesWrittenComeBack) {
   EXPECT_FALSE(again.options.ShowTIP);
   EXPECT_TRUE(again.options.ShowCry);
   EXPECT_FALSE(again.master.Store);
-  EXPECT_EQ("%TEMP%\\pwd.tab", again.master.Dir);
+  EXPECT_EQ("", again.master.Dir);
   EXPECT_EQ(0, boxes_);
 }
 
@@ -227,7 +296,8 @@ TEST_F(SettingsTest, HelpFileSitsBesideTheProgram) {
 }
 
 // A failed read shows the box once, stops there and keeps the start values
-// of everything after it.
+// of everything after it, whichever place holds the keys: a key is missing
+// only when neither place has it.
 TEST_F(SettingsTest, FailedReadStopsWithOneBox) {
   enum Reached { kNothing, kUi, kHelp, kOptions };
   struct Case {
@@ -244,31 +314,84 @@ TEST_F(SettingsTest, FailedReadStopsWithOneBox) {
       {"Settings\\MasterPass", "Store", true, kOptions},
       {"DefaultIcon", nullptr, false, kUi},
   };
+  for (bool machine : {false, true}) {
+    const TSettingsPlace& holder = machine ? where_.Machine : where_.User;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(machine ? "machine " : "user ") + c.key + " " +
+                   (c.value ? c.value : "(key)"));
+      Clear();
+      Install(holder);
+      if (c.value == nullptr)
+        DeleteTree(holder.Root, holder.Base + "\\" + c.key);
+      else if (c.asString)
+        SetString(holder, c.key, c.value, "12");
+      else
+        DeleteValue(holder, c.key, c.value);
+      boxes_ = 0;
+      start_ = Start();
+      EXPECT_FALSE(Read());
+      EXPECT_EQ(1, boxes_);
+      const Start fresh;
+      ExpectUi(c.reached >= kUi ? stored_.ui : fresh.ui, start_.ui);
+      EXPECT_EQ(c.reached >= kHelp ? "C:\\Program Files\\Keldara\\Keldara.hlp" : "unset",
+                start_.help);
+      const bool opts = c.reached >= kOptions;
+      EXPECT_EQ(opts, start_.options.ShowTIP);
+      EXPECT_EQ(opts ? emTripleDES : emIDEA, start_.options.DefaultMethod);
+      EXPECT_EQ(opts ? 45 : 7, start_.pwd.ExpTime);
+      EXPECT_FALSE(start_.master.Store);
+      EXPECT_EQ("start", start_.master.Dir);
+      EXPECT_EQ(9, start_.master.ExpTime);
+    }
+  }
+}
+
+// After an installation for the machine the user's keys hold only what the
+// user changed: each value missing there, or a key missing there, comes
+// from the machine's. A value of the wrong kind in the user's key is a
+// failure of its own, not hidden by the machine's.
+TEST_F(SettingsTest, ReadingFallsBackValueByValue) {
+  Install(where_.Machine);
+  for (const char* k : {"Settings\\MainWin", "Settings\\ListView\\Source", "Settings\\Options",
+                        "Settings\\MasterPass"}) {
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(where_.User.Root, (where_.User.Base + "\\" + k).c_str(),
+                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
+    RegCloseKey(h);
+  }
+  SetDword("Settings\\MainWin", "Width", 800);
+  SetDword("Settings\\Options", "Method", emIDEA);
+  SetDword("Settings\\Options", "ShowTIP", 0);
+  SetString("Settings\\MasterPass", "Dir", "D:\\mine.tab");
+  ASSERT_TRUE(Read());
+  EXPECT_EQ(0, boxes_);
+  Stored want;
+  want.ui.Width = 800;
+  want.options.DefaultMethod = emIDEA;
+  want.options.ShowTIP = false;
+  want.master.Dir = "D:\\mine.tab";
+  ExpectStored(want, start_);
+
+  struct Case {
+    const char* key;
+    const char* value;
+    bool number;  // stored as a number where a string belongs, else the other way
+  } cases[] = {
+      {"Settings\\MainWin", "Height", false},
+      {"Settings\\Options", "Expire", false},
+      {"Settings\\MasterPass", "Dir", true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " " + (c.value ? c.value : "(key)"));
-    TearDown();
-    Install();
-    if (c.value == nullptr)
-      DeleteTree(where_.Root, where_.Base + "\\" + c.key);
-    else if (c.asString)
-      SetString(c.key, c.value, "12");
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
+    if (c.number)
+      SetDword(c.key, c.value, 1);
     else
-      DeleteValue(c.key, c.value);
+      SetString(c.key, c.value, "12");
     boxes_ = 0;
     start_ = Start();
     EXPECT_FALSE(Read());
     EXPECT_EQ(1, boxes_);
-    const Start fresh;
-    ExpectUi(c.reached >= kUi ? stored_.ui : fresh.ui, start_.ui);
-    EXPECT_EQ(c.reached >= kHelp ? "C:\\Program Files\\Keldara\\Keldara.hlp" : "unset",
-              start_.help);
-    const bool opts = c.reached >= kOptions;
-    EXPECT_EQ(opts, start_.options.ShowTIP);
-    EXPECT_EQ(opts ? emTripleDES : emIDEA, start_.options.DefaultMethod);
-    EXPECT_EQ(opts ? 45 : 7, start_.pwd.ExpTime);
-    EXPECT_FALSE(start_.master.Store);
-    EXPECT_EQ("start", start_.master.Dir);
-    EXPECT_EQ(9, start_.master.ExpTime);
+    DeleteValue(c.key, c.value);
   }
 }
 
@@ -375,9 +498,7 @@ TEST_F(SettingsTest, BandsGetEveryControlOnce) {
 }
 
 // Grants everyone only reading (and deleting, for the clean-up) on the keys.
-void MakeReadOnly(HKEY root, const std::string& base) {
-  std::vector<std::string> paths{base};
-  for (const char* k : kKeys) paths.push_back(base + "\\" + k);
+void MakeReadOnly(HKEY root, const std::vector<std::string>& paths) {
   for (const std::string& p : paths) {
     HKEY h = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(root, p.c_str(), 0, READ_CONTROL | WRITE_DAC, &h)) << p;
@@ -402,55 +523,173 @@ void MakeReadOnly(HKEY root, const std::string& base) {
     FreeSid(everyone);
     RegCloseKey(h);
   }
-}
-
-// A user who may read the settings but not write them gets them, with no box;
-// the writing at exit then leaves them alone without an error.
-TEST_F(SettingsTest, ReadOnlyKeysAreRead) {
-  Install();
-  MakeReadOnly(where_.Root, where_.Base);
   HKEY h = nullptr;
-  const LONG rw = RegOpenKeyExA(where_.Root, (where_.Base + "\\Settings\\Options").c_str(), 0,
-                                KEY_READ | KEY_WRITE, &h);
+  const LONG rw = RegOpenKeyExA(root, paths.back().c_str(), 0, KEY_READ | KEY_WRITE, &h);
   if (h != nullptr) RegCloseKey(h);
   ASSERT_EQ(ERROR_ACCESS_DENIED, rw) << "the keys did not become read-only";
-
-  ASSERT_TRUE(Read());
-  EXPECT_EQ(0, boxes_);
-  ExpectUi(stored_.ui, start_.ui);
-  EXPECT_EQ(emTripleDES, start_.options.DefaultMethod);
-  EXPECT_EQ("C:\\Keys\\pwd.tab", start_.master.Dir);
-
-  EXPECT_TRUE(
-      WriteSettings(where_, Start().ui, Start().pwd, Start().master, Start().options, report_));
-  EXPECT_TRUE(writeErrors_.empty());
-  Start again;
-  ASSERT_TRUE(
-      ReadSettings(where_, again.ui, again.pwd, again.master, again.options, again.help, report_));
-  ExpectUi(stored_.ui, again.ui);
 }
 
-// A key that cannot be opened for writing is skipped with its values; the
-// keys after it are still written, and no key is made.
-TEST_F(SettingsTest, WritingSkipsMissingKeys) {
-  Install();
-  DeleteTree(where_.Root, where_.Base + "\\Settings\\ListView\\Crypted");
-  Stored other;
-  other.ui.Width = 800;
-  other.master.Dir = "E:\\other.tab";
+// Values written at exit that differ from Stored's in every key.
+struct Other : Stored {
+  Other() {
+    ui.Width = 800;
+    ui.SourceColumns[2] = 61;
+    ui.CryptedColumns[0] = 99;
+    ui.Bands[3].Width = 111;
+    options.DefaultMethod = emIDEA;
+    master.Dir = "E:\\other.tab";
+    master.ExpTime = 5;
+  }
+};
+
+// Writing goes into the user's keys, made where they are missing; the
+// machine's keys, which every user reads, stay as they were.
+TEST_F(SettingsTest, WritingFillsTheUsersKeysOnly) {
+  Install(where_.Machine);
+  const Snapshot machine = TakeSnapshot(where_.Machine);
+  const Other other;
   EXPECT_TRUE(WriteSettings(where_, other.ui, other.pwd, other.master, other.options, report_));
   EXPECT_TRUE(writeErrors_.empty());
-  HKEY h = nullptr;
-  EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-            RegOpenKeyExA(where_.Root, (where_.Base + "\\Settings\\ListView\\Crypted").c_str(), 0,
-                          KEY_READ, &h));
-  TSettingsReader reg(where_);
-  std::string dir;
-  std::int32_t width = 0;
-  ASSERT_TRUE(reg.Open("Settings\\MainWin") && reg.Number("Width", width));
-  ASSERT_TRUE(reg.Open("Settings\\MasterPass") && reg.String("Dir", dir));
+  EXPECT_EQ(machine, TakeSnapshot(where_.Machine));
+  ASSERT_TRUE(Read());
+  ExpectStored(other, start_);
+
+  // The user's keys hold them on their own; the program's path stays the
+  // installation's.
+  TSettingsReader user(Alone(where_.User));
+  std::int32_t width = 0, band = 0, minutes = 0;
+  EXPECT_TRUE(user.Open("Settings\\MainWin") && user.Number("Width", width));
+  EXPECT_TRUE(user.Open("Settings\\CoolBands\\4") && user.Number("Width", band));
+  EXPECT_TRUE(user.Open("Settings\\MasterPass") && user.Number("ExpTime", minutes));
   EXPECT_EQ(800, width);
-  EXPECT_EQ("E:\\other.tab", dir);
+  EXPECT_EQ(111, band);
+  EXPECT_EQ(5, minutes);
+  EXPECT_EQ(0u, TakeSnapshot(where_.User).count("\\DefaultIcon\\"));
+}
+
+// A user who may read the settings but not write them gets them, with no
+// box. A write that fails, or a key that cannot be made, ends the writing
+// there and is reported once with the registry's message: what came before
+// it is written, nothing after it.
+TEST_F(SettingsTest, FailedWriteIsReportedOnce) {
+  enum Damage { kAllReadOnly, kCryptedReadOnly, kOptionsCannotBeMade };
+  struct Case {
+    const char* what;
+    Damage damage;
+    LONG error;
+    bool mainWin;  // the values of the keys before the failure are written
+    bool source;
+    bool bands;
+  } cases[] = {
+      {"every key read-only", kAllReadOnly, ERROR_ACCESS_DENIED, false, false, false},
+      {"the encrypted list's key read-only", kCryptedReadOnly, ERROR_ACCESS_DENIED, true, true,
+       false},
+      // A lasting key cannot go below one that ends with the session.
+      {"the options' key cannot be made", kOptionsCannotBeMade, ERROR_CHILD_MUST_BE_VOLATILE, true,
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    writeErrors_.clear();
+    const std::string base = where_.User.Base;
+    switch (c.damage) {
+      case kAllReadOnly: {
+        Install();
+        std::vector<std::string> all{base};
+        for (const char* k : kKeys) all.push_back(base + "\\" + k);
+        MakeReadOnly(where_.User.Root, all);
+        break;
+      }
+      case kCryptedReadOnly:
+        Install();
+        MakeReadOnly(where_.User.Root, {base + "\\Settings\\ListView\\Crypted"});
+        break;
+      case kOptionsCannotBeMade:
+        Install(where_.Machine);
+        for (const char* k : kKeys) {
+          if (std::string(k) == "Settings\\Options") continue;
+          HKEY h = nullptr;
+          ASSERT_EQ(ERROR_SUCCESS,
+                    RegCreateKeyExA(where_.User.Root, (base + "\\" + k).c_str(), 0, nullptr,
+                                    REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &h, nullptr));
+          RegCloseKey(h);
+        }
+        break;
+    }
+    if (c.damage == kAllReadOnly) {
+      boxes_ = 0;
+      start_ = Start();
+      ASSERT_TRUE(Read());
+      EXPECT_EQ(0, boxes_);
+      ExpectStored(stored_, start_);
+    }
+    const Other other;
+    EXPECT_FALSE(WriteSettings(where_, other.ui, other.pwd, other.master, other.options, report_));
+    ASSERT_EQ(1u, writeErrors_.size());
+    EXPECT_EQ(win::ErrorText(c.error), writeErrors_[0]);
+
+    TSettingsReader reg(where_);
+    std::int32_t width = 0, column = 0, band = 0, method = 0, minutes = 0;
+    std::string dir;
+    ASSERT_TRUE(reg.Open("Settings\\MainWin") && reg.Number("Width", width));
+    ASSERT_TRUE(reg.Open("Settings\\ListView\\Source") && reg.Number("Date", column));
+    ASSERT_TRUE(reg.Open("Settings\\CoolBands\\4") && reg.Number("Width", band));
+    ASSERT_TRUE(reg.Open("Settings\\Options") && reg.Number("Method", method));
+    ASSERT_TRUE(reg.Open("Settings\\MasterPass") && reg.String("Dir", dir) &&
+                reg.Number("ExpTime", minutes));
+    EXPECT_EQ(c.mainWin ? 800 : 640, width);
+    EXPECT_EQ(c.source ? 61 : 92, column);
+    EXPECT_EQ(c.bands ? 111 : 170, band);
+    EXPECT_EQ(emTripleDES, method);
+    EXPECT_EQ("C:\\Keys\\pwd.tab", dir);
+    EXPECT_EQ(120, minutes);
+  }
+}
+
+// The database path of an installation for every user names each user's
+// own folder by a variable: it is expanded when read, and the folder is made
+// so that the first save finds it. A plain string is taken as it is.
+TEST_F(SettingsTest, ExpandablePathNamesTheUsersFolder) {
+  keltest::TempDir home;
+  ASSERT_FALSE(home.path().empty());
+  ASSERT_TRUE(SetEnvironmentVariableA("KELTEST_HOME", home.path().c_str()));
+  struct Case {
+    const char* stored;
+    DWORD kind;
+    std::string dir;     // as read
+    std::string folder;  // made by the reading; empty: none
+  } cases[] = {
+      {"%KELTEST_HOME%\\Keldara\\xwords.001", REG_EXPAND_SZ, home / "Keldara\\xwords.001",
+       home / "Keldara"},
+      {"%KELTEST_HOME%\\Keldara\\xwords.001", REG_SZ, "%KELTEST_HOME%\\Keldara\\xwords.001", ""},
+      // Only the database's own folder is made, never the ones above it.
+      {"%KELTEST_HOME%\\gone\\Keldara\\xwords.001", REG_EXPAND_SZ,
+       home / "gone\\Keldara\\xwords.001", ""},
+      {"%KELTEST_NOT_SET%\\Keldara\\xwords.001", REG_EXPAND_SZ,
+       "%KELTEST_NOT_SET%\\Keldara\\xwords.001", ""},
+  };
+  Install(where_.Machine);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + (c.kind == REG_SZ ? " plain" : " expandable"));
+    SetString(where_.Machine, "Settings\\MasterPass", "Dir", c.stored, c.kind);
+    start_ = Start();
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(0, boxes_);
+    EXPECT_EQ(c.dir, start_.master.Dir);
+    EXPECT_EQ(c.folder.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Keldara"},
+              home.List());
+    if (c.folder.empty()) continue;
+    TQJ_PwdTable table;
+    table.Master.Dir = start_.master.Dir;
+    table.Master.SetPassword("Master12", 8);
+    table.Master.Valid = true;
+    table.Entries.Add("C:\\a.txt=Secret12");
+    EXPECT_EQ(rcOk, table.SaveTable());
+    EXPECT_EQ(std::vector<std::string>{"xwords.001"}, keltest::ListDir(c.folder));
+    keltest::RemoveTree(c.folder);
+  }
+  SetEnvironmentVariableA("KELTEST_HOME", nullptr);
 }
 
 LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
