@@ -22,7 +22,7 @@
 #include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "platform/file/File.h"
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 namespace kel::bench {
 namespace {

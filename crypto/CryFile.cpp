@@ -13,7 +13,7 @@
 #include "crypto/Tools.h"
 #include "crypto/WipeFile.h"
 #include "platform/file/File.h"
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 namespace kel {
 namespace {

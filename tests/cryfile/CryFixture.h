@@ -12,7 +12,7 @@
 #include "crypto/Engine.h"
 #include "crypto/MessageLoop.h"
 #include "platform/TempDir.h"
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 namespace keltest {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 namespace {
 

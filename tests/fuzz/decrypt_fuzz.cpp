@@ -11,7 +11,7 @@
 #include "crypto/Cryptbox_Unit.h"
 #include "fuzz/FuzzHarness.h"
 #include "platform/TempDir.h"
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static kel::TQJ_PrgState state;

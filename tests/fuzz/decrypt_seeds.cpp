@@ -8,7 +8,7 @@
 #include "crypto/Cryptbox_Unit.h"
 #include "crypto/Des.h"
 #include "platform/TempDir.h"
-#include "shell/PrgState_Unit.h"
+#include "shell/state/ProgramState.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

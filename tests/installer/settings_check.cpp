@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "shell/Settings.h"
+#include "shell/state/Settings.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "platform/TempDir.h"
 #include "platform/win/Application.h"
-#include "shell/Dialogs.h"
-#include "shell/Keldara.h"
-#include "shell/Unit1.h"
+#include "shell/windows/Dialogs.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/MainWindow.h"
 #include "keldara/SettingsKeys.h"
 #include "support/WineWindows.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Settings.h"
+#include "shell/state/Settings.h"
 
 namespace kel::keldara {
 

@@ -15,8 +15,8 @@
 #include "keldara/MainWinFixture.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
-#include "shell/CryptFile_Unit.h"
-#include "shell/PwdPrompt_Unit.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/FilePasswordDialogs.h"
 #include "support/CryCrossCheck.h"
 
 namespace kel::keldara {

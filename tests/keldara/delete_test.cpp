@@ -17,8 +17,8 @@
 #include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
-#include "shell/CryptFile_Unit.h"
-#include "shell/DelDialog_Unit.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/DeleteConfirmDialog.h"
 
 namespace kel::keldara {
 namespace {

@@ -12,9 +12,9 @@
 #include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
-#include "shell/About_Unit.h"
-#include "shell/ComboChange_Unit.h"
-#include "shell/TIP_Unit.h"
+#include "shell/windows/AboutBox.h"
+#include "shell/windows/DrivePickerDialog.h"
+#include "shell/windows/TipDialog.h"
 
 namespace kel::keldara {
 namespace {

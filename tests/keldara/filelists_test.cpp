@@ -11,7 +11,7 @@
 
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
-#include "shell/MainWinFileLists.h"
+#include "shell/windows/MainWindowFileLists.h"
 #include "support/WineWindows.h"
 
 namespace kel::keldara {

@@ -14,10 +14,10 @@
 #include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
-#include "shell/CryptFile_Unit.h"
-#include "shell/MainWinFileLists.h"
-#include "shell/MainWinForAll.h"
-#include "shell/PwdPrompt_Unit.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/MainWindowFileLists.h"
+#include "shell/windows/MainWindowFolderRun.h"
+#include "shell/windows/FilePasswordDialogs.h"
 #include "support/CryCrossCheck.h"
 
 namespace kel::keldara {

@@ -10,13 +10,13 @@
 
 #include "locker/Screenshot.h"
 #include "platform/win/Application.h"
-#include "shell/Dialogs.h"
-#include "shell/Keldara.h"
-#include "shell/Unit1.h"
+#include "shell/windows/Dialogs.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/MainWindow.h"
 #include "keldara/MainWinFixture.h"
 #include "keldara/SettingsKeys.h"
 #include "platform/win/Timer.h"
-#include "shell/OpenFiles_Unit.h"
+#include "shell/state/OpenFiles.h"
 
 namespace kel::keldara {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/Links.h"
 #include "platform/TempDir.h"
 #include "platform/win/Button.h"
-#include "shell/MainWinFile.h"
+#include "shell/windows/OneFileSteps.h"
 #include "support/CryCrossCheck.h"
 
 namespace kel::keldara {

@@ -16,9 +16,9 @@
 #include "keldara/SettingsKeys.h"
 #include "locker/Screenshot.h"
 #include "platform/TempDir.h"
-#include "shell/CryptFile_Unit.h"
-#include "shell/MainWinFileLists.h"
-#include "shell/Preferences_Unit.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/MainWindowFileLists.h"
+#include "shell/windows/PreferencesDialog.h"
 
 namespace kel::keldara {
 namespace {

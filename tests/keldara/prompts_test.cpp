@@ -11,7 +11,7 @@
 #include "keldara/MainWinFixture.h"
 #include "locker/Screenshot.h"
 #include "platform/TempDir.h"
-#include "shell/PwdPrompt_Unit.h"
+#include "shell/windows/FilePasswordDialogs.h"
 
 namespace kel::keldara {
 namespace {

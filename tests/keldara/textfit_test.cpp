@@ -14,13 +14,13 @@
 #include "keldara/MainWinFixture.h"
 #include "keldara/SettingsKeys.h"
 #include "locker/Screenshot.h"
-#include "shell/About_Unit.h"
-#include "shell/ComboChange_Unit.h"
-#include "shell/DelDialog_Unit.h"
-#include "shell/MPwdForm_Unit.h"
-#include "shell/Preferences_Unit.h"
-#include "shell/PwdPrompt_Unit.h"
-#include "shell/TIP_Unit.h"
+#include "shell/windows/AboutBox.h"
+#include "shell/windows/DrivePickerDialog.h"
+#include "shell/windows/DeleteConfirmDialog.h"
+#include "shell/windows/MasterPasswordDialog.h"
+#include "shell/windows/PreferencesDialog.h"
+#include "shell/windows/FilePasswordDialogs.h"
+#include "shell/windows/TipDialog.h"
 
 namespace kel::keldara {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/TempDir.h"
-#include "shell/Settings.h"
+#include "shell/state/Settings.h"
 
 namespace kel {
 namespace {

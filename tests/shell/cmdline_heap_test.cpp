@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/CmdLine_Unit.h"
+#include "shell/state/CommandLine.h"
 #include "support/ScanningHeap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crypto/Cryptbox_Unit.h"
-#include "shell/CmdLine_Unit.h"
+#include "shell/state/CommandLine.h"
 
 namespace kel::keldara {
 namespace {

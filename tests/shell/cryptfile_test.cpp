@@ -7,8 +7,8 @@
 #include "crypto/Cryptbox_Unit.h"
 #include "platform/TempDir.h"
 #include "platform/file/File.h"
-#include "shell/CryptFile_Unit.h"
-#include "shell/FileList_Unit.h"
+#include "shell/state/FileNames.h"
+#include "shell/state/FileList.h"
 
 namespace kel {
 namespace {

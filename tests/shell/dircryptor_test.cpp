@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/DirCryptor_Unit.h"
+#include "shell/state/DirCryptor.h"
 
 namespace {
 

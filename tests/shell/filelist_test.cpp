@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/FileList_Unit.h"
+#include "shell/state/FileList.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/OpenFiles_Unit.h"
+#include "shell/state/OpenFiles.h"
 
 namespace kel {
 namespace {

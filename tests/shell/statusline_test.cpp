@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/StatusLine_Unit.h"
+#include "shell/state/StatusLine.h"
 
 namespace {
 

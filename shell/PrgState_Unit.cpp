@@ -1,7 +1,0 @@
-#include "shell/PrgState_Unit.h"
-
-namespace kel {
-
-TQJ_PrgState* PrgState = nullptr;
-
-}  // namespace kel

@@ -1,0 +1,46 @@
+#include "shell/state/FileNames.h"
+
+#include "crypto/Cryptbox_Unit.h"
+#include "platform/file/File.h"
+#include "shell/state/FileList.h"
+
+namespace kel {
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (dir.size() > 3) path += '\\';
+  AppendText(path, name, path);
+  return path;
+}
+
+void AppendText(std::string& s, const std::string& t, std::string& out) {
+  s += t;
+  out = s;
+}
+
+std::string ReadFileMethod(const std::string& path) {
+  std::uint32_t attrs = 0;
+  const bool saved = file::GetAttributes(path, &attrs);
+  if (saved) file::SetAttributes(path, faArchive);
+  unsigned char head[4] = {0};
+  std::int64_t got = 0;
+  {
+    file::File f = file::File::OpenRead(path);
+    if (f.IsOpen()) got = f.Read(head, sizeof head);
+  }
+  if (saved) file::SetAttributes(path, attrs);
+  return MethodText(head, got < 0 ? 0 : static_cast<std::size_t>(got));
+}
+
+std::string MethodName(std::int32_t method) {
+  switch (method) {
+    case emDESLegacyECB:
+    case emDESLegacyCBC:
+    case emDES: return "DES";
+    case emIDEA: return "IDEA";
+    case emTripleDES: return "3xDES";
+    default: return "";
+  }
+}
+
+}  // namespace kel

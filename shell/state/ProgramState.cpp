@@ -1,0 +1,7 @@
+#include "shell/state/ProgramState.h"
+
+namespace kel {
+
+TQJ_PrgState* PrgState = nullptr;
+
+}  // namespace kel

@@ -1,0 +1,208 @@
+// The program's arguments, worked through once when the main window is
+// first activated: options, then each named file encrypted or decrypted
+// with the window's own prompts and per-file steps.
+#include <windows.h>
+
+#include <corecrt_startup.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/state/CommandLine.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/Dialogs.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/OneFileSteps.h"
+#include "shell/windows/MainWindowSelectionRun.h"
+#include "shell/windows/FilePasswordDialogs.h"
+#include "shell/windows/MainWindow.h"
+
+namespace kel::keldara {
+
+namespace {
+
+std::string CurrentFolder() {
+  char buf[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
+  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
+}
+
+// Taken before anything can change the current directory.
+const std::string g_startFolder = CurrentFolder();
+
+std::string ProgramCommandLine() { return GetCommandLineA(); }
+std::string ProgramStartFolder() { return g_startFolder; }
+
+const char* const NotFoundText = "File %s not found.";
+const char* const UnknownOptionText = "Unknown option %s.";
+const char* const NoFolderText = "Cannot change to the folder %s.";
+
+// The passwords of the command line do not outlive its processing.
+struct WipedOnExit {
+  ~WipedOnExit() {
+    WipeSteps(steps);
+    WipeArguments(args);
+    std::string& l = line;
+    for (char& c : l) *static_cast<volatile char*>(&c) = 0;
+  }
+  std::string line;
+  std::vector<std::string> args;
+  std::vector<TCmdStep> steps;
+};
+
+// The process keeps the line it was started with: the system's wide
+// original, GetCommandLineA's copy and the C run-time's copies, whole and
+// split. The passwords in them go once they are read.
+void BlankProcessCommandLine() {
+  BlankPasswords(GetCommandLineA());
+  BlankPasswords(GetCommandLineW());
+  BlankPasswords(_acmdln);
+  BlankPasswords(_wcmdln);
+  BlankPasswords(__argv);
+  BlankPasswords(__wargv);
+}
+
+// The argument's directory made current and its name as the file system
+// spells it; false when the directory cannot be made current. A name with
+// wildcards is not looked up: the search would pick any one file.
+bool ExpandLongFileName(const std::string& a, std::string* full) {
+  const std::string d = DirectoryPart(a);
+  if (!d.empty() && !SetCurrentDirectoryA(d.c_str())) return false;
+  *full = a;
+  const std::string name = NamePart(a);
+  if (name.empty() || HasWildcard(name)) return true;
+  WIN32_FIND_DATAA fd;
+  const HANDLE h = FindFirstFileA(a.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  *full = d + fd.cFileName;
+  FindClose(h);
+  return true;
+}
+
+}  // namespace
+
+std::string (*TMainWin::CommandLineSource)() = &ProgramCommandLine;
+std::string (*TMainWin::StartFolderSource)() = &ProgramStartFolder;
+
+bool TMainWin::ProcessParameters() {
+  WipedOnExit held;
+  held.line = CommandLineSource();
+  held.args = SplitCommandLine(held.line);
+  // The passwords are read: the process's own copies of the line go.
+  BlankProcessCommandLine();
+  if (held.args.size() <= 1) return true;
+  // The program name is left in place: moving the arguments down would
+  // leave bytes of short ones behind.
+  held.steps = ParseArguments(held.args, 1);
+  const std::string start = StartFolderSource();
+  {
+    // While the arguments are worked through the program is busy, and the
+    // watcher leaves the processing folder alone; afterwards no stop of
+    // theirs is pending and the directory box's folder is current again.
+    struct Running {
+      explicit Running(TMainWin& w) : win(w), was(w.commandLineRun_) { win.commandLineRun_ = true; }
+      ~Running() {
+        win.commandLineRun_ = was;
+        PrgState->Abort = false;
+        win.User_DirectoryListBox.MakeCurrent();
+      }
+      TMainWin& win;
+      bool was;
+    } running(*this);
+    if (!ProcessArguments(held.steps, start)) return false;
+  }
+  if (PrgState->OpFiles.Count > 0) return true;
+  Send(WM_CLOSE);
+  return IsWindow(h_) != FALSE;
+}
+
+bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::string& start) {
+  const std::int32_t savedMethod = DefaultMethod;
+  const bool savedStore = PwdTable->Master.Store;
+  auto putBack = [&] {
+    DefaultMethod = savedMethod;
+    PwdTable->Master.Store = savedStore;
+  };
+  std::string command;
+  for (const TCmdStep& step : steps) {
+    // "All" in one file's box stops that file's run, not the arguments
+    // after it.
+    PrgState->Abort = false;
+    switch (step.kind) {
+      case TCmdStep::stCommand: command = step.Text; continue;
+      case TCmdStep::stMethod: DefaultMethod = step.Method; continue;
+      case TCmdStep::stPass:
+        CurPwd->SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
+        // One too short for a prompt to take is no password at all.
+        CurPwd->Valid = CurPwd->PwdLen >= MinPasswordLength;
+        continue;
+      case TCmdStep::stMasterPass:
+        PwdTable->Master.SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
+        PwdTable->Master.Valid = PwdTable->Master.PwdLen >= MinPasswordLength;
+        PwdTable->Master.Store = true;
+        continue;
+      case TCmdStep::stUseKeyFile:
+        PrgState->SavePwd = true;
+        PwdTable->Master.Store = true;
+        continue;
+      case TCmdStep::stUnknown:
+        // Its name only: what followed it may be a password.
+        ShowBox(FormatText(UnknownOptionText, step.Text), ProgramTitle, MB_OK | MB_ICONERROR);
+        continue;
+      case TCmdStep::stFile: break;
+    }
+    // Relative names go from the start folder, not from the folder the
+    // previous argument made current.
+    const std::string a = ResolveArgument(step.Text, start);
+    DirCryptor->Dir = ProcessingDir(a);
+    std::string full;
+    if (!ExpandLongFileName(a, &full)) {
+      putBack();
+      ShowBox(FormatText(NoFolderText, DirectoryPart(a)), ProgramTitle, MB_OK | MB_ICONERROR);
+      return false;
+    }
+    const std::string dir = DirCryptor->Dir;
+    const std::string name = NamePart(full);
+    if (name.empty() || HasWildcard(name)) {
+      ShowBox(FormatText(NotFoundText, JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
+      continue;
+    }
+    if (!IsCryName(name)) {
+      if (Encrypt.PromptToEncrypt(name) != IDOK) continue;
+      const bool save = PrgState->SavePwd;
+      // Stored only for a file that was encrypted with it.
+      if (EncrFile(name) && save) PwdTable->StorePassword(JoinPath(dir, name), *CurPwd);
+      continue;
+    }
+    const std::string plain = name.substr(0, name.size() - 4);
+    const std::string caption = ShowCry ? name : plain;
+    const std::string plainPath = JoinPath(dir, plain);
+    auto decrypt = [&](bool* refused) {
+      if (PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
+      if (CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, true);
+      const bool done = DecrFile(caption, refused);
+      // Only a file this command decrypted is opened, and watched with the
+      // password that decrypted it, which CurPwd still holds here.
+      if (done && (command == "/open" || command == "/print"))
+        ProcessDecrCmd(command.c_str() + 1, JoinPath(dir, caption));
+      return done;
+    };
+    // A stored password serves its file alone; the one from the command
+    // line or a prompt stays for the files after it.
+    const SavedPassword own(*CurPwd);
+    bool ask = true;
+    if (PwdTable->Master.Store && PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep)) {
+      bool refused = false;
+      const bool done = decrypt(&refused);
+      own.PutBack(*CurPwd);
+      ask = DropStoredPassword(plainPath, done, refused);
+    }
+    if (ask && Decrypt.PromptToDecrypt(caption) == IDOK) decrypt(nullptr);
+  }
+  putBack();
+  return true;
+}
+
+}  // namespace kel::keldara

@@ -1,0 +1,187 @@
+// Folder runs: the directory box moves from folder to folder, depth first,
+// and in each one every item of the mode's list goes through the selection
+// run.
+#include "shell/windows/MainWindowFolderRun.h"
+
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "platform/win/Application.h"
+#include "platform/win/Handle.h"
+#include "shell/state/FileNames.h"
+#include "shell/windows/Dialogs.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/OneFileSteps.h"
+#include "shell/windows/MainWindowSelectionRun.h"
+#include "shell/windows/FilePasswordDialogs.h"
+#include "shell/windows/MainWindow.h"
+
+namespace kel::keldara {
+
+namespace {
+
+const char* const SearchText = "Processing search for files...";
+const char* const RecurseQuestion = "Recurse subdirectories?";
+const char* const VisitedText = "The folder %s was skipped: the run has been in it already.";
+
+// A folder as the file system knows it, whichever path leads to it.
+struct FolderId {
+  DWORD volume = 0, indexHigh = 0, indexLow = 0;
+  bool operator<(const FolderId& o) const {
+    return std::tie(volume, indexHigh, indexLow) < std::tie(o.volume, o.indexHigh, o.indexLow);
+  }
+};
+
+// The folders the run has entered: a link that leads back to one of them,
+// or to one already done, is not followed again.
+std::set<FolderId> g_visited;
+
+bool IdentifyFolder(const std::string& path, FolderId* id) {
+  kel::win::Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.IsOpen()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.Get(), &info)) return false;
+  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+void ServeMessages() { kel::win::Application().ProcessMessages(); }
+
+// The error box of a folder that cannot be entered; the run ends after it.
+void ReportFolderError(const std::string& path, DWORD code) {
+  char buf[512] = {0};
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                                 sizeof buf, nullptr);
+  std::string why(buf, n);
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ')) why.pop_back();
+  if (why.empty()) why = "I/O error " + std::to_string(code) + ".";
+  ShowBox("Cannot enter the folder " + path + ". " + why, ProgramTitle, MB_OK | MB_ICONERROR);
+  if (PrgState) PrgState->Abort = true;
+}
+
+enum class Entered { yes, skipped, failed };
+
+// Makes the subfolder at path the directory box's directory, unless it is a
+// link or a folder the run has been in.
+Entered EnterFolder(TMainWin& w, const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    ReportFolderError(path, GetLastError());
+    return Entered::failed;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Entered::skipped;
+  FolderId id;
+  if (!IdentifyFolder(path, &id)) {
+    ReportFolderError(path, GetLastError());
+    return Entered::failed;
+  }
+  if (!g_visited.insert(id).second) {
+    // Reached again by another way; said, so that the user does not take
+    // its files for done.
+    ShowBox(FormatText(VisitedText, path), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return Entered::skipped;
+  }
+  if (!w.User_DirectoryListBox.SetDirectory(path)) {
+    ReportFolderError(path, GetLastError());
+    return Entered::failed;
+  }
+  return Entered::yes;
+}
+
+}  // namespace
+
+void SelectAllItems(kel::win::ListView& list) {
+  for (int i = 0, n = list.GetItemCount(); i < n; ++i) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+std::string StripBrackets(const std::string& entry) {
+  return entry.size() < 2 ? std::string() : entry.substr(1, entry.size() - 2);
+}
+
+void TMainWin::EncriptAll1Click() { DoForAll(0); }
+void TMainWin::Decriptall1Click() { DoForAll(1); }
+
+void TMainWin::DoForAll(std::int32_t mode) {
+  if (Busy()) return;
+  const int answer = ShowBox(RecurseQuestion, ProgramTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer != IDYES && answer != IDNO) return;
+  const bool recurse = answer == IDYES;
+  kel::win::Button& cancelAll = mode == 0 ? Encrypt.CancelAll : Decrypt.CancelAll;
+  PrgState->ProcState.Include(psDirRun);
+  CurPwd->OnePerList = false;
+  ApplyPwdValidity();
+  cancelAll.Show();
+  UpdateStatus(SearchText);
+  LinksSkipped = 0;
+  g_visited.clear();
+  // The run starts in the highlighted folder, even when another is open.
+  std::string start = User_DirectoryListBox.SelectedPath();
+  if (start.empty()) start = User_DirectoryListBox.GetDirectory();
+  const bool entered = User_DirectoryListBox.SetDirectory(start);
+  if (!entered) ReportFolderError(start, GetLastError());
+  User_DirectoryListBox.Enable(false);
+  DriveComboBox1.Enable(false);
+  ToolBar1.EnableButton(idStopProcess_Button, true);
+  if (entered) {
+    FolderId id;
+    if (IdentifyFolder(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
+    ProcessDirectory(mode, recurse);
+  }
+  g_visited.clear();
+  ApplyPwdValidity();
+  PrgState->Abort = false;
+  PrgState->ProcState.Exclude(psDirRun);
+  cancelAll.Hide();
+  UpdateStatus(LinksSkipped == 0   ? std::string("Idle.")
+               : LinksSkipped == 1 ? std::string("Idle. 1 link was skipped.")
+                                   : "Idle. " + std::to_string(LinksSkipped) + " links were skipped.");
+  DriveComboBox1.Enable(true);
+  User_DirectoryListBox.Enable(true);
+  if (PrgState->ListsRaised) DropLists();
+  ToolBar1.EnableButton(idStopProcess_Button, false);
+  if (!CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, false);
+  if (!PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, false);
+  // With a shared password the lists of the run carried captions only.
+  if (CurPwd->OnePerList || CurPwd->OnePassword) {
+    FileShow_FileListBox.Reload();
+    ReadFLists();
+  }
+}
+
+void TMainWin::ProcessDirectory(std::int32_t mode, bool recurse) {
+  if (PrgState->Abort) return;
+  SelectAllItems(mode == 0 ? Source_ListView : Crypted_ListView);
+  ProcessFileList(mode);
+  if (!recurse) return;
+  DirShow_FileListBox.SetDirectory(User_DirectoryListBox.GetDirectory());
+  // Taken once: the folder's entries change while the run works in it.
+  std::vector<std::string> entries;
+  for (int i = 0, n = DirShow_FileListBox.GetCount(); i < n; ++i) entries.push_back(DirShow_FileListBox.GetString(i));
+  for (const std::string& entry : entries) {
+    if (entry == "[.]" || entry == "[..]") continue;
+    const std::string saved = User_DirectoryListBox.GetDirectory();
+    ServeMessages();
+    // A stop served just now: no further folder is entered.
+    if (PrgState->Abort) return;
+    const Entered e = EnterFolder(*this, JoinPath(saved, StripBrackets(entry)));
+    if (e == Entered::failed) return;
+    if (e == Entered::skipped) continue;
+    ServeMessages();
+    ProcessDirectory(mode, recurse);
+    ServeMessages();
+    if (!User_DirectoryListBox.SetDirectory(saved)) {
+      ReportFolderError(saved, GetLastError());
+      return;
+    }
+    ServeMessages();
+    DirShow_FileListBox.SetDirectory(saved);
+    ServeMessages();
+    if (PrgState->Abort) return;
+    UpdateStatus(SearchText);
+  }
+}
+
+}  // namespace kel::keldara

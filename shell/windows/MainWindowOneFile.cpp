@@ -1,0 +1,171 @@
+// Encrypting and decrypting one file of the processing directory from the
+// main window, and the small routines around it.
+#include "shell/windows/OneFileSteps.h"
+
+#include "crypto/WipeFile.h"
+#include "platform/file/File.h"
+#include "shell/state/FileNames.h"
+#include "shell/state/FileList.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/MainWindowFileLists.h"
+#include "shell/windows/MainWindow.h"
+
+namespace kel::keldara {
+
+std::string FormatText(const std::string& pattern, const std::string& s) {
+  const std::size_t at = pattern.find("%s");
+  if (at == std::string::npos) return pattern;
+  return pattern.substr(0, at) + s + pattern.substr(at + 2);
+}
+
+bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
+  std::string at = path;
+  bool gone;
+  if (wipe) {
+    MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
+    // A wipe that failed halfway has given the file a throw-away name: the
+    // plain delete goes there, or the plain bytes would stay under it.
+    gone = WipeFile(path, &at) == rcOk || file::Delete(at);
+  } else {
+    MainWin.UpdateStatus(FormatText("Deleting the file %s ...", path));
+    file::SetAttributes(path, faArchive);
+    gone = file::Delete(path);
+  }
+  MainWin.UpdateStatus("Idle.");
+  if (left) *left = gone ? std::string() : at;
+  return gone;
+}
+
+void ReportUndeleted(const std::string& text, const std::string& path, const std::string& left) {
+  std::string shown = text;
+  if (!left.empty() && left != path) shown += FormatText(" Its contents were left in the file %s .", left);
+  ShowBox(shown, ProgramTitle, MB_OK | MB_ICONERROR);
+}
+
+std::string CryptErrorText(std::int32_t code, const std::string& name) {
+  const char* pattern = nullptr;
+  switch (code) {
+    case rcOpenFailed: pattern = "Couldn't open file %s ."; break;
+    case rcCreateFailed: pattern = "Couldn't create a new file."; break;
+    case rcReadFailed: pattern = "Couldn't read file %s ."; break;
+    case rcBadPassword:
+      pattern = "Invalid password for the file %s !Press 'All' button to abort processing the file list.";
+      break;
+    case rcNoMemory: pattern = "No memory."; break;
+    case rcNotCrypted: pattern = "Cannot identify file %s as a valid crypted file."; break;
+    case rcAborted: pattern = "You have aborted processing %s."; break;
+    case rcWriteFailed: pattern = "Processing file %s has been aborted. The disk may be full."; break;
+    default: return "";
+  }
+  return FormatText(pattern, name);
+}
+
+void ReportCryptError(std::int32_t code, const std::string& name) {
+  const std::string text = CryptErrorText(code, name);
+  if (text.empty()) return;
+  if (code == rcBadPassword) {
+    if (ShowAllBox(text, ProgramTitle) && PrgState) PrgState->Abort = true;
+    return;
+  }
+  ShowBox(text, ProgramTitle, MB_OK | MB_ICONERROR);
+}
+
+void StartProgressTimer() {
+  MainWin.Process_Timer.SetEnabled(true);
+  MainWin.ProcessTicks = 1;
+}
+
+void StopProgressTimer() { MainWin.Process_Timer.SetEnabled(false); }
+
+namespace {
+
+// Which way one file goes, and the texts and lists of that way.
+struct Way {
+  bool encrypt;
+  TProcFlag flag;
+  const char* existsText;
+  const char* workText;
+  const char* undeletableText;
+};
+const Way kEncrypt{true, psEncrypting, "File %s already exist in the list of encrypted files. Overwrite?",
+                   "Encrypting file %s ...", "Unable to delete file %s from the list of non encrypted files."};
+const Way kDecrypt{false, psDecrypting, "File %s already exist in the list of non encrypted files. Overwrite?",
+                   "Decrypting file %s ...", "Unable to delete file %s from the list of encrypted files."};
+
+// The file a caption of the plain (encrypt) or the encrypted list stands for.
+std::string SourcePath(const std::string& dir, const std::string& c, bool encrypt) {
+  return JoinPath(dir, encrypt || ShowCry ? c : c + ".cry");
+}
+
+}  // namespace
+
+bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
+  const std::string source = SourcePath(DirCryptor ? DirCryptor->Dir : std::string(), c, encrypt);
+  if (!file::IsLink(source)) return false;
+  ++LinksSkipped;
+  ShowBox(FormatText("The file %s is a link and was skipped.", source), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
+bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
+  const Way& way = encrypt ? kEncrypt : kDecrypt;
+  if (refused) *refused = false;
+  const std::string dir = DirCryptor ? DirCryptor->Dir : std::string();
+  const std::string source = SourcePath(dir, c, encrypt);
+  std::string output, outputCaption;
+  if (encrypt) {
+    output = JoinPath(dir, c + ".cry");
+    outputCaption = ShowCry ? c + ".cry" : c;
+  } else {
+    const std::string p = ShowCry ? c.substr(0, c.size() < 4 ? 0 : c.size() - 4) : c;
+    output = JoinPath(dir, p);
+    outputCaption = p;
+  }
+  // What a link leads to lies outside the folder the user works in.
+  if (SkipLink(c, encrypt)) return false;
+  if (!file::Exists(source)) {
+    ShowBox(FormatText("File %s not found.", source), ProgramTitle, MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (file::Exists(output)) {
+    if (ShowBox(FormatText(way.existsText, output), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+      return false;
+    PrgState->TargetExisted = true;
+  } else {
+    PrgState->TargetExisted = false;
+  }
+  std::uint32_t attrs = faArchive;
+  file::GetAttributes(source, &attrs);
+  file::SetAttributes(source, faArchive);
+  UpdateStatus(FormatText(way.workText, c));
+  // A default method that names none would write a file nothing reads.
+  if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
+  PrgState->ProcState.Include(way.flag);
+  StartProgressTimer();
+  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), DefaultMethod)
+                                    : CurPwd->DecryptFile(source.c_str());
+  StopProgressTimer();
+  if (PrgState) PrgState->ProcState.Exclude(way.flag);
+  UpdateStatus("Idle.");
+  ProgressBar1.SetPos(0);
+  ProgressBar2.SetPos(0);
+  if (code != rcOk) {
+    if (refused) *refused = code == rcBadPassword;
+    // Nothing was written: an older output keeps its own attributes.
+    ReportCryptError(code, c);
+    return false;
+  }
+  file::SetAttributes(output, attrs);
+  if (PrgState->TargetExisted) RemoveListItem(encrypt ? Crypted_ListView : Source_ListView, outputCaption);
+  std::string left;
+  const bool removed = RemoveFile(source, encrypt, &left);
+  if (!removed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);
+  // The entry stays only while the file is there under its name.
+  if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? 0 : 1, left == source);
+  return true;
+}
+
+bool TMainWin::EncrFile(const std::string& caption) { return CryptOneFile(caption, true); }
+bool TMainWin::DecrFile(const std::string& caption, bool* refused) { return CryptOneFile(caption, false, refused); }
+
+}  // namespace kel::keldara

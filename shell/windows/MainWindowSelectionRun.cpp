@@ -1,0 +1,142 @@
+#include "shell/windows/MainWindowSelectionRun.h"
+
+#include "shell/state/FileNames.h"
+#include "shell/windows/Dialogs.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/FilePasswordDialogs.h"
+#include "shell/windows/MainWindow.h"
+
+namespace kel::keldara {
+
+namespace {
+
+const char* const StopQuestion = "Do you really want to cancel the process?";
+
+}  // namespace
+
+void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
+  std::vector<std::string> captions;
+  std::vector<std::int32_t> selected;
+  for (int i = 0, n = list.GetItemCount(); i < n; ++i) {
+    captions.push_back(list.GetItemText(i, 0));
+    if (list.GetItemState(i, LVIS_SELECTED) & LVIS_SELECTED) selected.push_back(i);
+  }
+  // The folder the lists show: a prompt or the command line may have made
+  // another one current meanwhile.
+  cryptor.CollectSelection(captions, selected, MainWin.User_DirectoryListBox.GetDirectory());
+}
+
+void ApplyPwdValidity() {
+  if (CurPwd) CurPwd->Valid = CurPwd->Valid && CurPwd->OnePassword && !CurPwd->Expired;
+  if (PwdTable) PwdTable->Master.Valid = PwdTable->Master.Valid && !PwdTable->Master.Expired;
+}
+
+void DeselectAllItems(kel::win::ListView& list) { list.SetItemState(-1, 0, LVIS_SELECTED); }
+
+bool DropStoredPassword(const std::string& plainPath, bool done, bool refused) {
+  if (done || refused) PwdTable->RemoveEntry(plainPath);
+  return refused && !done && !PrgState->Abort;
+}
+
+void TMainWin::EncrFileList() {
+  if (!Busy()) ProcessFileList(0);
+}
+
+void TMainWin::DecrFileList() {
+  if (!Busy()) ProcessFileList(1);
+}
+
+void TMainWin::ProcessFileList(std::int32_t mode) {
+  const bool encrypt = mode == 0;
+  kel::win::ListView& list = encrypt ? Source_ListView : Crypted_ListView;
+  kel::win::Button& cancelAll = encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
+  const bool inDirRun = PrgState->ProcState.Has(psDirRun);
+  // Between two files nothing is ciphering, yet the run goes on: other work
+  // must wait for it as for a file.
+  const bool wasRunning = selectionRun_;
+  selectionRun_ = true;
+  cancelAll.Show();
+  if (!inDirRun) {
+    ToolBar1.EnableButton(idStopProcess_Button, true);
+    PrgState->ListsRaised = false;
+    CurPwd->OnePerList = false;
+    ApplyPwdValidity();
+  }
+  // A default method that names no method would write files nothing reads;
+  // the window shows DES down for it.
+  if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
+  CollectSelection(*DirCryptor, list);
+  if (inDirRun) DeselectAllItems(list);
+  const std::vector<std::string> files = DirCryptor->Files;
+  const std::string dir = DirCryptor->Dir;
+  for (const std::string& c : files) {
+    // Before any prompt: a link is never worked on, so no password is asked.
+    if (SkipLink(c, encrypt)) continue;
+    if (encrypt) {
+      const int r = Encrypt.PromptToEncrypt(c);
+      if (r == 2) continue;
+      if (r == 3) {
+        if (inDirRun) PrgState->Abort = true;
+        break;
+      }
+      // Read before the file is processed: a nested prompt may change it.
+      const bool save = PrgState->SavePwd;
+      if (!PrgState->ListsRaised) RaiseLists();
+      // Stored only for a file that was encrypted with it.
+      if (EncrFile(c) && save) PwdTable->StorePassword(JoinPath(dir, c), *CurPwd);
+    } else {
+      std::string path = JoinPath(dir, c);
+      if (ShowCry) path = path.substr(0, path.size() < 4 ? 0 : path.size() - 4);
+      auto decrypt = [&](bool* refused) {
+        if (!PrgState->ListsRaised) RaiseLists();
+        const bool done = DecrFile(c, refused);
+        if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
+        return done;
+      };
+      // A stored password serves this file alone; the one the user gave
+      // stays for the files after it.
+      const SavedPassword own(*CurPwd);
+      bool ask = true;
+      if (PwdTable->LookupPassword(path, *CurPwd, TQJ_PwdTable::Take::keep)) {
+        bool refused = false;
+        const bool done = decrypt(&refused);
+        own.PutBack(*CurPwd);
+        ask = DropStoredPassword(path, done, refused);
+      }
+      if (ask) {
+        const int r = Decrypt.PromptToDecrypt(c);
+        if (r == 2) continue;
+        if (r == 3) {
+          if (inDirRun) PrgState->Abort = true;
+          break;
+        }
+        decrypt(nullptr);
+      }
+    }
+    if (PrgState->Abort) break;
+  }
+  if (!inDirRun) {
+    PrgState->Abort = false;
+    ApplyPwdValidity();
+  }
+  cancelAll.Hide();
+  selectionRun_ = wasRunning;
+  if (inDirRun) return;
+  if (PrgState->ListsRaised) DropLists();
+  ToolBar1.EnableButton(idStopProcess_Button, false);
+  if (!CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, false);
+  if (!PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, false);
+}
+
+void TMainWin::Button1Click() {
+  if (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting)) {
+    if (ShowBox(StopQuestion, ProgramTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
+      UpdateStatus(BusyText);
+      PrgState->Abort = true;
+    }
+    return;
+  }
+  PrgState->Abort = true;
+}
+
+}  // namespace kel::keldara

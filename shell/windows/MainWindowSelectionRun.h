@@ -1,0 +1,43 @@
+// The selection run: the chosen files of one list encrypted or decrypted
+// one after another, with the password prompts and the password store.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "crypto/Cryptbox_Unit.h"
+#include "platform/win/ListView.h"
+#include "shell/state/DirCryptor.h"
+
+namespace kel::keldara {
+
+// Files := the captions of the list's selected items in list order;
+// Dir := the folder the main window's directory box shows.
+void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list);
+
+// The validity rule at the start and end of every run: a file password
+// lives on only as a session password that has not expired, the master
+// password until it expires.
+void ApplyPwdValidity();
+
+// Clears the selection of a list view.
+void DeselectAllItems(kel::win::ListView& list);
+
+// A file password kept while another one stands in for it, and put back.
+struct SavedPassword {
+  explicit SavedPassword(const TQJ_Pwd& p) : pwd(p.Pwd), len(p.PwdLen) {}
+  void PutBack(TQJ_Pwd& p) const {
+    p.Pwd = pwd;
+    p.PwdLen = len;
+  }
+  SecureText pwd;
+  std::int32_t len;
+};
+
+// After a file was tried with the password stored for it: the entry goes
+// once the file is decrypted, and also when the file refused the password,
+// which would otherwise be tried again on every later attempt. True when
+// the user is to be asked for the file's password instead (unless a stop
+// was asked for).
+bool DropStoredPassword(const std::string& plainPath, bool done, bool refused);
+
+}  // namespace kel::keldara
