@@ -1,6 +1,6 @@
 #include "shell/CryptFile_Unit.h"
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "platform/file/File.h"
 #include "shell/FileList_Unit.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "pwdstore/PwdTab.h"
 #include "shell/DirCryptor_Unit.h"
 #include "shell/PrgState_Unit.h"
