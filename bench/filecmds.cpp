@@ -17,9 +17,9 @@
 
 #include "bench/commands.h"
 #include "crypto/CRC32.h"
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Des.h"
 #include "crypto/Engine.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "platform/file/File.h"
 #include "shell/state/ProgramState.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "crypto/CRC32.h"
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Des.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/SecureMemory.h"

@@ -1,7 +1,7 @@
 #include "crypto/WipeFile.h"
 
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Random.h"
+#include "crypto/ResultCodes.h"
 #include "crypto/Tools.h"
 #include "platform/file/File.h"
 

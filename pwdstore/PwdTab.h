@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/SecureMemory.h"
 
 namespace kel {

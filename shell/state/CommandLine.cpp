@@ -4,9 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "crypto/Methods.h"
 #include "crypto/SecureMemory.h"
-
-#include "crypto/Cryptbox_Unit.h"
 
 namespace kel::keldara {
 

@@ -1,6 +1,6 @@
 #include "shell/state/FileNames.h"
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "platform/file/File.h"
 #include "shell/state/FileList.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "platform/win/RegistryKey.h"
 #include "pwdstore/PwdTab.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "pwdstore/PwdTab.h"
 #include "shell/state/DirCryptor.h"
 #include "shell/state/ProgramState.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "platform/win/ListView.h"
 #include "shell/state/DirCryptor.h"
 

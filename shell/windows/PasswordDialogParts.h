@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/SecureMemory.h"
 #include "platform/win/Form.h"
 #include "platform/win/Gdi.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Engine.h"
+#include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
 #include "platform/TempDir.h"
 #include "shell/state/ProgramState.h"

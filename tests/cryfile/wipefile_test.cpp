@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Random.h"
 #include "crypto/WipeFile.h"
 #include "platform/FaultHooks.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "crypto/CRC32.h"
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Tools.h"
 
 namespace kel {

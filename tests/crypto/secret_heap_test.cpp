@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Tools.h"
 #include "platform/TempDir.h"
 #include "pwdstore/PwdTab.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Des.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "crypto/SecureMemory.h"
 #include "platform/TempDir.h"

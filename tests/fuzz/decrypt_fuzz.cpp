@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "fuzz/FuzzHarness.h"
 #include "platform/TempDir.h"
 #include "shell/state/ProgramState.h"

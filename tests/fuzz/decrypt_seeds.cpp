@@ -5,8 +5,8 @@
 #include <string>
 
 #include "crypto/CRC32.h"
-#include "crypto/Cryptbox_Unit.h"
 #include "crypto/Des.h"
+#include "crypto/FilePassword.h"
 #include "platform/TempDir.h"
 #include "shell/state/ProgramState.h"
 

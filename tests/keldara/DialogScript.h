@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Tools.h"
 #include "platform/win/Form.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
 #include "keldara/SettingsKeys.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
 #include "platform/CrashHook.h"
 #include "platform/FaultHooks.h"

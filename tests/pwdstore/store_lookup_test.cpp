@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/Tools.h"
 #include "platform/FaultHooks.h"

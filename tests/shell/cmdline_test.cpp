@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "shell/state/CommandLine.h"
 
 namespace kel::keldara {

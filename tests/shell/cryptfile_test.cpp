@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "platform/TempDir.h"
 #include "platform/file/File.h"
 #include "shell/state/FileNames.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 #include "crypto/Tools.h"
 
 namespace keltest {

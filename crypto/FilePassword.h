@@ -1,9 +1,10 @@
-// The password object, method numbers, result codes and the ".cry" file
-// operations.
+// The password object and the ".cry" file operations it carries out.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "crypto/Methods.h"
+#include "crypto/ResultCodes.h"
 #include "crypto/SecureMemory.h"
 
 // windows.h maps these names to its own A/W functions; the methods below
@@ -13,36 +14,10 @@
 
 namespace kel {
 
-// Method numbers (stored as the fourth signature byte of a ".cry" file).
-enum : std::int32_t {
-  emDESLegacyECB = 0,  // read only
-  emIDEA = 1,
-  emDESLegacyCBC = 2,  // read only
-  emDES = 3,
-  emTripleDES = 4,
-};
-
-// Result codes of the file and database operations.
-enum : std::int32_t {
-  rcOk = 0,
-  rcOpenFailed = -2,
-  rcCreateFailed = -9,
-  rcReadFailed = -10,
-  rcBadPassword = -11,
-  rcNoMemory = -12,
-  rcNotCrypted = -13,
-  rcAborted = -14,
-  rcWriteFailed = -15,
-};
-
 constexpr std::int32_t ChunkSize = 10240;
 // The fewest characters a password may have: no file is encrypted under a
 // shorter one.
 constexpr std::int32_t MinPasswordLength = 6;
-constexpr std::int32_t MaxKeyLength = 24;
-
-// Key length in bytes of a method; 0 for a number that names none.
-std::int32_t KeyLength(std::int32_t method);
 
 class TQJ_Pwd {
  public:

@@ -1,4 +1,4 @@
-#include "crypto/Cryptbox_Unit.h"
+#include "crypto/FilePassword.h"
 
 #include "crypto/CRC32.h"
 #include "crypto/Tools.h"
@@ -7,21 +7,6 @@ namespace kel {
 
 std::int32_t BlocksDone = 0;
 std::int32_t BlocksTotal = 0;
-
-std::int32_t KeyLength(std::int32_t method) {
-  switch (method) {
-    case emDESLegacyECB:
-    case emDESLegacyCBC:
-    case emDES:
-      return 8;
-    case emIDEA:
-      return 16;
-    case emTripleDES:
-      return 24;
-    default:
-      return 0;
-  }
-}
 
 void TQJ_Pwd::SetPassword(const char* text, std::int32_t len) {
   if (text == nullptr || len < 0) len = 0;

@@ -1,0 +1,19 @@
+// Result codes of the file and database operations.
+#pragma once
+#include <cstdint>
+
+namespace kel {
+
+enum : std::int32_t {
+  rcOk = 0,
+  rcOpenFailed = -2,
+  rcCreateFailed = -9,
+  rcReadFailed = -10,
+  rcBadPassword = -11,
+  rcNoMemory = -12,
+  rcNotCrypted = -13,
+  rcAborted = -14,
+  rcWriteFailed = -15,
+};
+
+}  // namespace kel
