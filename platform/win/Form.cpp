@@ -210,6 +210,30 @@ LRESULT Form::Dispatch(UINT msg, WPARAM w, LPARAM l) {
 
 bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
   switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_TIMER:
+    case DM_GETDEFID:
+      return RouteCommand(msg, w, l, result);
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      return RouteColor(msg, w, l, result);
+    case WM_ERASEBKGND:
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      return RoutePaint(msg, w, l, result);
+    case WM_ACTIVATE:
+    case WM_CONTEXTMENU:
+      return RouteFocusAndMenu(msg, w, l, result);
+  }
+  return false;
+}
+
+// Commands, notes from controls, timers and the default button.
+bool Form::RouteCommand(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+  switch (msg) {
     case WM_COMMAND: {
       HWND ctl = reinterpret_cast<HWND>(l);
       if (ctl) {
@@ -241,6 +265,16 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       if (it->second) it->second();
       return true;
     }
+    case DM_GETDEFID:
+      *result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+      return true;
+  }
+  return false;
+}
+
+// The colours a control is drawn in.
+bool Form::RouteColor(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+  switch (msg) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -274,6 +308,13 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       }
       return false;
     }
+  }
+  return false;
+}
+
+// The form's background and the graphics drawn on it.
+bool Form::RoutePaint(UINT msg, WPARAM w, LPARAM, LRESULT* result) {
+  switch (msg) {
     case WM_ERASEBKGND: {
       RECT r = GetClientRect();
       FillRect(reinterpret_cast<HDC>(w), &r, brush_.Get());
@@ -289,6 +330,13 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
     case WM_PRINTCLIENT:
       PaintGraphics(reinterpret_cast<HDC>(w));
       return true;
+  }
+  return false;
+}
+
+// Activation, which brings the focus back, and the controls' pop-up menus.
+bool Form::RouteFocusAndMenu(UINT msg, WPARAM w, LPARAM l, LRESULT*) {
+  switch (msg) {
     case WM_ACTIVATE:
       if (LOWORD(w) == WA_INACTIVE) {
         HWND f = GetFocus();
@@ -315,9 +363,6 @@ bool Form::Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
       c->ShowPopupMenu(keyboard ? nullptr : &at);
       return true;
     }
-    case DM_GETDEFID:
-      *result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
-      return true;
   }
   return false;
 }

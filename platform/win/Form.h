@@ -97,6 +97,10 @@ class Form : public Window {
   static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l);
   LRESULT Dispatch(UINT msg, WPARAM w, LPARAM l);
   bool Route(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+  bool RouteCommand(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+  bool RouteColor(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+  bool RoutePaint(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
+  bool RouteFocusAndMenu(UINT msg, WPARAM w, LPARAM l, LRESULT* result);
   void PaintGraphics(HDC dc);
   // The first window inside this one, at any depth, with that id.
   HWND DescendantById(int id) const;
