@@ -6,8 +6,9 @@
 
 #include "crypto/Methods.h"
 #include "crypto/SecureMemory.h"
+#include "shell/state/FileNames.h"
 
-namespace kel::keldara {
+namespace kel {
 
 namespace {
 
@@ -259,9 +260,7 @@ std::string ResolveArgument(const std::string& arg, const std::string& start) {
     rest = arg.substr(2);
     if (rest.empty()) return start;
   }
-  std::string path = start;
-  if (path.back() != '\\') path += '\\';
-  return path + rest;
+  return JoinPath(start, rest, JoinRule::unlessPresent);
 }
 
 std::string DirectoryPart(const std::string& path) {
@@ -288,4 +287,4 @@ bool IsCryName(const std::string& name) {
   return dot != std::string::npos && LowerAscii(name.substr(dot)) == ".cry";
 }
 
-}  // namespace kel::keldara
+}  // namespace kel

@@ -1,5 +1,7 @@
 #include "shell/state/FileList.h"
 
+#include "platform/file/File.h"
+
 namespace kel {
 
 namespace {
@@ -67,6 +69,10 @@ int Order(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0
 
 }  // namespace
 
+std::string WithoutCryExtension(const std::string& name) {
+  return name.substr(0, name.size() < 4 ? 0 : name.size() - 4);
+}
+
 TListEntry ClassifyEntry(const std::string& name, bool showCry) {
   TListEntry e;
   if (!HasCryExtension(name)) {
@@ -74,7 +80,7 @@ TListEntry ClassifyEntry(const std::string& name, bool showCry) {
     return e;
   }
   e.List = TFileList::Crypted;
-  e.Caption = showCry ? name : name.substr(0, name.size() - 4);
+  e.Caption = showCry ? name : WithoutCryExtension(name);
   return e;
 }
 
@@ -86,10 +92,10 @@ std::string CaptionPath(const std::string& caption, TFileList list,
 
 std::string AttributeText(std::uint32_t attributes) {
   std::string s = "----";
-  if (attributes & faArchive) s[0] = 'A';
-  if (attributes & faHidden) s[1] = 'H';
-  if (attributes & faReadOnly) s[2] = 'R';
-  if (attributes & faSystem) s[3] = 'S';
+  if (attributes & file::attrArchive) s[0] = 'A';
+  if (attributes & file::attrHidden) s[1] = 'H';
+  if (attributes & file::attrReadOnly) s[2] = 'R';
+  if (attributes & file::attrSystem) s[3] = 'S';
   return s;
 }
 

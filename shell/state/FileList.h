@@ -21,19 +21,16 @@ struct TListEntry {
 // name less its last four characters.
 TListEntry ClassifyEntry(const std::string& name, bool showCry);
 
+// The name less its last four characters, the ".cry" a caption leaves off;
+// empty for a shorter name.
+std::string WithoutCryExtension(const std::string& name);
+
 // The file behind a caption, relative to the current directory.
 std::string CaptionPath(const std::string& caption, TFileList list,
                         bool showCry);
 
-// Attribute bits, with the values the file system reports them by.
-enum : std::uint32_t {
-  faReadOnly = 0x01,
-  faHidden = 0x02,
-  faSystem = 0x04,
-  faArchive = 0x20,
-};
-
-// "AHRS", each letter replaced by "-" when its attribute is absent.
+// "AHRS", each letter replaced by "-" when its attribute (file::Attr) is
+// absent.
 std::string AttributeText(std::uint32_t attributes);
 
 // The size in bytes, decimal, no separators; the whole 64-bit size, so a

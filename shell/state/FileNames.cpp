@@ -6,9 +6,10 @@
 
 namespace kel {
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
+std::string JoinPath(const std::string& dir, const std::string& name, JoinRule rule) {
   std::string path = dir;
-  if (dir.size() > 3) path += '\\';
+  const bool separate = rule == JoinRule::afterLongerDirs ? dir.size() > 3 : !dir.empty() && dir.back() != '\\';
+  if (separate) path += '\\';
   AppendText(path, name, path);
   return path;
 }
@@ -21,7 +22,7 @@ void AppendText(std::string& s, const std::string& t, std::string& out) {
 std::string ReadFileMethod(const std::string& path) {
   std::uint32_t attrs = 0;
   const bool saved = file::GetAttributes(path, &attrs);
-  if (saved) file::SetAttributes(path, faArchive);
+  if (saved) file::SetAttributes(path, file::attrArchive);
   unsigned char head[4] = {0};
   std::int64_t got = 0;
   {

@@ -6,9 +6,18 @@
 
 namespace kel {
 
-// dir, then "\" only when dir is longer than 3 characters (a drive root
-// such as "C:\" has its own), then name.
-std::string JoinPath(const std::string& dir, const std::string& name);
+// When a join puts "\" between directory and name.
+enum class JoinRule {
+  // Only after a directory longer than 3 characters: a drive root such as
+  // "C:\" has its own. The lists' folder is never given with a trailing one.
+  afterLongerDirs,
+  // Unless the directory is empty or ends in one (a command-line argument's
+  // start folder, which may be a root).
+  unlessPresent,
+};
+
+// dir, the "\" the rule asks for, then name.
+std::string JoinPath(const std::string& dir, const std::string& name, JoinRule rule = JoinRule::afterLongerDirs);
 
 // s := s + t; out := the new s.
 void AppendText(std::string& s, const std::string& t, std::string& out);

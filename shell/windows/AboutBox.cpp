@@ -37,7 +37,10 @@ namespace {
 
 using namespace pwdparts;
 
-kel::win::Font StyledFont(int pixels, bool bold, bool italic, bool underline) {
+enum FontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4 };
+
+kel::win::Font StyledFont(int pixels, unsigned style) {
+  const bool bold = style & fsBold, italic = style & fsItalic, underline = style & fsUnderline;
   return kel::win::Font(CreateFontA(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, FALSE,
                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
@@ -76,14 +79,14 @@ void BuildAbout(TAbout& f) {
   f.Image1.Create(f.Panel1, 16, 12, 64, 62);
   DrawEmblem(f.Image1, f.GetColor());
   f.Label1.Create(f.Panel1, "Keldara 95 IDEA", 96, 12, 0, 0);
-  f.NameFont = StyledFont(24, true, true, false);
+  f.NameFont = StyledFont(24, fsBold | fsItalic);
   f.Label1.SetFont(f.NameFont.Get());
   f.Label12.Create(f.Panel1, "Version 2.0", 96, 46, 0, 0);
   f.Label10.Create(f.Panel1, "Download the latest version of our software at", 96, 70, 0, 0);
-  f.ItalicFont = StyledFont(11, false, true, false);
+  f.ItalicFont = StyledFont(11, fsItalic);
   f.Label10.SetFont(f.ItalicFont.Get());
   f.Http_Label.Create(f.Panel1, DownloadAddress, 96, 88, 0, 0);
-  f.LinkFont = StyledFont(11, true, true, true);
+  f.LinkFont = StyledFont(11, fsBold | fsItalic | fsUnderline);
   f.Http_Label.SetFont(f.LinkFont.Get());
   f.Http_Label.SetTextColor(RGB(0, 128, 0));
   // A static control reports clicks, and takes the mouse, only with this.

@@ -63,7 +63,12 @@ constexpr COLORREF kSilver = RGB(192, 192, 192);
 // The pictures beside the list titles: a padlock, open over the plain
 // list and shut over the encrypted one, golden while its list is active.
 // The background is the form's, so the picture looks transparent.
-void DrawLock(kel::win::Canvas& c, bool open, bool active) {
+enum class Shackle { shut, open };
+enum class Shade { grey, golden };
+
+void DrawLock(kel::win::Canvas& c, Shackle shackle, Shade shade) {
+  const bool open = shackle == Shackle::open;
+  const bool active = shade == Shade::golden;
   HDC dc = c.Handle();
   RECT all{0, 0, c.Width(), c.Height()};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
@@ -160,10 +165,10 @@ void BuildGridPanel(TMainWin& f, int top, int height) {
   f.Closed_Image.Create(g, 4, 160, 19, 24);
   f.Closed_Image_Hl.Create(g, 4, 160, 19, 24);
   f.Closed_Image_Hl.SetVisible(false);
-  DrawLock(f.Open_Image.GetCanvas(), true, false);
-  DrawLock(f.Open_Image_Hl.GetCanvas(), true, true);
-  DrawLock(f.Closed_Image.GetCanvas(), false, false);
-  DrawLock(f.Closed_Image_Hl.GetCanvas(), false, true);
+  DrawLock(f.Open_Image.GetCanvas(), Shackle::open, Shade::grey);
+  DrawLock(f.Open_Image_Hl.GetCanvas(), Shackle::open, Shade::golden);
+  DrawLock(f.Closed_Image.GetCanvas(), Shackle::shut, Shade::grey);
+  DrawLock(f.Closed_Image_Hl.GetCanvas(), Shackle::shut, Shade::golden);
   f.LabelFont = kel::win::MakeFontPixels("MS Sans Serif", 12);
   f.Avail_Label.Create(g, "Available for encryption", 32, 6, 200, 12);
   f.Avail_Label.SetFont(f.LabelFont.Get());
@@ -304,7 +309,8 @@ void BuildTimers(TMainWin& f) {
 }  // namespace
 
 void BuildMainWin(TMainWin& f) {
-  f.Create(MainCaption, Form::Border::sizeable, kClientW, kClientH, true, true);
+  constexpr bool kMinimizeBox = true, kMaximizeBox = true;
+  f.Create(MainCaption, Form::Border::sizeable, kClientW, kClientH, kMinimizeBox, kMaximizeBox);
   f.SetFont(kel::win::MakeFontPixels("MS Sans Serif", 11));
   f.SetHelpContext(20);
   f.Hint1.Create(f);

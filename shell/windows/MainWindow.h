@@ -31,9 +31,11 @@
 #include "platform/win/ToolBar.h"
 #include "shell/state/Settings.h"
 
-namespace kel::keldara {
-
+namespace kel {
 struct TCmdStep;
+}
+
+namespace kel::keldara {
 
 // Command ids of the tool buttons.
 enum ToolButtonId : int {
@@ -44,6 +46,10 @@ enum ToolButtonId : int {
   idStopProcess_Button,
   idHelp_Button,
 };
+
+// Which way a run works: the plain list's files are encrypted, the encrypted
+// list's decrypted.
+enum class RunDirection { encrypt, decrypt };
 
 // A file a selection run decrypted, with the masked password that did it.
 struct TDecryptedFile {
@@ -189,9 +195,8 @@ class TMainWin : public kel::win::Form {
   // Process the selection of the plain or the encrypted list.
   void EncrFileList();
   void DecrFileList();
-  // mode 0 encrypts the plain list's selection, 1 decrypts the encrypted
-  // list's.
-  void ProcessFileList(std::int32_t mode);
+  // The plain list's selection encrypted, or the encrypted list's decrypted.
+  void ProcessFileList(RunDirection direction);
   // The Stop button.
   void Button1Click();
 
@@ -255,17 +260,17 @@ class TMainWin : public kel::win::Form {
   // highlighted folder and, when the user asks, of every folder below it.
   void EncriptAll1Click();
   void Decriptall1Click();
-  void DoForAll(std::int32_t mode);
+  void DoForAll(RunDirection direction);
   // The box's folder, then with recurse each subfolder, depth first; the box
   // is back where it was when it returns.
-  void ProcessDirectory(std::int32_t mode, bool recurse);
+  void ProcessDirectory(RunDirection direction, bool recurse);
   // -- Folder runs (end) --
 
   // File lists.
   void ReadFLists();
   void GetFileInfo(kel::win::ListView& list, int index);
   int GetImageIndex(const std::string& path);
-  void UpdateFLists(const std::string& caption, int direction, bool keep);
+  void UpdateFLists(const std::string& caption, RunDirection direction, bool keep);
   void SetupImageList(kel::win::ImageList& list);
   // 0 large icons, 1 small icons, 2 list, 3 report.
   void SetListViewStyle(int style);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "shell/state/CommandLine.h"
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
+#include "shell/windows/CurrentDirectory.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/OneFileSteps.h"
@@ -23,14 +25,8 @@ namespace kel::keldara {
 
 namespace {
 
-std::string CurrentFolder() {
-  char buf[MAX_PATH];
-  const DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
-  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
-}
-
 // Taken before anything can change the current directory.
-const std::string g_startFolder = CurrentFolder();
+const std::string g_startFolder = CurrentDirectory();
 
 std::string ProgramCommandLine() { return GetCommandLineA(); }
 std::string ProgramStartFolder() { return g_startFolder; }
@@ -176,7 +172,7 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
       if (EncrFile(name) && save) PwdTable->StorePassword(JoinPath(dir, name), *CurPwd);
       continue;
     }
-    const std::string plain = name.substr(0, name.size() - 4);
+    const std::string plain = WithoutCryExtension(name);
     const std::string caption = ShowCry ? name : plain;
     const std::string plainPath = JoinPath(dir, plain);
     auto decrypt = [&](bool* refused) {
@@ -189,16 +185,9 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
         ProcessDecrCmd(command.c_str() + 1, JoinPath(dir, caption));
       return done;
     };
-    // A stored password serves its file alone; the one from the command
-    // line or a prompt stays for the files after it.
-    const SavedPassword own(*CurPwd);
-    bool ask = true;
-    if (PwdTable->Master.Store && PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep)) {
-      bool refused = false;
-      const bool done = decrypt(&refused);
-      own.PutBack(*CurPwd);
-      ask = DropStoredPassword(plainPath, done, refused);
-    }
+    // The password from the command line or a prompt stays for the files
+    // after this one.
+    const bool ask = !PwdTable->Master.Store || TryStoredPassword(plainPath, decrypt);
     if (ask && Decrypt.PromptToDecrypt(caption) == IDOK) decrypt(nullptr);
   }
   putBack();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/win/Handle.h"
+#include "shell/windows/CurrentDirectory.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
 
@@ -75,12 +76,6 @@ void MarkActive(TMainWin& f, bool plain) {
   f.ToolBar1.EnableButton(idDecrypt_Button, !plain);
   f.Encrypt_MenuItem.SetEnabled(plain);
   f.Decrypt_MenuItem.SetEnabled(!plain);
-}
-
-std::string CurrentDirectory() {
-  char buf[MAX_PATH];
-  const DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
-  return n > 0 && n < MAX_PATH ? std::string(buf, n) : std::string();
 }
 
 }  // namespace
@@ -163,12 +158,12 @@ int TMainWin::GetImageIndex(const std::string& path) {
   return i < 0 ? 0 : i;
 }
 
-void TMainWin::UpdateFLists(const std::string& caption, int direction, bool keep) {
-  const bool encrypted = direction == 0;
+void TMainWin::UpdateFLists(const std::string& caption, RunDirection direction, bool keep) {
+  const bool encrypted = direction == RunDirection::encrypt;
   ListView& target = encrypted ? Crypted_ListView : Source_ListView;
   ListView& source = encrypted ? Source_ListView : Crypted_ListView;
   std::string shown = caption;
-  if (ShowCry) shown = encrypted ? caption + ".cry" : caption.substr(0, caption.size() < 4 ? 0 : caption.size() - 4);
+  if (ShowCry) shown = encrypted ? caption + ".cry" : WithoutCryExtension(caption);
   AddFileItem(target, shown);
   SortList(*this, target);
   if (!keep) RemoveListItem(source, caption);

@@ -1,5 +1,5 @@
 // Folder runs: the directory box moves from folder to folder, depth first,
-// and in each one every item of the mode's list goes through the selection
+// and in each one every item of the direction's list goes through the selection
 // run.
 #include "shell/windows/MainWindowFolderRun.h"
 
@@ -101,15 +101,15 @@ std::string StripBrackets(const std::string& entry) {
   return entry.size() < 2 ? std::string() : entry.substr(1, entry.size() - 2);
 }
 
-void TMainWin::EncriptAll1Click() { DoForAll(0); }
-void TMainWin::Decriptall1Click() { DoForAll(1); }
+void TMainWin::EncriptAll1Click() { DoForAll(RunDirection::encrypt); }
+void TMainWin::Decriptall1Click() { DoForAll(RunDirection::decrypt); }
 
-void TMainWin::DoForAll(std::int32_t mode) {
+void TMainWin::DoForAll(RunDirection direction) {
   if (Busy()) return;
   const int answer = ShowBox(RecurseQuestion, ProgramTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer != IDYES && answer != IDNO) return;
   const bool recurse = answer == IDYES;
-  kel::win::Button& cancelAll = mode == 0 ? Encrypt.CancelAll : Decrypt.CancelAll;
+  kel::win::Button& cancelAll = direction == RunDirection::encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
   PrgState->ProcState.Include(psDirRun);
   CurPwd->OnePerList = false;
   ApplyPwdValidity();
@@ -128,7 +128,7 @@ void TMainWin::DoForAll(std::int32_t mode) {
   if (entered) {
     FolderId id;
     if (IdentifyFolder(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
-    ProcessDirectory(mode, recurse);
+    ProcessDirectory(direction, recurse);
   }
   g_visited.clear();
   ApplyPwdValidity();
@@ -151,10 +151,10 @@ void TMainWin::DoForAll(std::int32_t mode) {
   }
 }
 
-void TMainWin::ProcessDirectory(std::int32_t mode, bool recurse) {
+void TMainWin::ProcessDirectory(RunDirection direction, bool recurse) {
   if (PrgState->Abort) return;
-  SelectAllItems(mode == 0 ? Source_ListView : Crypted_ListView);
-  ProcessFileList(mode);
+  SelectAllItems(direction == RunDirection::encrypt ? Source_ListView : Crypted_ListView);
+  ProcessFileList(direction);
   if (!recurse) return;
   DirShow_FileListBox.SetDirectory(User_DirectoryListBox.GetDirectory());
   // Taken once: the folder's entries change while the run works in it.
@@ -170,7 +170,7 @@ void TMainWin::ProcessDirectory(std::int32_t mode, bool recurse) {
     if (e == Entered::failed) return;
     if (e == Entered::skipped) continue;
     ServeMessages();
-    ProcessDirectory(mode, recurse);
+    ProcessDirectory(direction, recurse);
     ServeMessages();
     if (!User_DirectoryListBox.SetDirectory(saved)) {
       ReportFolderError(saved, GetLastError());

@@ -28,7 +28,7 @@ bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
     gone = WipeFile(path, &at) == rcOk || file::Delete(at);
   } else {
     MainWin.UpdateStatus(FormatText("Deleting the file %s ...", path));
-    file::SetAttributes(path, faArchive);
+    file::SetAttributes(path, file::attrArchive);
     gone = file::Delete(path);
   }
   MainWin.UpdateStatus("Idle.");
@@ -117,7 +117,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
     output = JoinPath(dir, c + ".cry");
     outputCaption = ShowCry ? c + ".cry" : c;
   } else {
-    const std::string p = ShowCry ? c.substr(0, c.size() < 4 ? 0 : c.size() - 4) : c;
+    const std::string p = ShowCry ? WithoutCryExtension(c) : c;
     output = JoinPath(dir, p);
     outputCaption = p;
   }
@@ -134,9 +134,9 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   } else {
     PrgState->TargetExisted = false;
   }
-  std::uint32_t attrs = faArchive;
+  std::uint32_t attrs = file::attrArchive;
   file::GetAttributes(source, &attrs);
-  file::SetAttributes(source, faArchive);
+  file::SetAttributes(source, file::attrArchive);
   UpdateStatus(FormatText(way.workText, c));
   // A default method that names none would write a file nothing reads.
   if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
@@ -161,7 +161,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   const bool removed = RemoveFile(source, encrypt, &left);
   if (!removed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);
   // The entry stays only while the file is there under its name.
-  if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? 0 : 1, left == source);
+  if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? RunDirection::encrypt : RunDirection::decrypt, left == source);
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/file/File.h"
 #include "platform/win/Application.h"
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
@@ -124,7 +125,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
     // Only the files this run decrypts are opened: not one whose prompt was
     // cancelled, whose decryption failed or whose older plain file was kept.
     DecryptedFiles = &decrypted;
-    ProcessFileList(1);
+    ProcessFileList(RunDirection::decrypt);
     DecryptedFiles = nullptr;
     dir = DirCryptor->Dir;
   } else {
@@ -132,7 +133,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
     decrypted.push_back({NameOf(path), CurPwd->Pwd, CurPwd->PwdLen});
   }
   for (const TDecryptedFile& f : decrypted) {
-    const std::string plain = ShowCry ? f.Caption.substr(0, f.Caption.size() < 4 ? 0 : f.Caption.size() - 4) : f.Caption;
+    const std::string plain = ShowCry ? WithoutCryExtension(f.Caption) : f.Caption;
     const std::string full = JoinPath(dir, plain);
     if (!file::Exists(full)) continue;
     if (PrgState->OpFiles.Count >= OpFilesSlots) {

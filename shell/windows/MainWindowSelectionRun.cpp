@@ -1,5 +1,6 @@
 #include "shell/windows/MainWindowSelectionRun.h"
 
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
@@ -38,16 +39,25 @@ bool DropStoredPassword(const std::string& plainPath, bool done, bool refused) {
   return refused && !done && !PrgState->Abort;
 }
 
+bool TryStoredPassword(const std::string& plainPath, const std::function<bool(bool* refused)>& decrypt) {
+  const SavedPassword own(*CurPwd);
+  if (!PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep)) return true;
+  bool refused = false;
+  const bool done = decrypt(&refused);
+  own.PutBack(*CurPwd);
+  return DropStoredPassword(plainPath, done, refused);
+}
+
 void TMainWin::EncrFileList() {
-  if (!Busy()) ProcessFileList(0);
+  if (!Busy()) ProcessFileList(RunDirection::encrypt);
 }
 
 void TMainWin::DecrFileList() {
-  if (!Busy()) ProcessFileList(1);
+  if (!Busy()) ProcessFileList(RunDirection::decrypt);
 }
 
-void TMainWin::ProcessFileList(std::int32_t mode) {
-  const bool encrypt = mode == 0;
+void TMainWin::ProcessFileList(RunDirection direction) {
+  const bool encrypt = direction == RunDirection::encrypt;
   kel::win::ListView& list = encrypt ? Source_ListView : Crypted_ListView;
   kel::win::Button& cancelAll = encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
   const bool inDirRun = PrgState->ProcState.Has(psDirRun);
@@ -74,8 +84,8 @@ void TMainWin::ProcessFileList(std::int32_t mode) {
     if (SkipLink(c, encrypt)) continue;
     if (encrypt) {
       const int r = Encrypt.PromptToEncrypt(c);
-      if (r == 2) continue;
-      if (r == 3) {
+      if (r == IDCANCEL) continue;
+      if (r == IDABORT) {
         if (inDirRun) PrgState->Abort = true;
         break;
       }
@@ -86,27 +96,18 @@ void TMainWin::ProcessFileList(std::int32_t mode) {
       if (EncrFile(c) && save) PwdTable->StorePassword(JoinPath(dir, c), *CurPwd);
     } else {
       std::string path = JoinPath(dir, c);
-      if (ShowCry) path = path.substr(0, path.size() < 4 ? 0 : path.size() - 4);
+      if (ShowCry) path = WithoutCryExtension(path);
       auto decrypt = [&](bool* refused) {
         if (!PrgState->ListsRaised) RaiseLists();
         const bool done = DecrFile(c, refused);
         if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
         return done;
       };
-      // A stored password serves this file alone; the one the user gave
-      // stays for the files after it.
-      const SavedPassword own(*CurPwd);
-      bool ask = true;
-      if (PwdTable->LookupPassword(path, *CurPwd, TQJ_PwdTable::Take::keep)) {
-        bool refused = false;
-        const bool done = decrypt(&refused);
-        own.PutBack(*CurPwd);
-        ask = DropStoredPassword(path, done, refused);
-      }
-      if (ask) {
+      // The password the user gave stays for the files after this one.
+      if (TryStoredPassword(path, decrypt)) {
         const int r = Decrypt.PromptToDecrypt(c);
-        if (r == 2) continue;
-        if (r == 3) {
+        if (r == IDCANCEL) continue;
+        if (r == IDABORT) {
           if (inDirRun) PrgState->Abort = true;
           break;
         }

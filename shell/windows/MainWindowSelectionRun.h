@@ -2,6 +2,7 @@
 // one after another, with the password prompts and the password store.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "crypto/FilePassword.h"
@@ -39,5 +40,11 @@ struct SavedPassword {
 // the user is to be asked for the file's password instead (unless a stop
 // was asked for).
 bool DropStoredPassword(const std::string& plainPath, bool done, bool refused);
+
+// The step before a file's password prompt: with a password stored for the
+// file, decrypt(&refused) works on it with that password, which serves this
+// file alone; CurPwd then holds the user's own again. True when the user is
+// to be asked (nothing stored, or as DropStoredPassword tells).
+bool TryStoredPassword(const std::string& plainPath, const std::function<bool(bool* refused)>& decrypt);
 
 }  // namespace kel::keldara

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "shell/windows/CurrentDirectory.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 constexpr int kClientW = 361;
 constexpr int kGroupW = 345;
-
-std::string CurrentDir() {
-  std::vector<char> buf(MAX_PATH * 4);
-  const DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
-  return n > 0 && n < buf.size() ? std::string(buf.data(), n) : std::string();
-}
 
 void ShowIf(kel::win::Window& w, bool on) {
   if (on)
@@ -202,7 +197,7 @@ void TPreferences::Apply() {
 
 void TPreferences::ShowPreferences() {
   if (!CurPwd || !PwdTable || !Handle()) return;
-  const std::string dir = CurrentDir();
+  const std::string dir = CurrentDirectory();
   Load();
   if (ShowModal() == IDOK) Apply();
   if (!dir.empty()) SetCurrentDirectoryA(dir.c_str());

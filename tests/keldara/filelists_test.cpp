@@ -375,38 +375,38 @@ TEST_F(KeldaraFileLists, ListsFollowAnEncryptionOrADecryption) {
   struct Case {
     bool showCry;
     const char* caption;  // as the source list shows it
-    int direction;
+    RunDirection direction;
     bool keep;
     V plain, crypted;  // afterwards, in name order
   };
   const Case cases[] = {
-      {true, "b.txt", 0, false,
+      {true, "b.txt", RunDirection::encrypt, false,
        {"a.cry.txt", "big.dat", "hidden.txt", "locked.txt", "ro.txt"},
        {".cry", "a.txt.cry", "b.txt.cry", "idea.cry", "REPORT.CRY", "x.cry"}},
-      {true, "b.txt", 0, true,
+      {true, "b.txt", RunDirection::encrypt, true,
        {"a.cry.txt", "b.txt", "big.dat", "hidden.txt", "locked.txt", "ro.txt"},
        {".cry", "a.txt.cry", "b.txt.cry", "idea.cry", "REPORT.CRY", "x.cry"}},
-      {false, "b.txt", 0, false,
+      {false, "b.txt", RunDirection::encrypt, false,
        {"a.cry.txt", "big.dat", "hidden.txt", "locked.txt", "ro.txt"},
        {"", "a.txt", "b.txt", "idea", "REPORT", "x"}},
-      {true, "REPORT.CRY", 1, false,
+      {true, "REPORT.CRY", RunDirection::decrypt, false,
        {"a.cry.txt", "b.txt", "big.dat", "hidden.txt", "locked.txt", "REPORT", "ro.txt"},
        {".cry", "a.txt.cry", "b.txt.cry", "idea.cry", "x.cry"}},
-      {true, "REPORT.CRY", 1, true,
+      {true, "REPORT.CRY", RunDirection::decrypt, true,
        {"a.cry.txt", "b.txt", "big.dat", "hidden.txt", "locked.txt", "REPORT", "ro.txt"},
        {".cry", "a.txt.cry", "b.txt.cry", "idea.cry", "REPORT.CRY", "x.cry"}},
-      {false, "REPORT", 1, false,
+      {false, "REPORT", RunDirection::decrypt, false,
        {"a.cry.txt", "b.txt", "big.dat", "hidden.txt", "locked.txt", "REPORT", "ro.txt"},
        {"", "a.txt", "b.txt", "idea", "x"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.caption << (c.showCry ? " ShowCry" : "") << " direction " << c.direction
+    SCOPED_TRACE(testing::Message() << c.caption << (c.showCry ? " ShowCry" : "") << (c.direction == RunDirection::encrypt ? " encrypt" : " decrypt")
                                     << (c.keep ? " keep" : ""));
     // The lists as they were before the file was processed: the output is
     // not listed yet.
     ShowFolder(c.showCry);
-    ListView& target = c.direction == 0 ? w.Crypted_ListView : w.Source_ListView;
-    const std::string output = c.direction == 0 ? (c.showCry ? "b.txt.cry" : "b.txt") : "REPORT";
+    ListView& target = c.direction == RunDirection::encrypt ? w.Crypted_ListView : w.Source_ListView;
+    const std::string output = c.direction == RunDirection::encrypt ? (c.showCry ? "b.txt.cry" : "b.txt") : "REPORT";
     int stale = target.FindItem(output);
     if (stale >= 0) target.DeleteItem(stale);
     w.UpdateFLists(c.caption, c.direction, c.keep);
@@ -415,7 +415,7 @@ TEST_F(KeldaraFileLists, ListsFollowAnEncryptionOrADecryption) {
     // The new item has its details when its file is there.
     const int added = target.FindItem(output);
     ASSERT_GE(added, 0);
-    if (c.direction == 0) {
+    if (c.direction == RunDirection::encrypt) {
       EXPECT_EQ(target.GetItemText(added, 1), "16");
       EXPECT_EQ(target.GetItemText(added, 4), "DES");
     }

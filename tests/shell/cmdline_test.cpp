@@ -8,7 +8,7 @@
 #include "crypto/FilePassword.h"
 #include "shell/state/CommandLine.h"
 
-namespace kel::keldara {
+namespace kel {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -176,6 +176,7 @@ TEST(ResolveArgument, RelativeNamesAgainstTheStartFolder) {
       {"sub\\a.txt", "C:\\start", "C:\\start\\sub\\a.txt"},
       {"..\\a.txt", "C:\\start\\in", "C:\\start\\in\\..\\a.txt"},
       {"a.txt", "C:\\", "C:\\a.txt"},
+      {"a.txt", "C:\\start\\", "C:\\start\\a.txt"},
       {"C:\\other\\a.txt", "C:\\start", "C:\\other\\a.txt"},
       {"\\\\server\\share\\a.txt", "C:\\start", "\\\\server\\share\\a.txt"},
       {"\\top\\a.txt", "D:\\start", "D:\\top\\a.txt"},
@@ -224,4 +225,4 @@ TEST(FileArgumentPaths, WildcardsAndTheCryExtension) {
 }
 
 }  // namespace
-}  // namespace kel::keldara
+}  // namespace kel

@@ -28,6 +28,24 @@ TEST(JoinPathTest, AddsABackslashOnlyAfterLongerDirectories) {
   for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
 }
 
+// The start folder of the command line: one backslash, whatever its length.
+TEST(JoinPathTest, UnlessPresentAddsOneWhereNoneEnds) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
+                        {"C:\\data", "a.txt", "C:\\data\\a.txt"},
+                        {"C:\\data\\", "x", "C:\\data\\x"},
+                        {"C:", "x", "C:\\x"},
+                        {"ab", "x", "ab\\x"},
+                        {"", "x", "x"},
+                        {"\\\\srv\\share", "x", "\\\\srv\\share\\x"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinPath(c.dir, c.name, JoinRule::unlessPresent), c.path) << c.dir << " + " << c.name;
+}
+
 TEST(AppendTextTest, ChangesTheStringAndGivesIt) {
   std::string s = "a.txt", out;
   AppendText(s, ".cry", out);
@@ -67,14 +85,14 @@ TEST(ReadFileMethodTest, TheFourthByteDecidesAndAttributesComeBack) {
     const std::string path = dir / c.name;
     if (!c.missing) {
       ASSERT_TRUE(keltest::WriteAll(path, c.head));
-      ASSERT_TRUE(file::SetAttributes(path, faReadOnly | faArchive));
+      ASSERT_TRUE(file::SetAttributes(path, file::attrReadOnly | file::attrArchive));
     }
     EXPECT_EQ(ReadFileMethod(path), c.method);
     if (c.missing) continue;
     std::uint32_t attrs = 0;
     ASSERT_TRUE(file::GetAttributes(path, &attrs));
-    EXPECT_TRUE(attrs & faReadOnly);
-    file::SetAttributes(path, faArchive);
+    EXPECT_TRUE(attrs & file::attrReadOnly);
+    file::SetAttributes(path, file::attrArchive);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/File.h"
 #include "shell/state/FileList.h"
 
 namespace {
@@ -48,23 +49,33 @@ TEST(FileLists, ClassificationAndCaptions) {
   EXPECT_EQ(kel::CaptionPath("REPORT", TFileList::Crypted, false), "REPORT.cry");
 }
 
+TEST(FileLists, CaptionWithoutItsCryExtension) {
+  const struct {
+    const char* name;
+    const char* plain;
+  } cases[] = {
+      {"a.txt.cry", "a.txt"}, {"REPORT.CRY", "REPORT"}, {".cry", ""}, {"cry", ""}, {"", ""}, {"ab.c.cry", "ab.c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kel::WithoutCryExtension(c.name), c.plain) << c.name;
+}
+
 TEST(FileLists, AttributeLetters) {
   const struct {
     std::uint32_t attributes;
     const char* text;
   } cases[] = {
       {0, "----"},
-      {kel::faArchive | kel::faReadOnly, "A-R-"},
-      {kel::faHidden | kel::faReadOnly, "-HR-"},
-      {kel::faSystem, "---S"},
-      {kel::faArchive | kel::faHidden | kel::faReadOnly | kel::faSystem, "AHRS"},
+      {kel::file::attrArchive | kel::file::attrReadOnly, "A-R-"},
+      {kel::file::attrHidden | kel::file::attrReadOnly, "-HR-"},
+      {kel::file::attrSystem, "---S"},
+      {kel::file::attrArchive | kel::file::attrHidden | kel::file::attrReadOnly | kel::file::attrSystem, "AHRS"},
       {0x10 | 0x80, "----"},  // directory and normal have no letter
   };
   for (const auto& c : cases) EXPECT_EQ(kel::AttributeText(c.attributes), c.text) << c.attributes;
-  EXPECT_EQ(kel::faReadOnly, 1u);
-  EXPECT_EQ(kel::faHidden, 2u);
-  EXPECT_EQ(kel::faSystem, 4u);
-  EXPECT_EQ(kel::faArchive, 0x20u);
+  EXPECT_EQ(kel::file::attrReadOnly, 1u);
+  EXPECT_EQ(kel::file::attrHidden, 2u);
+  EXPECT_EQ(kel::file::attrSystem, 4u);
+  EXPECT_EQ(kel::file::attrArchive, 0x20u);
 }
 
 TEST(FileLists, SizeText) {
