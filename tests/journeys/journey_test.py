@@ -936,6 +936,20 @@ def printed(j, k, w, data):
         close_notepad(j, w)
 
 
+def print_box(j, w):
+    return next((t for t in j.spy.ask("top %d" % w["pid"]) if t["visible"] and t["text"] == "Print"), None)
+
+
+def opened(j, w, data):
+    """notepad showing the file, opened and not printed: no print box comes."""
+    check(notepad_text(j, w).encode() == data, "notepad shows the file: %r" % notepad_text(j, w))
+    # Printing shows its box with the window; none within this time is an open.
+    end = time.time() + 1.5
+    while time.time() < end:
+        check(not print_box(j, w), "Open printed %s: notepad shows its print box" % w["text"])
+        time.sleep(0.1)
+
+
 # c: opened and printed in the associated application, encrypted again after.
 def journey_c(j):
     note, memo, plain = b"A note for notepad.", b"Printed, then shut.", b"Opened as it is."
@@ -951,7 +965,7 @@ def journey_c(j):
     k.password("Decryption procedure", PASSWORD, twice=False)
     w = notepad(j, "note.txt")
     j.x.shot("c-open")
-    check(notepad_text(j, w).encode() == note, "notepad shows the decrypted note: %r" % notepad_text(j, w))
+    opened(j, w, note)
     check("note.txt.cry" not in j.on_disk(folder), "the .cry replaced by the open file")
     close_notepad(j, w)
     poll("note.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["memo.txt.cry", "note.txt.cry", "plain.txt"])
@@ -967,7 +981,7 @@ def journey_c(j):
     # The plain list's Open and Print hand the file over as it is.
     k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Open", "plain list > Open")
     w = notepad(j, "plain.txt")
-    check(notepad_text(j, w).encode() == plain, "notepad shows the plain file")
+    opened(j, w, plain)
     close_notepad(j, w)
     k.popup_choose(right_click(k, "plain", "plain.txt"), POPUP2, "Print", "plain list > Print")
     printed(j, k, notepad(j, "plain.txt"), plain)
@@ -983,12 +997,18 @@ def dir_entry(k, name):
     raise Failure("no directory %r in the directory box" % name)
 
 
-# d: a folder run over a folder with a sub-folder, both ways.
+# d: a folder run over a folder with a sub-folder, both ways; a link to a
+# folder outside the tree is not followed.
 def journey_d(j):
     files = {"top.txt": content("top.txt"), "sub/inner.txt": content("inner.txt"),
              "sub/deep/deepest.txt": content("deepest.txt")}
     folder = j.folder("d", files)
+    outside = {"outside.txt": content("outside.txt")}
+    beyond = j.folder("d-beyond", outside)
+    # Its name sorts first: the run meets it before the real sub-folder.
+    os.symlink(os.path.join("..", "d-beyond"), os.path.join(j.unix(folder), "beyond"))
     k = j.start(folder)
+    check(dir_entry(k, "beyond"), "the link shown as a folder")
     for item, command, caption, twice, want in (
             ("Encrypt All", "directory box > Encrypt All", "Encryption procedure", True,
              sorted(n + ".cry" for n in files)),
@@ -1002,6 +1022,7 @@ def journey_d(j):
         answer_prompts(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
         k.wait_idle()
         j.x.shot("d-" + item.split()[0].lower())
+        check(j.on_disk(beyond) == outside, "%s left the linked folder alone: %s" % (item, sorted(j.on_disk(beyond))))
     check(j.on_disk(folder) == files, "every file back byte for byte")
     k.exit()
 

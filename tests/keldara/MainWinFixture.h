@@ -85,19 +85,19 @@ class KeldaraMainWindow : public ::testing::Test {
   std::function<void()> BoxHook;  // runs as each box shows
 };
 
-// Clicks every menu item that starts work; the ones the busy rule did not
-// refuse (the status line did not say so), by their ids.
+// Clicks every menu item that starts work, until one the busy rule did not
+// refuse (the status line did not say so): that one, by its id. The clicks
+// stop there, since what it started would take the later ones.
 inline std::vector<std::string> UnrefusedWorkItems(TMainWin& w) {
-  std::vector<std::string> missed;
   for (kel::win::MenuItem* m : {&w.Encrypt_MenuItem, &w.Decrypt_MenuItem, &w.EncriptAll1, &w.Decriptall1,
                                 &w.Encrypt1, &w.Open1, &w.Print1, &w.Delete1, &w.Decrypt1, &w.Open2, &w.Print2,
                                 &w.Delete2}) {
     w.StatusBar3.SetPartText(0, "");
     m->Click();
     if (w.StatusBar3.GetPartText(0) != "Please wait until the process is finished.")
-      missed.push_back("menu item " + std::to_string(m->Id()) + " was not refused");
+      return {"menu item " + std::to_string(m->Id()) + " was not refused"};
   }
-  return missed;
+  return {};
 }
 
 // The window showing a folder of the test's own; boxes with All are

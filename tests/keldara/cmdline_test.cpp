@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "keldara/DialogScript.h"
 #include "keldara/MainWinFixture.h"
 #include "platform/TempDir.h"
 #include "platform/win/Timer.h"
@@ -306,6 +307,76 @@ TEST_F(CommandLine, AStoredPasswordTheFileRefusesGoesAndTheUserIsAsked) {
   ExpectPlain("a.txt", "one");
   TQJ_Pwd probe;
   EXPECT_FALSE(PwdTable->LookupPassword(key, probe, TQJ_PwdTable::Take::keep));
+}
+
+// A stored password decrypts its file without a prompt and is used up: its
+// entry goes from the database on disk, the other entries stay, and the
+// line's password still serves the next file.
+TEST_F(CommandLine, AStoredPasswordThatDecryptsItsFileLeavesTheDatabase) {
+  struct Case {
+    const char* what;
+    bool showCry;
+    bool masterOnLine;  // not given before: the line's /masterpass: opens the database
+  };
+  const Case cases[] = {
+      {"the session's master password", false, false},
+      {"captions with .cry", true, false},
+      {"the master password on the line", false, true},
+  };
+  const bool savedShowCry = ShowCry;
+  const std::string db = dir / "passwords.db";
+  // What the database file holds for a file, read with a table of its own.
+  auto storedFor = [&db](const std::string& path) {
+    TQJ_PwdTable fresh;
+    fresh.Master.Store = true;
+    fresh.Master.Dir = db;
+    fresh.Master.SetPassword("master12", 8);
+    fresh.Master.Valid = true;
+    TQJ_Pwd probe;
+    return fresh.LookupPassword(path, probe, TQJ_PwdTable::Take::keep) ? PlainOf(probe) : std::string("none");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, pwd] : {std::pair<const char*, const char*>{"a.txt", "stored12"}, {"b.txt", "Secret12"}}) {
+      Make(name, std::string("text of ") + name);
+      TQJ_Pwd p;
+      p.SetPassword(pwd, 8);
+      ASSERT_EQ(p.EncryptFile((dir / name).c_str(), emIDEA), rcOk);
+      ASSERT_TRUE(DeleteFileA((dir / name).c_str()));
+    }
+    TQJ_MasterPass& m = PwdTable->Master;
+    m.Store = true;
+    m.Dir = db;
+    m.SetPassword("master12", 8);
+    m.Valid = true;
+    TQJ_Pwd stored, other;
+    stored.SetPassword("stored12", 8);
+    other.SetPassword("others12", 8);
+    PwdTable->StorePassword(JoinPath(dir.path(), "a.txt"), stored);
+    PwdTable->StorePassword(JoinPath(dir.path(), "c.txt"), other);
+    ASSERT_EQ(storedFor(JoinPath(dir.path(), "a.txt")), "stored12");
+    std::vector<std::string> args{"/pass:Secret12", dir / "a.txt.cry", dir / "b.txt.cry"};
+    if (c.masterOnLine) {
+      m.Store = false;
+      m.SetPassword("", 0);
+      m.Valid = false;
+      args.insert(args.begin(), "/masterpass:master12");
+    }
+    ShowCry = c.showCry;
+    prompted.clear();
+    PrgState->OpFiles.Count = 1;  // keeps the window open for the next case
+    EXPECT_TRUE(Run(args));
+    PrgState->OpFiles.Count = 0;
+    ShowCry = savedShowCry;
+    EXPECT_EQ(prompted, std::vector<std::string>{});
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    ExpectPlain("a.txt", "text of a.txt");
+    ExpectPlain("b.txt", "text of b.txt");
+    EXPECT_EQ(storedFor(JoinPath(dir.path(), "a.txt")), "none");
+    EXPECT_EQ(storedFor(JoinPath(dir.path(), "c.txt")), "others12");
+    for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
+    boxes.clear();
+  }
 }
 
 TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {

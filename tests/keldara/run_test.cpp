@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ class SelectionRun : public KeldaraFolderWindow {
     kel::win::Form* shown = Encrypt.IsVisible() ? static_cast<kel::win::Form*>(&Encrypt)
                             : Decrypt.IsVisible() ? static_cast<kel::win::Form*>(&Decrypt)
                                                   : nullptr;
+    if (shown && poking) {
+      // A prompt while the test is giving other commands belongs to a
+      // second run that was let start: noted, and ended at once.
+      secondRuns.push_back(shown == &Encrypt ? Encrypt.FName_Label.GetText() : Decrypt.FName_Label.GetText());
+      return shown == &Encrypt ? Encrypt.CancelAll.Click() : Decrypt.CancelAll.Click();
+    }
     if (!shown || answers.empty()) return;
     const Answer a = answers.front();
     answers.pop_front();
@@ -92,6 +99,8 @@ class SelectionRun : public KeldaraFolderWindow {
   kel::win::Timer answerer;
   std::deque<Answer> answers;
   std::vector<std::string> prompted;
+  bool poking = false;                  // the test gives other commands from inside a prompt
+  std::vector<std::string> secondRuns;  // the prompts shown meanwhile
 };
 
 TEST_F(SelectionRun, CancelSkipsAFileAndCancelAllEndsTheRun) {
@@ -181,27 +190,49 @@ TEST_F(SelectionRun, StopDuringAFileEndsTheRunOnlyWhenConfirmed) {
   EXPECT_FALSE(PrgState->Abort);  // the next run starts with no stop pending
 }
 
+// Before its first file and between two files nothing is ciphering, yet the
+// run goes on: every other command is refused at once with the busy notice
+// and the window stays open; the run then goes on as answered.
 TEST_F(SelectionRun, WorkWaitsWhileARunIsInADialog) {
-  MakeFiles(2, 100);
-  std::vector<std::string> statusDuring;
+  MakeFiles(3, 100);
+  TMainWin& w = MainWin;
+  // What each showing of the prompt let through, in order.
+  std::vector<std::vector<std::string>> unrefused;
+  auto tool = [&w](int id) {
+    return [&w, id] { w.Send(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(w.ToolBar1.Handle())); };
+  };
+  const std::pair<const char*, std::function<void()>> buttons[] = {{"Encrypt button", tool(idEncrypt_Button)},
+                                                                   {"Decrypt button", tool(idDecrypt_Button)}};
   kel::win::Timer poke;
   poke.Create(MainWin, 30);
   poke.on_timer([&] {
-    if (!Encrypt.IsVisible() || !statusDuring.empty()) return;
-    // Every command that starts work, and a close, from inside the first
-    // run's dialog.
-    TMainWin& w = MainWin;
-    for (const std::string& m : UnrefusedWorkItems(w)) statusDuring.push_back(m);
-    w.StatusBar3.SetPartText(0, "");
-    w.Decrypt_ButtonClick();
-    statusDuring.push_back(MainWin.StatusBar3.GetPartText(0));
-    MainWin.Exit1.Click();
-    statusDuring.push_back(IsWindow(MainWin.Handle()) ? "open" : "closed");
-    answers.push_back({Answer::cancelAll, ""});
+    // Once for each showing, before its answer.
+    if (!Encrypt.IsVisible() || poking || !answers.empty() || unrefused.size() > prompted.size()) return;
+    poking = true;
+    std::vector<std::string> let = UnrefusedWorkItems(w);
+    for (const auto& [name, press] : buttons) {
+      if (!let.empty()) break;  // what was let start would take the later ones
+      w.StatusBar3.SetPartText(0, "");
+      press();
+      if (w.StatusBar3.GetPartText(0) != BusyText) let.push_back(name);
+    }
+    if (let.empty()) {
+      w.Exit1.Click();
+      if (!IsWindow(w.Handle())) let.push_back("the window closed");
+    }
+    poking = false;
+    unrefused.push_back(let);
+    answers.push_back({Answer::ok, "secret1" + std::to_string(unrefused.size())});
   });
   MainWin.Encrypt_ButtonClick();
-  EXPECT_EQ(statusDuring, (std::vector<std::string>{"Please wait until the process is finished.", "open"}));
-  EXPECT_TRUE(IsWindow(MainWin.Handle()));
+  poke.SetEnabled(false);
+  EXPECT_EQ(unrefused, (std::vector<std::vector<std::string>>(3)));
+  EXPECT_EQ(secondRuns, std::vector<std::string>{});
+  EXPECT_EQ(prompted.size(), 3u);
+  ASSERT_TRUE(IsWindow(MainWin.Handle()));
+  for (int i = 1; i <= 3; ++i) ExpectEncryptedWith(i, 100, "secret1" + std::to_string(i));
+  EXPECT_TRUE(boxes.empty());  // a refused folder run asks nothing
+  EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idStopProcess_Button));
 }
 
 TEST_F(SelectionRun, NothingSelectedAsksNothingButAppliesTheValidityRule) {
