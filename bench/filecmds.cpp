@@ -22,7 +22,6 @@
 #include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "platform/file/File.h"
-#include "shell/state/ProgramState.h"
 
 namespace kel::bench {
 namespace {
@@ -43,15 +42,12 @@ int Report(const char* what, std::int32_t rc, std::int64_t bytes, double seconds
 
 template <class Op>
 int Timed(const char* what, const char* password, const std::string& sizePath, Op op) {
-  TQJ_PrgState state;
-  PrgState = &state;
   TQJ_Pwd pwd;
   pwd.SetPassword(password, static_cast<std::int32_t>(std::strlen(password)));
   const std::int64_t bytes = SizeOf(sizePath);
   const auto start = std::chrono::steady_clock::now();
   const std::int32_t rc = op(pwd);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrgState = nullptr;
   return Report(what, rc, bytes, seconds);
 }
 
@@ -252,8 +248,6 @@ int Files(int argc, char** argv) {
   }
 
   const char* password = "crybench files";
-  TQJ_PrgState state;
-  PrgState = &state;
   TQJ_Pwd pwd;
   pwd.SetPassword(password, static_cast<std::int32_t>(std::strlen(password)));
 
@@ -285,7 +279,6 @@ int Files(int argc, char** argv) {
     if (m.swapWords) SwapWords(sslIn.data(), sslIn.size());
     if (!Store(plainPath, plain.data(), plain.size()) || !Store(paddedPath, sslIn.data(), sslIn.size())) {
       std::fprintf(stderr, "crybench files: cannot write into %s\n", scratch.dir.c_str());
-      PrgState = nullptr;
       return 1;
     }
 
@@ -380,7 +373,6 @@ int Files(int argc, char** argv) {
   }
   std::printf("x line: the file over our in-memory CBC line (decrypt: the slower of it and UpdateCRC, %.1f MB/s)\n",
               static_cast<double>(plain.size()) / 1e6 / crcSeconds);
-  PrgState = nullptr;
   return failed == 0 && allSame ? 0 : 1;
 }
 

@@ -8,12 +8,12 @@
 #include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/Progress.h"
 #include "crypto/SecureMemory.h"
 #include "crypto/TempFile.h"
 #include "crypto/Tools.h"
 #include "crypto/WipeFile.h"
 #include "platform/file/File.h"
-#include "shell/state/ProgramState.h"
 
 namespace kel {
 namespace {
@@ -203,6 +203,21 @@ class WriteOut {
   std::int64_t from_ = 0;
 };
 
+// The blocks done of the file in progress, each change handed to the
+// program; the count starts at zero once the data is reached.
+class BlockCount {
+ public:
+  explicit BlockCount(std::int64_t total) : total_(static_cast<std::int32_t>(total)) { ReportProgress(0, total_); }
+  void Add(std::int64_t blocks) {
+    done_ += static_cast<std::int32_t>(blocks);
+    ReportProgress(done_, total_);
+  }
+
+ private:
+  std::int32_t done_ = 0;
+  std::int32_t total_;
+};
+
 // The padded length of a plain size: 1 to 8 bytes of padding.
 std::int64_t PaddedSize(std::int64_t plainSize) { return plainSize + kBlock - plainSize % kBlock; }
 
@@ -266,8 +281,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   work.Prepare();
   WriteOut writeOut(out);
   const std::int64_t chunks = ChunkCount(padded);
-  BlocksDone = 0;
-  BlocksTotal = static_cast<std::int32_t>(padded / kBlock);
+  BlockCount progress(padded / kBlock);
   std::uint32_t crc = 0;
   std::uint8_t* buffer = work.buffer();
   const std::uint8_t padding = static_cast<std::uint8_t>(padded - plainSize);
@@ -286,8 +300,8 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     // A stop raised before the call or in the last turn is seen at the
     // first block after it, which counts as done; nothing more reaches the
     // output.
-    if (AbortRequested()) {
-      ++BlocksDone;
+    if (StopRequested()) {
+      progress.Add(1);
       return fail(rcAborted);
     }
     // The checksum covers the plain bytes only, taken before they are
@@ -296,13 +310,13 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
     work.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd - begin, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
-      if (c > first && AbortRequested()) {
-        ++BlocksDone;
+      if (c > first && StopRequested()) {
+        progress.Add(1);
         return fail(rcAborted);
       }
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? padded : from + ChunkSize;
-      BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
+      progress.Add((to - from) / kBlock);
       if (c == last - 1) {
         if (!out.Write(buffer, end - begin)) return fail(rcWriteFailed);
         writeOut.Written(kLongHeader + end);
@@ -382,8 +396,7 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   WriteOut writeOut(out);
 
   const std::int64_t chunks = ChunkCount(n);
-  BlocksDone = 0;
-  BlocksTotal = static_cast<std::int32_t>(n / kBlock);
+  BlockCount progress(n / kBlock);
   std::uint32_t crc = 0;
   std::uint8_t* buffer = w.buffer();
 
@@ -394,8 +407,8 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
     if (in.Read(buffer, end - begin) != end - begin) return finish(rcReadFailed, true);
     // As in EncryptFile: a stop raised before the call or in the last turn
     // is seen at the first block after it.
-    if (AbortRequested()) {
-      ++BlocksDone;
+    if (StopRequested()) {
+      progress.Add(1);
       return finish(rcAborted, true);
     }
     // One call for the whole piece: the batched engines see whole batches,
@@ -404,13 +417,13 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
     w.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd > begin ? plainEnd - begin : 0, crc);
 
     for (std::int64_t c = first; c < last; ++c) {
-      if (c > first && AbortRequested()) {
-        ++BlocksDone;
+      if (c > first && StopRequested()) {
+        progress.Add(1);
         return finish(rcAborted, true);
       }
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
-      BlocksDone += static_cast<std::int32_t>((to - from) / kBlock);
+      progress.Add((to - from) / kBlock);
       if (c == last - 1) {
         if (!out.Write(buffer, plainEnd - begin)) return finish(rcWriteFailed, true);
         writeOut.Written(plainEnd);

@@ -5,9 +5,6 @@
 
 namespace kel {
 
-std::int32_t BlocksDone = 0;
-std::int32_t BlocksTotal = 0;
-
 void TQJ_Pwd::SetPassword(const char* text, std::int32_t len) {
   if (text == nullptr || len < 0) len = 0;
   Pwd.assign(text, static_cast<std::size_t>(len));

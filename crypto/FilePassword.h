@@ -51,8 +51,4 @@ void MakeKey(const TQJ_Pwd& pwd, std::int32_t method, std::uint8_t* key);
 // Low 16 bits of UpdateCRC from 0 over count key bytes.
 std::uint16_t KeyCheck(const std::uint8_t* key, std::int32_t count);
 
-// Progress of the file in progress, in 8-byte blocks.
-extern std::int32_t BlocksDone;
-extern std::int32_t BlocksTotal;
-
 }  // namespace kel

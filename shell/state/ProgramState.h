@@ -57,12 +57,14 @@ class TQJ_PrgState {
   bool ListsRaised = false;
   bool TargetExisted = false;
   bool ShowDetails = true;
+  // The file in progress, in 8-byte blocks, as the cipher core reports it.
+  std::int32_t BlocksDone = 0;
+  std::int32_t BlocksTotal = 0;
 };
 
-// The one instance; the main window creates it at start-up. The cipher core
-// reads Abort through it and takes a missing instance as no stop request.
-extern TQJ_PrgState* PrgState;
-
-inline bool AbortRequested() { return PrgState != nullptr && PrgState->Abort; }
+// Joins the state to the cipher core, done by the main window at start-up:
+// the core's stop query reads Abort, its progress lands in BlocksDone and
+// BlocksTotal. nullptr parts them: no stop request, progress kept nowhere.
+void ConnectCipherCore(TQJ_PrgState* state);
 
 }  // namespace kel

@@ -365,9 +365,9 @@ void TMainWin::FormCreate() {
   PwdTable = std::make_unique<TQJ_PwdTable>();
   ConnectPwdTable();
   PrgState = std::make_unique<TQJ_PrgState>();
-  // The cipher core reads the stop request through its own pointer and
+  // The cipher core asks it whether to stop and tells it the progress, and
   // gives the message loop a turn after every chunk.
-  kel::PrgState = PrgState.get();
+  ConnectCipherCore(PrgState.get());
   SetMessageLoopTurn(&ServeMessages);
   created_ = true;
   activated_ = false;
@@ -392,7 +392,7 @@ void TMainWin::FormDestroy() {
   created_ = false;
   WriteSettingsOnce();
   SetMessageLoopTurn(nullptr);
-  kel::PrgState = nullptr;
+  ConnectCipherCore(nullptr);
   DirCryptor.reset();
   CurPwd.reset();
   PwdTable.reset();
@@ -630,8 +630,10 @@ void TMainWin::SetStatusBars() {
 
 void TMainWin::Process_TimerTimer() {
   const bool encrypting = PrgState && PrgState->ProcState.Has(psEncrypting);
-  const TProgressTick t = ProgressTick(ProcessTicks, static_cast<std::int32_t>(Process_Timer.Interval()), BlocksDone,
-                                       BlocksTotal, encrypting);
+  const std::int32_t done = PrgState ? PrgState->BlocksDone : 0;
+  const std::int32_t total = PrgState ? PrgState->BlocksTotal : 0;
+  const TProgressTick t =
+      ProgressTick(ProcessTicks, static_cast<std::int32_t>(Process_Timer.Interval()), done, total, encrypting);
   ProgressBar1.SetPos(t.Bar1);
   ProgressBar2.SetPos(t.Bar2);
   if (!t.StatsDue) return;

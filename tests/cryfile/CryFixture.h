@@ -1,5 +1,6 @@
 // Shared by the ".cry" tests: a folder of their own, the program state the
-// core reads the stop request from, and a counting message-loop turn.
+// core reads the stop request from and reports its progress to, and a
+// counting message-loop turn.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ inline std::function<void(int)> Turns::action;
 class CryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kel::PrgState = &state_;
+    kel::ConnectCipherCore(&state_);
     Turns::count = 0;
     Turns::action = nullptr;
     kel::SetMessageLoopTurn(&Turns::Turn);
@@ -40,7 +41,7 @@ class CryTest : public ::testing::Test {
   void TearDown() override {
     kel::SetMessageLoopTurn(nullptr);
     Turns::action = nullptr;
-    kel::PrgState = nullptr;
+    kel::ConnectCipherCore(nullptr);
   }
 
   void SetPassword(const std::string& text) {

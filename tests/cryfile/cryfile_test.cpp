@@ -64,8 +64,8 @@ TEST_F(CryFile, RoundTripsEverySizeAndMethod) {
       const std::int64_t padded = keltest::PaddedSize(size);
       const int chunks = static_cast<int>((padded + ChunkSize - 1) / ChunkSize);
       EXPECT_EQ(Turns::count, chunks);
-      EXPECT_EQ(BlocksTotal, padded / 8);
-      EXPECT_EQ(BlocksDone, BlocksTotal);
+      EXPECT_EQ(state_.BlocksTotal, padded / 8);
+      EXPECT_EQ(state_.BlocksDone, state_.BlocksTotal);
       EXPECT_EQ(ReadAll(p), plain);
 
       const Bytes cry = ReadAll(p + ".cry");
@@ -82,7 +82,7 @@ TEST_F(CryFile, RoundTripsEverySizeAndMethod) {
       Turns::count = 0;
       ASSERT_EQ(Decrypt(p + ".cry"), rcOk);
       EXPECT_EQ(Turns::count, chunks);
-      EXPECT_EQ(BlocksDone, padded / 8);
+      EXPECT_EQ(state_.BlocksDone, padded / 8);
       EXPECT_EQ(ReadAll(p), plain);
       EXPECT_EQ(ReadAll(p + ".cry"), cry);
       EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
@@ -112,7 +112,7 @@ TEST_F(CryFile, EveryEngineWritesAndReadsTheSameFiles) {
         Turns::count = 0;
         ASSERT_EQ(Encrypt(p, method), rcOk);
         EXPECT_EQ(Turns::count, chunks);
-        EXPECT_EQ(BlocksDone, padded / 8);
+        EXPECT_EQ(state_.BlocksDone, padded / 8);
         const Bytes cry = ReadAll(p + ".cry");
         if (reference.empty()) {
           reference = cry;  // the portable engine's
@@ -126,7 +126,7 @@ TEST_F(CryFile, EveryEngineWritesAndReadsTheSameFiles) {
         Turns::count = 0;
         ASSERT_EQ(Decrypt(p + ".cry"), rcOk);
         EXPECT_EQ(Turns::count, chunks);
-        EXPECT_EQ(BlocksDone, padded / 8);
+        EXPECT_EQ(state_.BlocksDone, padded / 8);
         EXPECT_TRUE(ReadAll(p) == plain) << "decrypted data differs";
         ASSERT_TRUE(file::Delete(p + ".cry"));
       }
@@ -210,12 +210,12 @@ TEST_F(CryFile, WrongPasswordWritesNothingAndKeepsTheTarget) {
   const Bytes before = ReadAll(cry);
   ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
   SetPassword("wrong horse");
-  BlocksDone = -7;
-  BlocksTotal = -7;
+  state_.BlocksDone = -7;
+  state_.BlocksTotal = -7;
   Turns::count = 0;
   EXPECT_EQ(Decrypt(cry), rcBadPassword);
-  EXPECT_EQ(BlocksDone, -7);  // the data was never reached
-  EXPECT_EQ(BlocksTotal, -7);
+  EXPECT_EQ(state_.BlocksDone, -7);  // the data was never reached
+  EXPECT_EQ(state_.BlocksTotal, -7);
   EXPECT_EQ(Turns::count, 0);
   EXPECT_EQ(ReadAll(dir_ / "plain.bin"), Bytes({'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   EXPECT_EQ(ReadAll(cry), before);
@@ -241,7 +241,7 @@ TEST_F(CryFile, WrongPasswordWithMatchingKeyCheckIsCaughtByTheChecksum) {
   ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
   SetPassword(found);
   EXPECT_EQ(Decrypt(cry), rcBadPassword);
-  EXPECT_EQ(BlocksDone, BlocksTotal);  // it ran to the end
+  EXPECT_EQ(state_.BlocksDone, state_.BlocksTotal);  // it ran to the end
   EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
   EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
 }
@@ -409,7 +409,7 @@ TEST_F(CryFile, StopRequestEndsAfterTheCurrentBlock) {
         if (n == c.afterTurn) state_.Abort = true;
       };
       EXPECT_EQ(c.decrypt ? Decrypt(cry) : Encrypt(dir_ / "plain.bin", emIDEA), rcAborted);
-      EXPECT_EQ(BlocksDone, c.blocksDone);
+      EXPECT_EQ(state_.BlocksDone, c.blocksDone);
       EXPECT_EQ(Turns::count, c.afterTurn);  // none after the stop
       EXPECT_TRUE(state_.Abort);  // read, never reset
       Turns::action = nullptr;
@@ -437,7 +437,7 @@ TEST_F(CryFile, ReadsTheLegacyFormats) {
       SetPassword("secret pw");
       ASSERT_EQ(Decrypt(dir_ / "old.doc.cry"), rcOk);
       EXPECT_EQ(ReadAll(dir_ / "old.doc"), plain);
-      EXPECT_EQ(BlocksTotal, keltest::PaddedSize(static_cast<std::int64_t>(size)) / 8);
+      EXPECT_EQ(state_.BlocksTotal, keltest::PaddedSize(static_cast<std::int64_t>(size)) / 8);
       SetPassword("Secret pw");  // the key holds only the first eight
       EXPECT_EQ(Decrypt(dir_ / "old.doc.cry"), rcBadPassword);
       EXPECT_EQ(ReadAll(dir_ / "old.doc"), plain);

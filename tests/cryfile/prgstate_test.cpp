@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "crypto/Progress.h"
 #include "shell/state/ProgramState.h"
 
 namespace {
@@ -40,12 +41,26 @@ TEST(PrgState, ActivityFlagsShareOneByte) {
 
 TEST(PrgState, NoInstanceMeansNoStopRequest) {
   kel::TQJ_PrgState s;
-  kel::PrgState = nullptr;
-  EXPECT_FALSE(kel::AbortRequested());
-  kel::PrgState = &s;
   s.Abort = true;
-  EXPECT_TRUE(kel::AbortRequested());
-  kel::PrgState = nullptr;
+  kel::ConnectCipherCore(nullptr);
+  EXPECT_FALSE(kel::StopRequested());
+  kel::ReportProgress(3, 9);
+  EXPECT_EQ(s.BlocksDone, 0);
+
+  kel::ConnectCipherCore(&s);
+  EXPECT_TRUE(kel::StopRequested());
+  s.Abort = false;
+  EXPECT_FALSE(kel::StopRequested());
+  kel::ReportProgress(3, 9);
+  EXPECT_EQ(s.BlocksDone, 3);
+  EXPECT_EQ(s.BlocksTotal, 9);
+
+  // Parted again: the state keeps what it had.
+  kel::ConnectCipherCore(nullptr);
+  s.Abort = true;
+  EXPECT_FALSE(kel::StopRequested());
+  kel::ReportProgress(5, 9);
+  EXPECT_EQ(s.BlocksDone, 3);
 }
 
 }  // namespace

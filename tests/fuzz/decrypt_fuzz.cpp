@@ -11,14 +11,11 @@
 #include "crypto/FilePassword.h"
 #include "fuzz/FuzzHarness.h"
 #include "platform/TempDir.h"
-#include "shell/state/ProgramState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static kel::TQJ_PrgState state;
   static kel::TQJ_Pwd pwd;
   static bool ready = false;
   if (!ready) {
-    kel::PrgState = &state;
     pwd.SetPassword("fuzz password", 13);
     ready = true;
   }

@@ -8,13 +8,10 @@
 #include "crypto/Des.h"
 #include "crypto/FilePassword.h"
 #include "platform/TempDir.h"
-#include "shell/state/ProgramState.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
-  kel::TQJ_PrgState state;
-  kel::PrgState = &state;
   kel::TQJ_Pwd pwd;
   pwd.SetPassword("fuzz password", 13);
   int n = 0;

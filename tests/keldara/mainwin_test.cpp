@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/Progress.h"
 #include "locker/Screenshot.h"
 #include "platform/win/Application.h"
 #include "shell/windows/Dialogs.h"
@@ -66,6 +67,15 @@ TEST_F(KeldaraMainWindow, StartUpMakesTheSharedStateAndTheHiddenDialogs) {
   EXPECT_EQ(app.MainForm(), &MainWin);
   EXPECT_TRUE(DirCryptor && CurPwd && PwdTable && PrgState);
   EXPECT_TRUE(PrgState->ProcState.Empty());
+  // The cipher core asks this state whether to stop and reports to it.
+  PrgState->Abort = true;
+  EXPECT_TRUE(kel::StopRequested());
+  PrgState->Abort = false;
+  EXPECT_FALSE(kel::StopRequested());
+  kel::ReportProgress(5, 8);
+  EXPECT_EQ(PrgState->BlocksDone, 5);
+  EXPECT_EQ(PrgState->BlocksTotal, 8);
+  PrgState->BlocksDone = PrgState->BlocksTotal = 0;
   // The missing settings are reported once, as an error box with OK.
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "The program has not been installed correctly!");
@@ -286,6 +296,9 @@ TEST_F(KeldaraMainWindow, ExitWaitsWhileBusyAndClosesWhenIdle) {
   // skipped without a box.
   EXPECT_FALSE(DirCryptor || CurPwd || PwdTable || PrgState);
   EXPECT_TRUE(boxes.empty());
+  // The core is parted from the freed state.
+  EXPECT_FALSE(kel::StopRequested());
+  kel::ReportProgress(1, 2);
 }
 
 TEST_F(KeldaraMainWindow, OpenFilesAskBeforeClosing) {
@@ -597,8 +610,8 @@ TEST_F(KeldaraMainWindow, ProgressTimerFillsTheBarsAndPanels) {
     w.StatusBar1.SetPartText(1, before[4]);
     w.StatusBar1.SetPartText(2, before[5]);
     PrgState->ProcState.SetOnly(c.encrypting ? psEncrypting : psDecrypting);
-    BlocksDone = c.done;
-    BlocksTotal = c.total;
+    PrgState->BlocksDone = c.done;
+    PrgState->BlocksTotal = c.total;
     w.ProcessTicks = c.tickBefore;
     w.Process_TimerTimer();
     EXPECT_EQ(w.ProcessTicks, c.tickBefore + 1);
@@ -611,7 +624,7 @@ TEST_F(KeldaraMainWindow, ProgressTimerFillsTheBarsAndPanels) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], *want[i] ? want[i] : before[i]) << i;
   }
   PrgState->ProcState.Clear();
-  BlocksDone = BlocksTotal = 0;
+  PrgState->BlocksDone = PrgState->BlocksTotal = 0;
 }
 
 TEST_F(KeldaraMainWindow, ClosingADialogDoesNotRepeatTheStartUpSteps) {

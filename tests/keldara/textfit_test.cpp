@@ -278,15 +278,15 @@ TEST_F(TextsFit, MainWindowShowsItsLabelsAndStatusTextsWhole) {
   for (const Stats& s : {Stats{32 << 20, 192 << 20, 6000}, Stats{(192 << 20) - 1, 192 << 20, 59},
                          Stats{10001, 10001, 100}}) {
     PrgState->ProcState.SetOnly(psEncrypting);
-    BlocksDone = s.done;
-    BlocksTotal = s.total;
+    PrgState->BlocksDone = s.done;
+    PrgState->BlocksTotal = s.total;
     w.ProcessTicks = s.seconds * 20 - 1;
     w.Process_TimerTimer();
     ASSERT_NE(w.StatusBar2.GetPartText(0), "Elapsed: ");
     for (kel::win::StatusBar* b : bars) EXPECT_EQ(Joined(CutParts(*b)), "") << s.done;
   }
   PrgState->ProcState.Clear();
-  BlocksDone = BlocksTotal = 0;
+  PrgState->BlocksDone = PrgState->BlocksTotal = 0;
   kel::ornaby::test::SaveWindowPng(w.Handle(), "keldara-main-fit.png");
 }
 
