@@ -17,6 +17,7 @@
 #include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/Tools.h"
+#include "reference/PlainCRC.h"
 
 namespace kel::bench {
 namespace {
@@ -156,7 +157,7 @@ int Ciphers(int argc, char** argv) {
     const double ours = crcRun([](std::uint32_t h, const std::uint8_t* p, std::size_t n) {
       return UpdateCRC(h, p, static_cast<std::int32_t>(n));
     }, crc);
-    const double reference = crcRun(PlainLoopCRC, plainCrc);
+    const double reference = crcRun(reference::PlainLoopCRC, plainCrc);
     if (ours < crcSeconds) crcSeconds = ours;
     if (reference < plainSeconds) plainSeconds = reference;
   }

@@ -31,23 +31,30 @@ build() {
 run_ctest() {
   local preset=$1
   local log="build/$preset-ctest.log"
+  local junit="$root/build/$preset-ctest.xml"
   echo "== tests: $preset"
-  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 --no-tests=error >"$log" 2>&1
+  rm -f "$junit"
+  ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure --timeout 600 --no-tests=error \
+        --output-junit "$junit" >"$log" 2>&1
   local rc=$?
-  grep -E '^[0-9]+% tests passed|\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run|Errors while running' "$log" | head -n 60
-  local line total nfail
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -n "$line" ]; then
-    nfail=$(echo "$line" | sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/')
-    total=$(echo "$line" | sed -E 's/.* failed out of ([0-9]+).*/\1/')
-    passed=$((passed + total - nfail))
-    failed=$((failed + nfail))
-    [ "$nfail" -gt 0 ] && sed -n '/The following tests FAILED/,$p' "$log"
-  elif grep -q 'No tests were found' "$log"; then
-    # A configuration that should test but registers nothing has failed.
-    echo "!! ctest for $preset found no tests"
-    failed=$((failed + 1))
+  # The totals come from ctest's JUnit file; a run that lists no tests, or
+  # none at all, has failed.
+  local report totals
+  if report=$(python3 scripts/ctest_totals.py "$junit"); then
+    totals=$(echo "$report" | tail -n 1)
+    local np=${totals% *} nf=${totals#* }
+    echo "$report" | sed '$d' | head -n 60
+    echo "$preset: $np passed, $nf failed"
+    passed=$((passed + np))
+    failed=$((failed + nf))
+    if [ "$nf" -gt 0 ]; then
+      echo "   (output of the failed tests: $log)"
+    elif [ "$rc" -ne 0 ]; then
+      echo "!! ctest for $preset failed (exit code $rc) with every listed test passed"; tail -n 40 "$log"
+      failed=$((failed + 1))
+    fi
   else
+    echo "$report"
     echo "!! ctest for $preset did not report results (exit code $rc)"; tail -n 40 "$log"
     failed=$((failed + 1))
   fi

@@ -12,7 +12,7 @@
 #include "crypto/Engine.h"
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "shell/state/ProgramState.h"
 
 namespace keltest {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cryfile/CryFixture.h"
+#include "CryFixture.h"
 #include "crypto/WipeFile.h"
-#include "platform/CrashHook.h"
+#include "tests/support/CrashHook.h"
 
 #ifndef _WIN32
 #include <signal.h>

@@ -2,9 +2,9 @@
 // libgcrypt reader, and what it must turn down is turned down.
 #include <windows.h>
 
-#include "support/CryCrossCheck.h"
+#include "tests/support/CryCrossCheck.h"
 
-#include "cryfile/CryFixture.h"
+#include "CryFixture.h"
 
 using keltest::Bytes;
 using keltest::ReadAll;

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "support/Gcrypt.h"
-#include "support/GcryptCry.h"
+#include "tests/support/Gcrypt.h"
+#include "tests/support/GcryptCry.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "cryfile/CryFixture.h"
+#include "CryFixture.h"
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/Tools.h"
-#include "platform/FaultHooks.h"
-#include "platform/Links.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/Links.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

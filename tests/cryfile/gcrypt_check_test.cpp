@@ -1,13 +1,13 @@
 // Our ".cry" files must read back through the independent reading, and
 // files it writes must read back through DecryptFile.
-#include "support/Gcrypt.h"
-#include "support/GcryptCry.h"
+#include "tests/support/Gcrypt.h"
+#include "tests/support/GcryptCry.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "cryfile/CryFixture.h"
+#include "CryFixture.h"
 #include "crypto/Tools.h"
 
 using keltest::Bytes;

@@ -6,9 +6,9 @@
 #include "crypto/FilePassword.h"
 #include "crypto/Random.h"
 #include "crypto/WipeFile.h"
-#include "platform/FaultHooks.h"
-#include "platform/Links.h"
-#include "platform/TempDir.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/Links.h"
+#include "tests/support/TempDir.h"
 #include "platform/file/File.h"
 
 using namespace kel;

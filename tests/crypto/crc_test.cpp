@@ -1,5 +1,5 @@
 // UpdateCRC against the one-look-up-per-byte loop it replaced, kept in
-// bench/ as the reference: every start value, length and alignment gives
+// reference/ as the definition: every start value, length and alignment gives
 // its value.
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <random>
 #include <vector>
 
-#include "bench/commands.h"
 #include "crypto/CRC32.h"
+#include "reference/PlainCRC.h"
 
 namespace kel {
 namespace {
 
-// The loop the benchmark keeps as its yardstick: the definition of the
-// program's checksum.
-std::uint32_t Reference(std::uint32_t h, const std::uint8_t* p, std::size_t n) { return bench::PlainLoopCRC(h, p, n); }
+// The loop the benchmark also times UpdateCRC against: the definition of
+// the program's checksum.
+std::uint32_t Reference(std::uint32_t h, const std::uint8_t* p, std::size_t n) { return reference::PlainLoopCRC(h, p, n); }
 
 std::vector<std::uint8_t> Random(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);

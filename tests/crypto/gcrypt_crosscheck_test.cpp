@@ -1,6 +1,6 @@
 // Cross-check of IDEA, DES and triple DES against libgcrypt over many
 // seeded random keys and blocks, single blocks and CBC runs.
-#include "support/Gcrypt.h"
+#include "tests/support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>

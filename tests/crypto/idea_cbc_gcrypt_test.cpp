@@ -1,7 +1,7 @@
 // The IDEA CBC routines over every engine against libgcrypt: random keys,
 // some with zero words, and runs of any length cut into calls as the file
 // routines cut them.
-#include "support/Gcrypt.h"
+#include "tests/support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <ostream>

@@ -13,18 +13,13 @@
 #include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/IdeaMul.h"
-
-// The probes read memory no live object owns: they must not be instrumented,
-// inlined or folded into their callers.
-#define KEL_STACK_PROBE __attribute__((noipa, no_sanitize_address, no_sanitize_undefined))
+#include "tests/support/StackProbe.h"
 
 namespace kel {
 
 void PrintTo(Engine engine, std::ostream* os) { *os << EngineName(engine); }
 
 namespace {
-
-constexpr std::size_t kDepth = 64 * 1024;
 
 // Static, so nothing searched lives on the searched stack.
 IdeaKeySchedule g_schedule;
@@ -38,22 +33,14 @@ std::uint64_t g_factor[52];
 std::size_t g_hits;
 int g_first;  // subkey of the first hit
 
-KEL_STACK_PROBE void ZeroStackBelow() {
-  volatile std::uint8_t area[kDepth + 8192];
-  for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
-}
-
-// Runs op and searches the kDepth bytes below this frame, calling nothing.
-KEL_STACK_PROBE void RunAndSearch(void (*op)()) {
-  volatile std::uint8_t marker = 0;
-  ZeroStackBelow();
-  op();
-  const auto top = reinterpret_cast<std::uintptr_t>(&marker);
-  const auto* low = reinterpret_cast<const volatile std::uint8_t*>(top - kDepth);
+// Runs op and searches the dead stack it leaves below the caller.
+void RunAndSearch(void (*op)()) {
+  keltest::RunAndCopyDeadStack([](void* f) -> std::int32_t { (*static_cast<void (**)()>(f))(); return 0; }, &op);
+  const std::uint8_t* low = keltest::deadStack;
   g_hits = 0;
   g_first = -1;
-  for (std::size_t at = 0; at + 16 <= kDepth; ++at) {
-    const volatile std::uint8_t* p = low + at;
+  for (std::size_t at = 0; at + 16 <= keltest::kStackDepth; ++at) {
+    const std::uint8_t* p = low + at;
     for (int k = 0; k < 52; ++k) {
       bool broadcast = true, factor = true;
       for (std::size_t i = 0; i < 16 && broadcast; ++i) broadcast = p[i] == g_broadcast[k][i];

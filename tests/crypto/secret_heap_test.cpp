@@ -14,9 +14,9 @@
 
 #include "crypto/FilePassword.h"
 #include "crypto/Tools.h"
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
-#include "support/ScanningHeap.h"
+#include "tests/support/ScanningHeap.h"
 
 namespace {
 

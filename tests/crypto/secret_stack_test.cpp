@@ -12,16 +12,12 @@
 #include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "crypto/SecureMemory.h"
-#include "platform/TempDir.h"
-
-// The probes read memory no live object owns: they must not be instrumented,
-// inlined or folded into their callers.
-#define KEL_STACK_PROBE __attribute__((noipa, no_sanitize_address, no_sanitize_undefined))
+#include "tests/support/StackProbe.h"
+#include "tests/support/TempDir.h"
 
 namespace kel {
 namespace {
 
-constexpr std::size_t kDepth = 64 * 1024;
 // Shortest run that counts: a saved 64-bit register or half a vector one.
 constexpr std::size_t kRun = 8;
 
@@ -53,27 +49,18 @@ void AddNeedle(const char* what, const void* bytes, std::size_t size) {
   }
 }
 
-KEL_STACK_PROBE void ZeroStackBelow() {
-  volatile std::uint8_t area[kDepth + 8192];
-  for (std::size_t i = 0; i < sizeof area; ++i) area[i] = 0;
-}
-
 using Operation = std::int32_t (*)(void* context);
 
-// Runs op and searches the kDepth bytes below this frame. The search calls
-// nothing, so it writes no new frame over what it reads.
-KEL_STACK_PROBE std::int32_t RunAndSearch(Operation op, void* context) {
-  volatile std::uint8_t marker = 0;
-  ZeroStackBelow();
-  const std::int32_t rc = op(context);
-  const auto top = reinterpret_cast<std::uintptr_t>(&marker);
-  const auto* low = reinterpret_cast<const volatile std::uint8_t*>(top - kDepth);
+// Runs op and searches the dead stack it leaves below the caller.
+std::int32_t RunAndSearch(Operation op, void* context) {
+  const std::int32_t rc = keltest::RunAndCopyDeadStack(op, context);
+  const std::uint8_t* low = keltest::deadStack;
   for (std::size_t n = 0; n < g_needleCount; ++n) {
     Needle& needle = g_needles[n];
     needle.hits = 0;
     needle.depth = 0;
-    for (std::size_t at = 0; at + kRun <= kDepth; ++at) {
-      const volatile std::uint8_t* p = low + at;
+    for (std::size_t at = 0; at + kRun <= keltest::kStackDepth; ++at) {
+      const std::uint8_t* p = low + at;
       bool hit = false;
       for (std::size_t o = 0; !hit && o + kRun <= needle.size; ++o) {
         if (!needle.usable[o] || p[0] != needle.bytes[o]) continue;
@@ -82,7 +69,7 @@ KEL_STACK_PROBE std::int32_t RunAndSearch(Operation op, void* context) {
         hit = k == kRun;
       }
       if (hit) {
-        if (needle.hits++ == 0) needle.depth = kDepth - at;
+        if (needle.hits++ == 0) needle.depth = keltest::kStackDepth - at;
         at += kRun - 1;
       }
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempDir.h"
-#include "support/UnixShell.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnixShell.h"
 
 // A file the user made on the Unix side has a UTF-8 name; the program must
 // see it in the ANSI code page, and a file it makes must have the UTF-8

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "crypto/FilePassword.h"
-#include "fuzz/FuzzHarness.h"
-#include "platform/TempDir.h"
+#include "FuzzHarness.h"
+#include "tests/support/TempDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static kel::TQJ_Pwd pwd;

@@ -7,7 +7,7 @@
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/FilePassword.h"
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -14,8 +14,8 @@
 
 #include "crypto/Idea.h"
 #include "crypto/Tools.h"
-#include "fuzz/FuzzHarness.h"
-#include "platform/TempDir.h"
+#include "FuzzHarness.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Application.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
-#include "keldara/SettingsKeys.h"
-#include "support/WineWindows.h"
+#include "SettingsKeys.h"
+#include "tests/support/WineWindows.h"
 
 namespace kel::keldara {
 

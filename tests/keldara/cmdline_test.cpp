@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "platform/TempDir.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/FilePasswordDialogs.h"
-#include "support/CryCrossCheck.h"
+#include "tests/support/CryCrossCheck.h"
 
 namespace kel::keldara {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
-#include "platform/FaultHooks.h"
-#include "platform/Links.h"
-#include "platform/TempDir.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/Links.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/DeleteConfirmDialog.h"
@@ -424,7 +424,7 @@ TEST_F(DeleteRun, TheDialogShowsTheWholePathAndFitsItsButtons) {
     label = DelDialog.FName_Label.GetWindowRect();
     MapWindowPoints(HWND_DESKTOP, DelDialog.Panel1.Handle(), reinterpret_cast<POINT*>(&label), 2);
     labelText = DelDialog.FName_Label.GetText();
-    if (!kel::ornaby::test::SaveWindowPng(DelDialog.Handle(), "keldara-delete.png")) shot = "not saved";
+    if (!keltest::SaveWindowPng(DelDialog.Handle(), "keldara-delete.png")) shot = "not saved";
   };
   presses = {Press::skip};
   MainWin.Delete1.Click();

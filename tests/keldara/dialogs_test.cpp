@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
 #include "shell/windows/AboutBox.h"
 #include "shell/windows/DrivePickerDialog.h"
 #include "shell/windows/TipDialog.h"
@@ -164,7 +164,7 @@ TEST_F(TipOfTheDay, TheTextIsShownReadOnlyAndTheDialogFitsItsButtons) {
                      EXPECT_GE(text.bottom - text.top, client.bottom * 3 / 4);
                      EXPECT_GT(f.TIP_Memo.GetLineCount(), 3);
                      EXPECT_EQ(f.TIP_Memo.GetFirstVisibleLine(), 0);
-                     if (!kel::ornaby::test::SaveWindowPng(f.Handle(), "keldara-tip.png")) shot = "not saved";
+                     if (!keltest::SaveWindowPng(f.Handle(), "keldara-tip.png")) shot = "not saved";
                    },
                    [] { TIP_Form.Ok_Button.Click(); }}));
   EXPECT_EQ(shot, "");
@@ -255,7 +255,7 @@ TEST_F(AboutBox, ShowsTheSystemAndOpensTheLink) {
                      f.Panel1.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(f.Panel1.Handle()),
                                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
                      EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
-                     if (!kel::ornaby::test::SaveWindowPng(f.Handle(), "keldara-about.png")) shot = "not saved";
+                     if (!keltest::SaveWindowPng(f.Handle(), "keldara-about.png")) shot = "not saved";
                    },
                    [] { ClickInto(About.Http_Label); },
                    [this] {

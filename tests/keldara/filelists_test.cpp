@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
 #include "shell/windows/MainWindowFileLists.h"
-#include "support/WineWindows.h"
+#include "tests/support/WineWindows.h"
 
 namespace kel::keldara {
 namespace {
@@ -268,7 +268,7 @@ TEST_F(KeldaraFileLists, ReadsTheFolderIntoTheTwoListsWithTheirDetails) {
   Pump();
   ShowFolder(true);
   Pump();
-  EXPECT_TRUE(kel::ornaby::test::SaveWindowPng(w.Handle(), "keldara-folder.png"));
+  EXPECT_TRUE(keltest::SaveWindowPng(w.Handle(), "keldara-folder.png"));
 }
 
 TEST_F(KeldaraFileLists, HeaderClicksSortOnTheRawValues) {

@@ -10,15 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "keldara/MainWinFixture.h"
-#include "platform/Links.h"
-#include "platform/TempDir.h"
+#include "MainWinFixture.h"
+#include "tests/support/Links.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/MainWindowFolderRun.h"
 #include "shell/windows/FilePasswordDialogs.h"
-#include "support/CryCrossCheck.h"
+#include "tests/support/CryCrossCheck.h"
 
 namespace kel::keldara {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "crypto/Progress.h"
-#include "locker/Screenshot.h"
+#include "tests/support/Screenshot.h"
 #include "platform/win/Application.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
-#include "keldara/MainWinFixture.h"
-#include "keldara/SettingsKeys.h"
+#include "MainWinFixture.h"
+#include "SettingsKeys.h"
 #include "platform/win/Timer.h"
 #include "shell/state/OpenFiles.h"
 
@@ -262,7 +262,7 @@ TEST_F(KeldaraMainWindow, ShowsTheDesignedComponents) {
             (std::vector<MenuLine>{{"Decrypt"}, {"Open"}, {"Print"}, {"Delete"}}));
 
   Pump();
-  EXPECT_TRUE(kel::ornaby::test::SaveWindowPng(w.Handle(), "keldara-main.png"));
+  EXPECT_TRUE(keltest::SaveWindowPng(w.Handle(), "keldara-main.png"));
 }
 
 TEST_F(KeldaraMainWindow, ExitWaitsWhileBusyAndClosesWhenIdle) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
-#include "platform/TempDir.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TempDir.h"
 #include "shell/windows/MasterPasswordDialog.h"
 
 namespace kel::keldara {
@@ -287,7 +287,7 @@ TEST_F(MasterPwdDialog, LayoutAndComponents) {
     group = F().GroupBox1.GetWindowRect();
     panel = F().Panel1.GetWindowRect();
     focusFromPanel = GetNextDlgTabItem(F().Handle(), F().MaskEdit1.Handle(), FALSE);
-    EXPECT_TRUE(kel::ornaby::test::SaveWindowPng(F().Handle(), "keldara-master-password.png"));
+    EXPECT_TRUE(keltest::SaveWindowPng(F().Handle(), "keldara-master-password.png"));
     Later();
   }}));
   EXPECT_EQ(outer.right - outer.left, 401);

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
-#include "platform/FaultHooks.h"
-#include "platform/Links.h"
-#include "platform/TempDir.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/Links.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Button.h"
 #include "shell/windows/OneFileSteps.h"
-#include "support/CryCrossCheck.h"
+#include "tests/support/CryCrossCheck.h"
 
 namespace kel::keldara {
 namespace {
@@ -336,7 +336,7 @@ TEST_F(OneFile, TheAllBoxIsADialogWithOkAndAll) {
     if (!box || box == MainWin.Handle() || !IsWindowVisible(box)) return;
     click.SetEnabled(false);
     seen = box;
-    kel::ornaby::test::SaveWindowPng(box, "keldara-all-box.png");
+    keltest::SaveWindowPng(box, "keldara-all-box.png");
     HWND all = FindWindowExA(box, nullptr, "Button", "All");
     HWND ok = FindWindowExA(box, nullptr, "Button", "OK");
     if (ok && all) SendMessageA(all, BM_CLICK, 0, 0);

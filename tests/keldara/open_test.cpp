@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "keldara/MainWinFixture.h"
-#include "platform/TempDir.h"
+#include "MainWinFixture.h"
+#include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
 #include "shell/state/FileNames.h"
 #include "shell/state/OpenFiles.h"
 #include "shell/windows/FilePasswordDialogs.h"
-#include "support/CryCrossCheck.h"
+#include "tests/support/CryCrossCheck.h"
 
 namespace kel::keldara {
 namespace {

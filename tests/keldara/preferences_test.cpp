@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "keldara/SettingsKeys.h"
-#include "locker/Screenshot.h"
-#include "platform/TempDir.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "SettingsKeys.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TempDir.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/PreferencesDialog.h"
@@ -586,7 +586,7 @@ TEST_F(PreferencesDialog, LayoutCaptionsAndScreenshot) {
                        EXPECT_LE(r.right, client.right) << c.text;
                        EXPECT_LE(r.bottom, client.bottom) << c.text;
                      }
-                     if (!kel::ornaby::test::SaveWindowPng(f.Handle(), "keldara-preferences.png")) shot = "not saved";
+                     if (!keltest::SaveWindowPng(f.Handle(), "keldara-preferences.png")) shot = "not saved";
                    },
                    PressCancel}));
   EXPECT_EQ(shot, "");

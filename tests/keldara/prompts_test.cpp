@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "locker/Screenshot.h"
-#include "platform/TempDir.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TempDir.h"
 #include "shell/windows/FilePasswordDialogs.h"
 
 namespace kel::keldara {
@@ -769,7 +769,7 @@ TEST_F(PasswordPrompts, DialogsHoldTheirComponents) {
     ePanel = E().Panel1.GetWindowRect();
     EXPECT_FALSE(E().CancelAll.IsVisible());
     E().MaskEdit1.SetText("Secret");
-    EXPECT_TRUE(kel::ornaby::test::SaveWindowPng(E().Handle(), "keldara-encrypt.png"));
+    EXPECT_TRUE(keltest::SaveWindowPng(E().Handle(), "keldara-encrypt.png"));
     E().Button1.Click();
   }});
   EXPECT_TRUE(o.finished);
@@ -779,7 +779,7 @@ TEST_F(PasswordPrompts, DialogsHoldTheirComponents) {
     dGroup = D().GroupBox1.GetWindowRect();
     dPanel = D().Panel1.GetWindowRect();
     EXPECT_FALSE(D().CancelAll.IsVisible());
-    EXPECT_TRUE(kel::ornaby::test::SaveWindowPng(D().Handle(), "keldara-decrypt.png"));
+    EXPECT_TRUE(keltest::SaveWindowPng(D().Handle(), "keldara-decrypt.png"));
     D().Button1.Click();
   }});
   EXPECT_TRUE(o.finished);

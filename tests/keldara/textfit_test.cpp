@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "crypto/FilePassword.h"
-#include "keldara/DialogScript.h"
-#include "keldara/MainWinFixture.h"
-#include "keldara/SettingsKeys.h"
-#include "locker/Screenshot.h"
+#include "DialogScript.h"
+#include "MainWinFixture.h"
+#include "SettingsKeys.h"
+#include "tests/support/Screenshot.h"
 #include "shell/windows/AboutBox.h"
 #include "shell/windows/DrivePickerDialog.h"
 #include "shell/windows/DeleteConfirmDialog.h"
@@ -208,7 +208,7 @@ class TextsFit : public KeldaraMainWindow {
       Script s(form, {[&] {
         measured = true;
         cut = CutTexts(form.Handle());
-        kel::ornaby::test::SaveWindowPng(form.Handle(), shotName);
+        keltest::SaveWindowPng(form.Handle(), shotName);
       }});
       show();
     }
@@ -287,7 +287,7 @@ TEST_F(TextsFit, MainWindowShowsItsLabelsAndStatusTextsWhole) {
   }
   PrgState->ProcState.Clear();
   PrgState->BlocksDone = PrgState->BlocksTotal = 0;
-  kel::ornaby::test::SaveWindowPng(w.Handle(), "keldara-main-fit.png");
+  keltest::SaveWindowPng(w.Handle(), "keldara-main-fit.png");
 }
 
 // The setup program stores the design size as the first one: the window

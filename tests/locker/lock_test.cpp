@@ -8,7 +8,7 @@
 #include "LockerTestSupport.h"
 #include "locker/Lock.h"
 #include "locker/Ornaby.h"
-#include "platform/CrashHook.h"
+#include "tests/support/CrashHook.h"
 #include "platform/file/File.h"
 
 namespace kel::ornaby::test {

@@ -18,8 +18,8 @@
 #include "locker/Ornaby.h"
 #include "locker/PasswordDialog.h"
 #include "platform/win/Application.h"
-#include "support/ScanningHeap.h"
-#include "support/WineWindows.h"
+#include "tests/support/ScanningHeap.h"
+#include "tests/support/WineWindows.h"
 
 namespace kel::ornaby::test {
 namespace {

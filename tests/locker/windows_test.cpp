@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "LockerTestSupport.h"
-#include "Screenshot.h"
+#include "tests/support/Screenshot.h"
 #include "locker/ColorForm.h"
 #include "locker/Lock.h"
 #include "locker/MainForm.h"
 #include "locker/Ornaby.h"
 #include "locker/PasswordDialog.h"
 #include "platform/win/Application.h"
-#include "support/WineWindows.h"
+#include "tests/support/WineWindows.h"
 
 namespace kel::ornaby::test {
 namespace {
@@ -199,7 +199,7 @@ TEST_F(OrnabyWindows, WindowsAreLaidOutAsDesigned) {
 
   OpenFolder("progs");
   Pump();
-  EXPECT_TRUE(SaveWindowPng(Form1.Handle(), "ornaby-main.png"));
+  EXPECT_TRUE(keltest::SaveWindowPng(Form1.Handle(), "ornaby-main.png"));
 }
 
 TEST_F(OrnabyWindows, BrowsingDrivesTheFileListAndTheCurrentDirectory) {
@@ -269,7 +269,7 @@ TEST_F(OrnabyWindows, NameFieldsAndColoursFollowTypedNumbers) {
   Retype(Form3.Edit3, "14");
   Retype(Form3.Edit4, "1");
   ASSERT_TRUE(PumpUntil([] { return Form3.Edit1.GetText() == "Yellow" && Form3.Edit2.GetText() == "Blue"; }));
-  EXPECT_TRUE(SaveWindowPng(Form3.Handle(), "ornaby-colors.png"));
+  EXPECT_TRUE(keltest::SaveWindowPng(Form3.Handle(), "ornaby-colors.png"));
 }
 
 TEST_F(OrnabyWindows, ColourOkTestsTheNumbers) {
@@ -322,7 +322,7 @@ TEST_F(OrnabyWindows, OneLockThroughTheWindows) {
   Type(form2.edit1, "s3cr3t");
   EXPECT_EQ(form2.edit1.GetText(), "s3cr3t");
   Pump();
-  EXPECT_TRUE(SaveWindowPng(form2.Handle(), "ornaby-password.png"));
+  EXPECT_TRUE(keltest::SaveWindowPng(form2.Handle(), "ornaby-password.png"));
   // Enter in the field presses the default button, through the message loop.
   form2.edit1.Post(WM_KEYDOWN, VK_RETURN, 1);
   ASSERT_TRUE(PumpUntil([] { return !form2.IsVisible(); }));
@@ -420,7 +420,7 @@ TEST_F(OrnabyWindows, RealConfirmationBoxIsAnsweredFromAnotherThread) {
       }
       if (box && IsWindowVisible(box)) {
         Sleep(100);  // let it paint
-        SaveWindowPng(box, "ornaby-confirm.png");
+        keltest::SaveWindowPng(box, "ornaby-confirm.png");
         seen = ClassText(GetDlgItem(box, 0xFFFF));
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         return;

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FaultHooks.h"
-#include "platform/Links.h"
-#include "platform/TempDir.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/Links.h"
+#include "tests/support/TempDir.h"
 #include "platform/file/File.h"
 
 namespace kf = kel::file;

@@ -3,7 +3,7 @@
 // files must decode with it, files it makes must load (or be refused when
 // their text is not one our writer makes), and it made the fixture that the
 // tests of every build load.
-#include "support/Gcrypt.h"
+#include "tests/support/Gcrypt.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "crypto/Tools.h"
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
-#include "pwdstore/Pt98Fixture.h"
+#include "Pt98Fixture.h"
 
 namespace kel {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "crypto/Tools.h"
-#include "platform/FaultHooks.h"
-#include "platform/TempDir.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
-#include "support/ScanningHeap.h"
+#include "tests/support/ScanningHeap.h"
 
 namespace {
 

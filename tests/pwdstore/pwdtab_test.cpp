@@ -10,11 +10,11 @@
 
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
-#include "platform/CrashHook.h"
-#include "platform/FaultHooks.h"
-#include "platform/TempDir.h"
+#include "tests/support/CrashHook.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
-#include "pwdstore/Pt98Fixture.h"
+#include "Pt98Fixture.h"
 
 namespace kel {
 namespace {

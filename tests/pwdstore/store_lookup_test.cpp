@@ -9,10 +9,10 @@
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/Tools.h"
-#include "platform/FaultHooks.h"
-#include "platform/TempDir.h"
+#include "tests/support/FaultHooks.h"
+#include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
-#include "pwdstore/Pt98Fixture.h"
+#include "Pt98Fixture.h"
 
 namespace kel {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "shell/state/Settings.h"
 
 namespace kel {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "shell/state/CommandLine.h"
-#include "support/ScanningHeap.h"
+#include "tests/support/ScanningHeap.h"
 
 namespace {
 

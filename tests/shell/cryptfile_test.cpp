@@ -5,7 +5,7 @@
 #include <string>
 
 #include "crypto/FilePassword.h"
-#include "platform/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "platform/file/File.h"
 #include "shell/state/FileNames.h"
 #include "shell/state/FileList.h"

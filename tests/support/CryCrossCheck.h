@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/TempDir.h"
-#include "support/UnixShell.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UnixShell.h"
 
 #ifndef KEL_GCRYPT_READER
 #error "KEL_GCRYPT_READER: the path of the native cry_gcrypt_read (kel_use_gcrypt_reader in CMake)"

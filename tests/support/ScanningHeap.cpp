@@ -1,4 +1,4 @@
-#include "support/ScanningHeap.h"
+#include "tests/support/ScanningHeap.h"
 
 #include <atomic>
 #include <cstdlib>

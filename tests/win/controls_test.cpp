@@ -27,7 +27,7 @@
 #include "platform/win/StatusBar.h"
 #include "platform/win/Timer.h"
 #include "platform/win/ToolBar.h"
-#include "support/WineWindows.h"
+#include "tests/support/WineWindows.h"
 
 namespace kel::win {
 namespace {

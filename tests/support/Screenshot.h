@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace kel::ornaby::test {
+namespace keltest {
 
 // Folder of the artifacts (made when missing), as a Windows path.
 std::string ArtifactsDir();
 // Prints hwnd into a bitmap and writes it to ArtifactsDir()\name.
 bool SaveWindowPng(HWND hwnd, const std::string& name);
 
-}  // namespace kel::ornaby::test
+}  // namespace keltest

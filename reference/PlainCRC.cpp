@@ -1,8 +1,8 @@
-#include "bench/commands.h"
+#include "reference/PlainCRC.h"
 
 #include <array>
 
-namespace kel::bench {
+namespace kel::reference {
 namespace {
 
 // The reflected CRC-32 table as its 1024-byte image, read as words at byte
@@ -29,4 +29,4 @@ std::uint32_t PlainLoopCRC(std::uint32_t h, const std::uint8_t* data, std::size_
   return h;
 }
 
-}  // namespace kel::bench
+}  // namespace kel::reference

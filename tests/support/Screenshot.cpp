@@ -1,14 +1,14 @@
-#include "Screenshot.h"
+#include "tests/support/Screenshot.h"
 
 #include <cstdint>
 #include <fstream>
 #include <vector>
 
-#ifndef ORNABY_ARTIFACTS_DIR
+#ifndef KEL_TEST_ARTIFACTS_DIR
 #error "the build gives the folder of the artifacts"
 #endif
 
-namespace kel::ornaby::test {
+namespace keltest {
 namespace {
 
 std::uint32_t Crc(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0) {
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> Png(int w, int h, const std::vector<std::uint8_t>& rgb
 }  // namespace
 
 std::string ArtifactsDir() {
-  std::string dir = "Z:" ORNABY_ARTIFACTS_DIR;
+  std::string dir = "Z:" KEL_TEST_ARTIFACTS_DIR;
   for (char& c : dir)
     if (c == '/') c = '\\';
   CreateDirectoryA(dir.c_str(), nullptr);
@@ -115,4 +115,4 @@ bool SaveWindowPng(HWND hwnd, const std::string& name) {
   return static_cast<bool>(f);
 }
 
-}  // namespace kel::ornaby::test
+}  // namespace keltest
