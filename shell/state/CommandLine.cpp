@@ -8,7 +8,7 @@
 #include "crypto/SecureMemory.h"
 #include "shell/state/FileNames.h"
 
-namespace kel {
+namespace kel::state {
 
 namespace {
 
@@ -287,4 +287,4 @@ bool IsCryName(const std::string& name) {
   return dot != std::string::npos && LowerAscii(name.substr(dot)) == ".cry";
 }
 
-}  // namespace kel
+}  // namespace kel::state

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kel {
+namespace kel::state {
 
 // Splits a command line as Windows programs do: blanks and tabs separate,
 // quotes group (the quotes themselves are dropped), 2n backslashes before a
@@ -71,4 +71,4 @@ bool HasWildcard(const std::string& name);
 // True when the extension, ignoring letter case, is ".cry".
 bool IsCryName(const std::string& name);
 
-}  // namespace kel
+}  // namespace kel::state

@@ -1,6 +1,6 @@
 #include "shell/state/DirCryptor.h"
 
-namespace kel {
+namespace kel::state {
 
 void TQJ_DirCryptor::CollectSelection(const std::vector<std::string>& captions,
                                       const std::vector<std::int32_t>& selected,
@@ -18,4 +18,4 @@ void TQJ_DirCryptor::CollectSelection(const std::vector<std::string>& captions,
   Dir = currentDir;
 }
 
-}  // namespace kel
+}  // namespace kel::state

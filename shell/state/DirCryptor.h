@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kel {
+namespace kel::state {
 
 class TQJ_DirCryptor {
  public:
@@ -21,4 +21,4 @@ class TQJ_DirCryptor {
                         const std::string& currentDir);
 };
 
-}  // namespace kel
+}  // namespace kel::state

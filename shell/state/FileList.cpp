@@ -2,7 +2,7 @@
 
 #include "platform/file/File.h"
 
-namespace kel {
+namespace kel::state {
 
 namespace {
 
@@ -189,4 +189,4 @@ bool TSortState::ColumnClick(std::int32_t column, bool showDetails) {
   return true;
 }
 
-}  // namespace kel
+}  // namespace kel::state

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kel {
+namespace kel::state {
 
 enum class TFileList { Plain, Crypted };
 
@@ -78,4 +78,4 @@ struct TSortState {
   bool ColumnClick(std::int32_t column, bool showDetails);
 };
 
-}  // namespace kel
+}  // namespace kel::state

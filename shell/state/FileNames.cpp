@@ -4,7 +4,7 @@
 #include "platform/file/File.h"
 #include "shell/state/FileList.h"
 
-namespace kel {
+namespace kel::state {
 
 std::string JoinPath(const std::string& dir, const std::string& name, JoinRule rule) {
   std::string path = dir;
@@ -44,4 +44,4 @@ std::string MethodName(std::int32_t method) {
   }
 }
 
-}  // namespace kel
+}  // namespace kel::state

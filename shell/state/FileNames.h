@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kel {
+namespace kel::state {
 
 // When a join puts "\" between directory and name.
 enum class JoinRule {
@@ -30,4 +30,4 @@ std::string ReadFileMethod(const std::string& path);
 // for any other number.
 std::string MethodName(std::int32_t method);
 
-}  // namespace kel
+}  // namespace kel::state

@@ -1,6 +1,6 @@
 #include "shell/state/OpenFiles.h"
 
-namespace kel {
+namespace kel::state {
 
 int TakeSlot(OpFilesR& files, const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen) {
   for (int i = 0; i < OpFilesSlots; ++i) {
@@ -43,4 +43,4 @@ std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, cons
   return ready;
 }
 
-}  // namespace kel
+}  // namespace kel::state

@@ -9,7 +9,7 @@
 
 #include "shell/state/ProgramState.h"
 
-namespace kel {
+namespace kel::state {
 
 // The exit code a process reports while it runs.
 constexpr std::uint32_t StillActive = 259;
@@ -42,4 +42,4 @@ using FileHeldQuery = std::function<bool(const std::string& path)>;
 std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, const FileHeldQuery& held,
                             bool mayEncrypt);
 
-}  // namespace kel
+}  // namespace kel::state

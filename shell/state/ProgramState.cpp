@@ -2,7 +2,7 @@
 
 #include "crypto/Progress.h"
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 TQJ_PrgState* g_connected = nullptr;
@@ -22,4 +22,4 @@ void ConnectCipherCore(TQJ_PrgState* state) {
   SetProgressSink(state ? &ProgressMade : nullptr);
 }
 
-}  // namespace kel
+}  // namespace kel::state

@@ -6,7 +6,7 @@
 
 #include "crypto/SecureMemory.h"
 
-namespace kel {
+namespace kel::state {
 
 // Activity flags of TQJ_PrgState::ProcState, with their bit values.
 enum TProcFlag : std::uint8_t {
@@ -67,4 +67,4 @@ class TQJ_PrgState {
 // BlocksTotal. nullptr parts them: no stop request, progress kept nowhere.
 void ConnectCipherCore(TQJ_PrgState* state);
 
-}  // namespace kel
+}  // namespace kel::state

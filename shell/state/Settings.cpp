@@ -1,6 +1,6 @@
 #include "shell/state/Settings.h"
 
-namespace kel {
+namespace kel::state {
 
 const char* const BandControlNames[BandControls] = {"StatusBar2", "StatusBar1", "Method_Panel",
                                                     "StatusBar3"};
@@ -316,4 +316,4 @@ bool RestoredSize(HWND window, std::int32_t& width, std::int32_t& height) {
   return true;
 }
 
-}  // namespace kel
+}  // namespace kel::state

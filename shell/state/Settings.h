@@ -12,7 +12,7 @@
 #include "platform/win/RegistryKey.h"
 #include "pwdstore/PwdTab.h"
 
-namespace kel {
+namespace kel::state {
 
 constexpr int ListColumns = 5;
 constexpr int CoolBands = 4;
@@ -162,4 +162,4 @@ bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
 // maximised, which is the size to keep at exit.
 bool RestoredSize(HWND window, std::int32_t& width, std::int32_t& height);
 
-}  // namespace kel
+}  // namespace kel::state

@@ -1,6 +1,6 @@
 #include "shell/state/StatusLine.h"
 
-namespace kel {
+namespace kel::state {
 
 namespace {
 
@@ -80,4 +80,4 @@ TProgressTick ProgressTick(std::int32_t& tick, std::int32_t intervalMs,
   return r;
 }
 
-}  // namespace kel
+}  // namespace kel::state

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kel {
+namespace kel::state {
 
 // The texts the status line shows one after another for m; only the last,
 // m itself, stays.
@@ -53,4 +53,4 @@ TProgressTick ProgressTick(std::int32_t& tick, std::int32_t intervalMs,
                            std::int32_t blocksDone, std::int32_t blocksTotal,
                            bool encrypting);
 
-}  // namespace kel
+}  // namespace kel::state

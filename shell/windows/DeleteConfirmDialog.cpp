@@ -85,7 +85,7 @@ namespace kel::keldara {
 void TMainWin::FileDel(kel::win::ListView& list) {
   if (Busy() || !PrgState || !DirCryptor || list.GetSelectedCount() == 0) return;
   const bool plain = &list == &Source_ListView;
-  PrgState->ProcState.Include(psDeleting);
+  PrgState->ProcState.Include(state::psDeleting);
   CollectSelection(*DirCryptor, list);
   bool deleteAll = false;
   ToolBar1.EnableButton(idStopProcess_Button, true);
@@ -96,7 +96,7 @@ void TMainWin::FileDel(kel::win::ListView& list) {
     // press of Stop reaches the run; the busy rule keeps other work out.
     ProcessMessages();
     if (PrgState->Abort) break;
-    std::string path = JoinPath(dir, c);
+    std::string path = state::JoinPath(dir, c);
     if (!plain && !ShowCry) path += ".cry";
     DelDialog.ShowFileName(path);
     if (!deleteAll) {
@@ -113,7 +113,7 @@ void TMainWin::FileDel(kel::win::ListView& list) {
   }
   ToolBar1.EnableButton(idStopProcess_Button, false);
   PrgState->Abort = false;
-  PrgState->ProcState.Exclude(psDeleting);
+  PrgState->ProcState.Exclude(state::psDeleting);
 }
 
 }  // namespace kel::keldara

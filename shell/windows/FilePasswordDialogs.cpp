@@ -157,7 +157,7 @@ void ShowFileName(TPwdPrompt& f, const std::string& name) {
   // The hidden box made the run's folder current; the lists show the
   // directory box's.
   MainWin.User_DirectoryListBox.MakeCurrent();
-  f.FName_Label.SetCaption(JoinPath(f.FName_Label.GetText(), name));
+  f.FName_Label.SetCaption(state::JoinPath(f.FName_Label.GetText(), name));
 }
 
 // A shared password still valid serves without asking.
@@ -239,7 +239,7 @@ int TEncrypt::PromptToEncrypt(const std::string& name) {
   if (DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) DefaultMethod = emDES;
   if (SkipPrompt()) return IDOK;
   ShowFileName(*this, name);
-  const int result = Ask(*this, MethodName(DefaultMethod), EncryptHint(DefaultMethod));
+  const int result = Ask(*this, state::MethodName(DefaultMethod), EncryptHint(DefaultMethod));
   if (result != IDOK) return result;
   if (PrgState) PrgState->SavePwd = SavePwd_CheckBox.IsChecked();
   EnableExpireButton();
@@ -291,8 +291,8 @@ int TDecrypt::PromptToDecrypt(const std::string& name) {
   if (SkipPrompt()) return IDOK;
   ShowFileName(*this, name);
   std::string file = name;
-  if (!ShowCry) AppendText(file, ".cry", file);
-  const std::string method = ReadFileMethod(JoinPath(DirCryptor->Dir, file));
+  if (!ShowCry) state::AppendText(file, ".cry", file);
+  const std::string method = state::ReadFileMethod(state::JoinPath(DirCryptor->Dir, file));
   const int result = Ask(*this, method, DecryptHint(method));
   if (result != IDOK) return result;
   EnableExpireButton();

@@ -5,17 +5,17 @@
 
 namespace kel::keldara {
 
-std::unique_ptr<TQJ_DirCryptor> DirCryptor;
+std::unique_ptr<state::TQJ_DirCryptor> DirCryptor;
 std::unique_ptr<TQJ_Pwd> CurPwd;
 std::unique_ptr<TQJ_PwdTable> PwdTable;
-std::unique_ptr<TQJ_PrgState> PrgState;
+std::unique_ptr<state::TQJ_PrgState> PrgState;
 
 std::int32_t DefaultMethod = 0;
 bool OnePerListDefault = false;
 bool ShowCry = false;
 bool ShowTIP = false;
 
-TSettingsLocation SettingsLocation;
+state::TSettingsLocation SettingsLocation;
 
 const char* const ProgramTitle = "Keldara";
 

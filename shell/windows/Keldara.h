@@ -21,10 +21,10 @@ class Application;
 namespace kel::keldara {
 
 // Live from the main window's creation handler to its destruction handler.
-extern std::unique_ptr<TQJ_DirCryptor> DirCryptor;
+extern std::unique_ptr<kel::state::TQJ_DirCryptor> DirCryptor;
 extern std::unique_ptr<TQJ_Pwd> CurPwd;
 extern std::unique_ptr<TQJ_PwdTable> PwdTable;
-extern std::unique_ptr<TQJ_PrgState> PrgState;
+extern std::unique_ptr<kel::state::TQJ_PrgState> PrgState;
 
 extern std::int32_t DefaultMethod;
 extern bool OnePerListDefault;
@@ -32,7 +32,7 @@ extern bool ShowCry;
 extern bool ShowTIP;
 
 // Where the settings live; tests point it at a key of their own.
-extern TSettingsLocation SettingsLocation;
+extern kel::state::TSettingsLocation SettingsLocation;
 
 // Every message box of the program goes through this (MessageBoxA owned by
 // the main window); tests replace it to answer the boxes.

@@ -234,7 +234,7 @@ void BuildCoolBar(TMainWin& f) {
 int StatusTextsWidth(TMainWin& f) {
   const int band = f.Status_CoolBar.Width() - f.StatusBar2.Width();
   const int line = f.Method_Panel.Width() + 2 * band + f.StatusBar3.PartWidthFor(MethodChangeText);
-  const TProgressStats widest = WidestStats();
+  const state::TProgressStats widest = state::WidestStats();
   int stats = 0;
   for (const std::string* t : {&widest.Elapsed, &widest.Remaining, &widest.Throughout})
     stats = std::max(stats, f.StatusBar2.PartWidthFor(*t));
@@ -360,24 +360,24 @@ void BuildMainWin(TMainWin& f) {
 }
 
 void TMainWin::FormCreate() {
-  DirCryptor = std::make_unique<TQJ_DirCryptor>();
+  DirCryptor = std::make_unique<state::TQJ_DirCryptor>();
   CurPwd = std::make_unique<TQJ_Pwd>();
   PwdTable = std::make_unique<TQJ_PwdTable>();
   ConnectPwdTable();
-  PrgState = std::make_unique<TQJ_PrgState>();
+  PrgState = std::make_unique<state::TQJ_PrgState>();
   // The cipher core asks it whether to stop and tells it the progress, and
   // gives the message loop a turn after every chunk.
-  ConnectCipherCore(PrgState.get());
+  state::ConnectCipherCore(PrgState.get());
   SetMessageLoopTurn(&ServeMessages);
   created_ = true;
   activated_ = false;
   settingsWritten_ = false;
-  TProgramOptions options;
-  TSettingsReport report;
-  report.NotInstalled = [] { ShowBox(NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
+  state::TProgramOptions options;
+  state::TSettingsReport report;
+  report.NotInstalled = [] { ShowBox(state::NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
   // What is not read keeps the design values.
   CaptureInterface();
-  ReadSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, HelpFile, report);
+  state::ReadSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, HelpFile, report);
   ApplyInterface();
   DefaultMethod = options.DefaultMethod;
   OnePerListDefault = options.OnePerListDefault;
@@ -392,7 +392,7 @@ void TMainWin::FormDestroy() {
   created_ = false;
   WriteSettingsOnce();
   SetMessageLoopTurn(nullptr);
-  ConnectCipherCore(nullptr);
+  state::ConnectCipherCore(nullptr);
   DirCryptor.reset();
   CurPwd.reset();
   PwdTable.reset();
@@ -402,15 +402,15 @@ void TMainWin::FormDestroy() {
 void TMainWin::WriteSettingsOnce() {
   if (settingsWritten_) return;
   settingsWritten_ = true;
-  TProgramOptions options;
+  state::TProgramOptions options;
   options.DefaultMethod = DefaultMethod;
   options.OnePerListDefault = OnePerListDefault;
   options.ShowCry = ShowCry;
   options.ShowTIP = ShowTIP;
   CaptureInterface();
-  TSettingsReport report;
+  state::TSettingsReport report;
   report.WriteFailed = [](const std::string& why) { ShowBox(why, ProgramTitle, MB_OK | MB_ICONERROR); };
-  WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
+  state::WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
 }
 
 void TMainWin::ApplyInterface() {
@@ -424,32 +424,34 @@ void TMainWin::ApplyInterface() {
     SetWindowPos(h_, nullptr, 0, 0, Interface.Width, Interface.Height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CenterOnScreen();
   }
-  for (int i = 0; i < ListColumns; ++i) {
+  for (int i = 0; i < state::ListColumns; ++i) {
     Source_ListView.SetColumnWidth(i, Interface.SourceColumns[i]);
     Crypted_ListView.SetColumnWidth(i, Interface.CryptedColumns[i]);
   }
   // Band ids are the controls' numbers plus one: put each band in its
   // stored place, then give it its width and row.
-  for (int n = 0; n < CoolBands; ++n) {
-    const TBandSettings& b = Interface.Bands[n];
-    if (b.Control == NoControl) continue;
+  for (int n = 0; n < state::CoolBands; ++n) {
+    const state::TBandSettings& b = Interface.Bands[n];
+    if (b.Control == state::NoControl) continue;
     const int from = Status_CoolBar.IdToIndex(static_cast<UINT>(b.Control + 1));
     if (from >= 0 && from != n) Status_CoolBar.MoveBand(from, n);
   }
-  for (int n = 0; n < CoolBands; ++n) Status_CoolBar.SetBand(n, Interface.Bands[n].Width, Interface.Bands[n].Break);
+  for (int n = 0; n < state::CoolBands; ++n)
+    Status_CoolBar.SetBand(n, Interface.Bands[n].Width, Interface.Bands[n].Break);
 }
 
 void TMainWin::CaptureInterface() {
-  RestoredSize(h_, Interface.Width, Interface.Height);
-  for (int i = 0; i < ListColumns; ++i) {
+  state::RestoredSize(h_, Interface.Width, Interface.Height);
+  for (int i = 0; i < state::ListColumns; ++i) {
     Interface.SourceColumns[i] = Source_ListView.GetColumnWidth(i);
     Interface.CryptedColumns[i] = Crypted_ListView.GetColumnWidth(i);
   }
-  for (int n = 0; n < CoolBands; ++n) {
+  for (int n = 0; n < state::CoolBands; ++n) {
     kel::win::ReBar::Band band;
     if (!Status_CoolBar.GetBand(n, &band)) continue;
-    const bool known = band.id >= 1 && band.id <= static_cast<UINT>(BandControls);
-    Interface.Bands[n] = {band.breakLine, band.width, known ? static_cast<std::int32_t>(band.id) - 1 : NoControl};
+    const bool known = band.id >= 1 && band.id <= static_cast<UINT>(state::BandControls);
+    Interface.Bands[n] = {band.breakLine, band.width,
+                          known ? static_cast<std::int32_t>(band.id) - 1 : state::NoControl};
   }
 }
 
@@ -548,7 +550,8 @@ void TMainWin::Reresize() {
   UpdateWidths();
   const int H = std::max(0, Dir_Panel.Height() - 40);
   User_DirectoryListBox.SetHeight(H);
-  const bool ciphering = PrgState && (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting));
+  const bool ciphering =
+      PrgState && (PrgState->ProcState.Has(state::psEncrypting) || PrgState->ProcState.Has(state::psDecrypting));
   const int g = ciphering ? 58 : 30;
   // A window too low for the gap leaves both lists at no height at all.
   const int C = std::max(0, (H - g) / 2);
@@ -619,7 +622,7 @@ void TMainWin::DropLists() {
 }
 
 void TMainWin::UpdateStatus(const std::string& text) {
-  for (const std::string& t : StatusBounce(text)) StatusBar3.SetPartText(0, t);
+  for (const std::string& t : state::StatusBounce(text)) StatusBar3.SetPartText(0, t);
 }
 
 void TMainWin::SetStatusBars() {
@@ -629,11 +632,11 @@ void TMainWin::SetStatusBars() {
 }
 
 void TMainWin::Process_TimerTimer() {
-  const bool encrypting = PrgState && PrgState->ProcState.Has(psEncrypting);
+  const bool encrypting = PrgState && PrgState->ProcState.Has(state::psEncrypting);
   const std::int32_t done = PrgState ? PrgState->BlocksDone : 0;
   const std::int32_t total = PrgState ? PrgState->BlocksTotal : 0;
-  const TProgressTick t =
-      ProgressTick(ProcessTicks, static_cast<std::int32_t>(Process_Timer.Interval()), done, total, encrypting);
+  const state::TProgressTick t =
+      state::ProgressTick(ProcessTicks, static_cast<std::int32_t>(Process_Timer.Interval()), done, total, encrypting);
   ProgressBar1.SetPos(t.Bar1);
   ProgressBar2.SetPos(t.Bar2);
   if (!t.StatsDue) return;

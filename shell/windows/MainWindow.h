@@ -31,7 +31,7 @@
 #include "platform/win/ToolBar.h"
 #include "shell/state/Settings.h"
 
-namespace kel {
+namespace kel::state {
 struct TCmdStep;
 }
 
@@ -119,7 +119,7 @@ class TMainWin : public kel::win::Form {
 
   kel::win::Font DirBoxFont;     // the directory box's own font
   kel::win::Font LabelFont;      // the list titles'
-  TInterfaceSettings Interface;  // geometry read at start, written at exit
+  kel::state::TInterfaceSettings Interface;  // geometry read at start, written at exit
   std::string HelpFile;
 
   void FormCreate();
@@ -314,7 +314,7 @@ class TMainWin : public kel::win::Form {
   bool watching_ = false;        // NotifyOpenFiles is re-encrypting
   // The command line's options and files, from the folder start; false
   // when it ended at a folder it could not enter.
-  bool ProcessArguments(const std::vector<TCmdStep>& steps, const std::string& start);
+  bool ProcessArguments(const std::vector<kel::state::TCmdStep>& steps, const std::string& start);
   // Encrypts plain, a file of dir, again with the given masked password,
   // leaving the current password and the processing folder as they were.
   bool EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd, std::int32_t pwdLen);

@@ -23,6 +23,8 @@
 
 namespace kel::keldara {
 
+using kel::state::TCmdStep;
+
 namespace {
 
 // Taken before anything can change the current directory.
@@ -38,8 +40,8 @@ const char* const NoFolderText = "Cannot change to the folder %s.";
 // The passwords of the command line do not outlive its processing.
 struct WipedOnExit {
   ~WipedOnExit() {
-    WipeSteps(steps);
-    WipeArguments(args);
+    state::WipeSteps(steps);
+    state::WipeArguments(args);
     std::string& l = line;
     for (char& c : l) *static_cast<volatile char*>(&c) = 0;
   }
@@ -52,23 +54,23 @@ struct WipedOnExit {
 // original, GetCommandLineA's copy and the C run-time's copies, whole and
 // split. The passwords in them go once they are read.
 void BlankProcessCommandLine() {
-  BlankPasswords(GetCommandLineA());
-  BlankPasswords(GetCommandLineW());
-  BlankPasswords(_acmdln);
-  BlankPasswords(_wcmdln);
-  BlankPasswords(__argv);
-  BlankPasswords(__wargv);
+  state::BlankPasswords(GetCommandLineA());
+  state::BlankPasswords(GetCommandLineW());
+  state::BlankPasswords(_acmdln);
+  state::BlankPasswords(_wcmdln);
+  state::BlankPasswords(__argv);
+  state::BlankPasswords(__wargv);
 }
 
 // The argument's directory made current and its name as the file system
 // spells it; false when the directory cannot be made current. A name with
 // wildcards is not looked up: the search would pick any one file.
 bool ExpandLongFileName(const std::string& a, std::string* full) {
-  const std::string d = DirectoryPart(a);
+  const std::string d = state::DirectoryPart(a);
   if (!d.empty() && !SetCurrentDirectoryA(d.c_str())) return false;
   *full = a;
-  const std::string name = NamePart(a);
-  if (name.empty() || HasWildcard(name)) return true;
+  const std::string name = state::NamePart(a);
+  if (name.empty() || state::HasWildcard(name)) return true;
   WIN32_FIND_DATAA fd;
   const HANDLE h = FindFirstFileA(a.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return true;
@@ -85,13 +87,13 @@ std::string (*TMainWin::StartFolderSource)() = &ProgramStartFolder;
 bool TMainWin::ProcessParameters() {
   WipedOnExit held;
   held.line = CommandLineSource();
-  held.args = SplitCommandLine(held.line);
+  held.args = state::SplitCommandLine(held.line);
   // The passwords are read: the process's own copies of the line go.
   BlankProcessCommandLine();
   if (held.args.size() <= 1) return true;
   // The program name is left in place: moving the arguments down would
   // leave bytes of short ones behind.
-  held.steps = ParseArguments(held.args, 1);
+  held.steps = state::ParseArguments(held.args, 1);
   const std::string start = StartFolderSource();
   {
     // While the arguments are worked through the program is busy, and the
@@ -151,30 +153,30 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
     }
     // Relative names go from the start folder, not from the folder the
     // previous argument made current.
-    const std::string a = ResolveArgument(step.Text, start);
-    DirCryptor->Dir = ProcessingDir(a);
+    const std::string a = state::ResolveArgument(step.Text, start);
+    DirCryptor->Dir = state::ProcessingDir(a);
     std::string full;
     if (!ExpandLongFileName(a, &full)) {
       putBack();
-      ShowBox(FormatText(NoFolderText, DirectoryPart(a)), ProgramTitle, MB_OK | MB_ICONERROR);
+      ShowBox(FormatText(NoFolderText, state::DirectoryPart(a)), ProgramTitle, MB_OK | MB_ICONERROR);
       return false;
     }
     const std::string dir = DirCryptor->Dir;
-    const std::string name = NamePart(full);
-    if (name.empty() || HasWildcard(name)) {
-      ShowBox(FormatText(NotFoundText, JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
+    const std::string name = state::NamePart(full);
+    if (name.empty() || state::HasWildcard(name)) {
+      ShowBox(FormatText(NotFoundText, state::JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
       continue;
     }
-    if (!IsCryName(name)) {
+    if (!state::IsCryName(name)) {
       if (Encrypt.PromptToEncrypt(name) != IDOK) continue;
       const bool save = PrgState->SavePwd;
       // Stored only for a file that was encrypted with it.
-      if (EncrFile(name) && save) PwdTable->StorePassword(JoinPath(dir, name), *CurPwd);
+      if (EncrFile(name) && save) PwdTable->StorePassword(state::JoinPath(dir, name), *CurPwd);
       continue;
     }
-    const std::string plain = WithoutCryExtension(name);
+    const std::string plain = state::WithoutCryExtension(name);
     const std::string caption = ShowCry ? name : plain;
-    const std::string plainPath = JoinPath(dir, plain);
+    const std::string plainPath = state::JoinPath(dir, plain);
     auto decrypt = [&](bool* refused) {
       if (PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
       if (CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, true);
@@ -182,7 +184,7 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
       // Only a file this command decrypted is opened, and watched with the
       // password that decrypted it, which CurPwd still holds here.
       if (done && (command == "/open" || command == "/print"))
-        ProcessDecrCmd(command.c_str() + 1, JoinPath(dir, caption));
+        ProcessDecrCmd(command.c_str() + 1, state::JoinPath(dir, caption));
       return done;
     };
     // The password from the command line or a prompt stays for the files

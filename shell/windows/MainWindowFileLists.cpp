@@ -14,6 +14,8 @@
 
 namespace kel::keldara {
 
+using kel::state::TFileItem;
+using kel::state::TFileList;
 using kel::win::ListView;
 
 namespace {
@@ -42,7 +44,7 @@ TFileList KindOf(const ListView& list) {
 // A folder run with a shared password fills the lists with captions only,
 // opening no file.
 bool CaptionsOnly() {
-  return PrgState && PrgState->ProcState.Has(psDirRun) && CurPwd && (CurPwd->OnePerList || CurPwd->OnePassword);
+  return PrgState && PrgState->ProcState.Has(state::psDirRun) && CurPwd && (CurPwd->OnePerList || CurPwd->OnePassword);
 }
 
 std::string ShortDatePicture() {
@@ -92,7 +94,7 @@ void AddFileItem(ListView& list, const std::string& caption) {
   const bool captionsOnly = CaptionsOnly();
   if (PrgState) PrgState->ShowDetails = !captionsOnly;
   if (captionsOnly) return;
-  list.SetItemImage(index, f.GetImageIndex(CaptionPath(caption, KindOf(list), ShowCry)));
+  list.SetItemImage(index, f.GetImageIndex(state::CaptionPath(caption, KindOf(list), ShowCry)));
   f.GetFileInfo(list, index);
 }
 
@@ -112,7 +114,7 @@ void TMainWin::ReadFLists() {
   // folder run.
   if (PrgState) PrgState->ShowDetails = !CaptionsOnly();
   for (int i = 0, n = FileShow_FileListBox.GetCount(); i < n; ++i) {
-    const TListEntry e = ClassifyEntry(FileShow_FileListBox.GetString(i), ShowCry);
+    const state::TListEntry e = state::ClassifyEntry(FileShow_FileListBox.GetString(i), ShowCry);
     AddFileItem(e.List == TFileList::Crypted ? Crypted_ListView : Source_ListView, e.Caption);
   }
   UpdateStatus("Idle.");
@@ -124,7 +126,7 @@ void TMainWin::ReadFLists() {
 
 void TMainWin::GetFileInfo(ListView& list, int index) {
   const TFileList kind = KindOf(list);
-  const std::string path = CaptionPath(list.GetItemText(index, 0), kind, ShowCry);
+  const std::string path = state::CaptionPath(list.GetItemText(index, 0), kind, ShowCry);
   kel::win::Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) return;
@@ -137,18 +139,18 @@ void TMainWin::GetFileInfo(ListView& list, int index) {
   values->Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   values->Time = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                  info.ftLastWriteTime.dwLowDateTime;
-  values->Attributes = AttributeText(info.dwFileAttributes);
+  values->Attributes = state::AttributeText(info.dwFileAttributes);
   if (kind == TFileList::Crypted) {
     unsigned char head[4] = {0};
     DWORD got = 0;
     if (!ReadFile(file.Get(), head, sizeof head, &got, nullptr)) got = 0;
-    values->Kind = MethodText(head, got);
+    values->Kind = state::MethodText(head, got);
   } else {
     SHFILEINFOA shell{};
     if (SHGetFileInfoA(path.c_str(), 0, &shell, sizeof shell, SHGFI_TYPENAME)) values->Kind = shell.szTypeName;
   }
-  list.SetItemText(index, 1, SizeText(values->Size));
-  list.SetItemText(index, 2, DateText(values->Time, ShortDatePicture()));
+  list.SetItemText(index, 1, state::SizeText(values->Size));
+  list.SetItemText(index, 2, state::DateText(values->Time, ShortDatePicture()));
   list.SetItemText(index, 3, values->Attributes);
   if (!values->Kind.empty()) list.SetItemText(index, 4, values->Kind);
 }
@@ -163,7 +165,7 @@ void TMainWin::UpdateFLists(const std::string& caption, RunDirection direction, 
   ListView& target = encrypted ? Crypted_ListView : Source_ListView;
   ListView& source = encrypted ? Source_ListView : Crypted_ListView;
   std::string shown = caption;
-  if (ShowCry) shown = encrypted ? caption + ".cry" : WithoutCryExtension(caption);
+  if (ShowCry) shown = encrypted ? caption + ".cry" : state::WithoutCryExtension(caption);
   AddFileItem(target, shown);
   SortList(*this, target);
   if (!keep) RemoveListItem(source, caption);
@@ -200,7 +202,7 @@ void TMainWin::Source_ListViewEnter() { MarkActive(*this, true); }
 void TMainWin::Crypted_ListViewEnter() { MarkActive(*this, false); }
 
 void TMainWin::Source_ListViewColumnClick(ListView& list, int column) {
-  TSortState sort{SortColumn, SortDescending};
+  state::TSortState sort{SortColumn, SortDescending};
   if (!sort.ColumnClick(column, !PrgState || PrgState->ShowDetails)) return;
   SortColumn = sort.Column;
   SortDescending = sort.Descending;
@@ -211,7 +213,8 @@ int TMainWin::Source_ListViewCompare(ListView&, LPARAM item1, LPARAM item2) {
   static const TFileItem none;
   const TFileItem* a = ItemOf(item1);
   const TFileItem* b = ItemOf(item2);
-  return CompareItems(a ? *a : none, b ? *b : none, SortColumn, SortDescending, !PrgState || PrgState->ShowDetails);
+  return state::CompareItems(a ? *a : none, b ? *b : none, SortColumn, SortDescending,
+                             !PrgState || PrgState->ShowDetails);
 }
 
 void TMainWin::ChangeView(kel::win::MenuItem& item) {

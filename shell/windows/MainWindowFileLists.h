@@ -18,6 +18,6 @@ void RemoveListItem(kel::win::ListView& list, const std::string& text);
 
 // The raw values kept with the item at index; nullptr for an item without
 // them.
-const kel::TFileItem* FileItemOf(const kel::win::ListView& list, int index);
+const kel::state::TFileItem* FileItemOf(const kel::win::ListView& list, int index);
 
 }  // namespace kel::keldara

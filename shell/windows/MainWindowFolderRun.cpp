@@ -110,7 +110,7 @@ void TMainWin::DoForAll(RunDirection direction) {
   if (answer != IDYES && answer != IDNO) return;
   const bool recurse = answer == IDYES;
   kel::win::Button& cancelAll = direction == RunDirection::encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
-  PrgState->ProcState.Include(psDirRun);
+  PrgState->ProcState.Include(state::psDirRun);
   CurPwd->OnePerList = false;
   ApplyPwdValidity();
   cancelAll.Show();
@@ -133,7 +133,7 @@ void TMainWin::DoForAll(RunDirection direction) {
   g_visited.clear();
   ApplyPwdValidity();
   PrgState->Abort = false;
-  PrgState->ProcState.Exclude(psDirRun);
+  PrgState->ProcState.Exclude(state::psDirRun);
   cancelAll.Hide();
   UpdateStatus(LinksSkipped == 0   ? std::string("Idle.")
                : LinksSkipped == 1 ? std::string("Idle. 1 link was skipped.")
@@ -166,7 +166,7 @@ void TMainWin::ProcessDirectory(RunDirection direction, bool recurse) {
     ServeMessages();
     // A stop served just now: no further folder is entered.
     if (PrgState->Abort) return;
-    const Entered e = EnterFolder(*this, JoinPath(saved, StripBrackets(entry)));
+    const Entered e = EnterFolder(*this, state::JoinPath(saved, StripBrackets(entry)));
     if (e == Entered::failed) return;
     if (e == Entered::skipped) continue;
     ServeMessages();

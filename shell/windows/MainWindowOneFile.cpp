@@ -82,19 +82,19 @@ namespace {
 // Which way one file goes, and the texts and lists of that way.
 struct Way {
   bool encrypt;
-  TProcFlag flag;
+  state::TProcFlag flag;
   const char* existsText;
   const char* workText;
   const char* undeletableText;
 };
-const Way kEncrypt{true, psEncrypting, "File %s already exist in the list of encrypted files. Overwrite?",
+const Way kEncrypt{true, state::psEncrypting, "File %s already exist in the list of encrypted files. Overwrite?",
                    "Encrypting file %s ...", "Unable to delete file %s from the list of non encrypted files."};
-const Way kDecrypt{false, psDecrypting, "File %s already exist in the list of non encrypted files. Overwrite?",
+const Way kDecrypt{false, state::psDecrypting, "File %s already exist in the list of non encrypted files. Overwrite?",
                    "Decrypting file %s ...", "Unable to delete file %s from the list of encrypted files."};
 
 // The file a caption of the plain (encrypt) or the encrypted list stands for.
 std::string SourcePath(const std::string& dir, const std::string& c, bool encrypt) {
-  return JoinPath(dir, encrypt || ShowCry ? c : c + ".cry");
+  return state::JoinPath(dir, encrypt || ShowCry ? c : c + ".cry");
 }
 
 }  // namespace
@@ -114,11 +114,11 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   const std::string source = SourcePath(dir, c, encrypt);
   std::string output, outputCaption;
   if (encrypt) {
-    output = JoinPath(dir, c + ".cry");
+    output = state::JoinPath(dir, c + ".cry");
     outputCaption = ShowCry ? c + ".cry" : c;
   } else {
-    const std::string p = ShowCry ? WithoutCryExtension(c) : c;
-    output = JoinPath(dir, p);
+    const std::string p = ShowCry ? state::WithoutCryExtension(c) : c;
+    output = state::JoinPath(dir, p);
     outputCaption = p;
   }
   // What a link leads to lies outside the folder the user works in.

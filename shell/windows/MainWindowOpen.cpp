@@ -105,7 +105,7 @@ void TMainWin::ProcessCmd(const char* verb) {
   const std::vector<std::string> files = DirCryptor->Files;
   const std::string dir = DirCryptor->Dir;
   for (const std::string& name : files) {
-    const std::string path = JoinPath(dir, name);
+    const std::string path = state::JoinPath(dir, name);
     SHELLEXECUTEINFOA record;
     OpenAssociatedApp(path, dir, verb, record);
     // A plain file needs no watching.
@@ -118,7 +118,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
   std::vector<TDecryptedFile> decrypted;
   std::string dir;
   if (path.empty()) {
-    if (PrgState->OpFiles.Count >= OpFilesSlots) {
+    if (PrgState->OpFiles.Count >= state::OpFilesSlots) {
       ShowBox(TableFullText, ProgramTitle, MB_OK | MB_ICONINFORMATION);
       return;
     }
@@ -133,10 +133,10 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
     decrypted.push_back({NameOf(path), CurPwd->Pwd, CurPwd->PwdLen});
   }
   for (const TDecryptedFile& f : decrypted) {
-    const std::string plain = ShowCry ? WithoutCryExtension(f.Caption) : f.Caption;
-    const std::string full = JoinPath(dir, plain);
+    const std::string plain = ShowCry ? state::WithoutCryExtension(f.Caption) : f.Caption;
+    const std::string full = state::JoinPath(dir, plain);
     if (!file::Exists(full)) continue;
-    if (PrgState->OpFiles.Count >= OpFilesSlots) {
+    if (PrgState->OpFiles.Count >= state::OpFilesSlots) {
       // Unwatched, it would stay decrypted: encrypted again at once.
       EncryptAgain(dir, plain, f.Pwd, f.PwdLen);
       ShowBox(FormatText(EncryptedAgainText, full), ProgramTitle, MB_OK | MB_ICONINFORMATION);
@@ -156,7 +156,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
 }
 
 void TMainWin::CreateFileObject(const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen) {
-  if (TakeSlot(PrgState->OpFiles, path, process, pwd, pwdLen) < 0) CloseProcess(process);
+  if (state::TakeSlot(PrgState->OpFiles, path, process, pwd, pwdLen) < 0) CloseProcess(process);
   if (PrgState->OpFiles.Count > 0) NotifyOpenFiles_Timer.SetEnabled(true);
 }
 
@@ -184,7 +184,7 @@ void TMainWin::NotifyOpenFiles() {
   // two files: they hold the processing folder and the current password,
   // and a box shown by a re-encryption lets the timer tick again.
   const bool mayEncrypt = PrgState->ProcState.Empty() && !selectionRun_ && !commandLineRun_ && !watching_;
-  const std::vector<int> ready = WatchSlots(
+  const std::vector<int> ready = state::WatchSlots(
       PrgState->OpFiles,
       [](void* process, std::uint32_t* code) {
         DWORD c = 0;
@@ -196,18 +196,18 @@ void TMainWin::NotifyOpenFiles() {
   if (!ready.empty()) {
     watching_ = true;
     for (int i : ready) {
-      OpenFileInfoR& slot = PrgState->OpFiles.Slots[i];
+      state::OpenFileInfoR& slot = PrgState->OpFiles.Slots[i];
       const std::string path = slot.Path;
       const SecureText pwd = slot.Pwd;
       const std::int32_t pwdLen = slot.PwdLen;
       CloseProcess(slot.Process);
       // Free before the encryption: it reports its own failures, and the
       // file is not tried again.
-      FreeSlot(PrgState->OpFiles, i);
+      state::FreeSlot(PrgState->OpFiles, i);
       // No stop left by an earlier run reaches this file, and none meant
       // for it reaches the next.
       PrgState->Abort = false;
-      PrgState->ProcState.SetOnly(psEncrypting);
+      PrgState->ProcState.SetOnly(state::psEncrypting);
       EncryptAgain(DirectoryOf(path), NameOf(path), pwd, pwdLen);
       PrgState->ProcState.Clear();
       PrgState->Abort = false;
@@ -220,7 +220,7 @@ void TMainWin::NotifyOpenFiles() {
 std::string TMainWin::HelpFilePath() const {
   if (HelpFile.empty() || IsAbsolute(HelpFile)) return HelpFile;
   const std::string folder = ProgramFolder();
-  return folder.empty() ? std::string() : JoinPath(folder, HelpFile);
+  return folder.empty() ? std::string() : state::JoinPath(folder, HelpFile);
 }
 
 void TMainWin::Contents1Click() {

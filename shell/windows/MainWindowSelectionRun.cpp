@@ -15,7 +15,7 @@ const char* const StopQuestion = "Do you really want to cancel the process?";
 
 }  // namespace
 
-void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
+void CollectSelection(state::TQJ_DirCryptor& cryptor, const kel::win::ListView& list) {
   std::vector<std::string> captions;
   std::vector<std::int32_t> selected;
   for (int i = 0, n = list.GetItemCount(); i < n; ++i) {
@@ -60,7 +60,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
   const bool encrypt = direction == RunDirection::encrypt;
   kel::win::ListView& list = encrypt ? Source_ListView : Crypted_ListView;
   kel::win::Button& cancelAll = encrypt ? Encrypt.CancelAll : Decrypt.CancelAll;
-  const bool inDirRun = PrgState->ProcState.Has(psDirRun);
+  const bool inDirRun = PrgState->ProcState.Has(state::psDirRun);
   // Between two files nothing is ciphering, yet the run goes on: other work
   // must wait for it as for a file.
   const bool wasRunning = selectionRun_;
@@ -93,10 +93,10 @@ void TMainWin::ProcessFileList(RunDirection direction) {
       const bool save = PrgState->SavePwd;
       if (!PrgState->ListsRaised) RaiseLists();
       // Stored only for a file that was encrypted with it.
-      if (EncrFile(c) && save) PwdTable->StorePassword(JoinPath(dir, c), *CurPwd);
+      if (EncrFile(c) && save) PwdTable->StorePassword(state::JoinPath(dir, c), *CurPwd);
     } else {
-      std::string path = JoinPath(dir, c);
-      if (ShowCry) path = WithoutCryExtension(path);
+      std::string path = state::JoinPath(dir, c);
+      if (ShowCry) path = state::WithoutCryExtension(path);
       auto decrypt = [&](bool* refused) {
         if (!PrgState->ListsRaised) RaiseLists();
         const bool done = DecrFile(c, refused);
@@ -130,7 +130,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
 }
 
 void TMainWin::Button1Click() {
-  if (PrgState->ProcState.Has(psEncrypting) || PrgState->ProcState.Has(psDecrypting)) {
+  if (PrgState->ProcState.Has(state::psEncrypting) || PrgState->ProcState.Has(state::psDecrypting)) {
     if (ShowBox(StopQuestion, ProgramTitle, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) {
       UpdateStatus(BusyText);
       PrgState->Abort = true;

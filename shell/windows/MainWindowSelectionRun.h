@@ -13,7 +13,7 @@ namespace kel::keldara {
 
 // Files := the captions of the list's selected items in list order;
 // Dir := the folder the main window's directory box shows.
-void CollectSelection(TQJ_DirCryptor& cryptor, const kel::win::ListView& list);
+void CollectSelection(kel::state::TQJ_DirCryptor& cryptor, const kel::win::ListView& list);
 
 // The validity rule at the start and end of every run: a file password
 // lives on only as a session password that has not expired, the master

@@ -30,7 +30,7 @@ void MakeExpiryRow(kel::win::Panel& panel, kel::win::Form& parent, int y, kel::w
                    kel::win::SpinEdit& minutes, kel::win::Label& after, kel::win::Button& never) {
   panel.Create(parent, 24, y, 310, 25);
   before.Create(panel, "expires in", 0, 5, 0, 0);
-  minutes.Create(panel, 56, 1, 56, 21, 0, MaxExpireMinutes);
+  minutes.Create(panel, 56, 1, 56, 21, 0, state::MaxExpireMinutes);
   after.Create(panel, "minutes", 118, 5, 0, 0);
   never.Create(panel, "Never expires", 200, 0, 90, 23);
 }

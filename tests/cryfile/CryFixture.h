@@ -32,7 +32,7 @@ inline std::function<void(int)> Turns::action;
 class CryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kel::ConnectCipherCore(&state_);
+    kel::state::ConnectCipherCore(&state_);
     Turns::count = 0;
     Turns::action = nullptr;
     kel::SetMessageLoopTurn(&Turns::Turn);
@@ -41,7 +41,7 @@ class CryTest : public ::testing::Test {
   void TearDown() override {
     kel::SetMessageLoopTurn(nullptr);
     Turns::action = nullptr;
-    kel::ConnectCipherCore(nullptr);
+    kel::state::ConnectCipherCore(nullptr);
   }
 
   void SetPassword(const std::string& text) {
@@ -54,7 +54,7 @@ class CryTest : public ::testing::Test {
   std::int32_t Decrypt(const std::string& path) { return pwd_.DecryptFile(path.c_str()); }
 
   TempDir dir_;
-  kel::TQJ_PrgState state_;
+  kel::state::TQJ_PrgState state_;
   kel::TQJ_Pwd pwd_;
 };
 

@@ -6,7 +6,7 @@
 namespace {
 
 TEST(PrgState, StartsIdleWithListsToRead) {
-  kel::TQJ_PrgState s;
+  kel::state::TQJ_PrgState s;
   EXPECT_FALSE(s.Abort);
   EXPECT_TRUE(s.ProcState.Empty());
   EXPECT_EQ(s.OpFiles.Count, 0);
@@ -24,30 +24,30 @@ TEST(PrgState, StartsIdleWithListsToRead) {
 }
 
 TEST(PrgState, ActivityFlagsShareOneByte) {
-  kel::TProcState p;
+  kel::state::TProcState p;
   static_assert(sizeof(p) == 1, "the set is held in one byte");
-  p.Include(kel::psDirRun);
-  p.Include(kel::psEncrypting);
+  p.Include(kel::state::psDirRun);
+  p.Include(kel::state::psEncrypting);
   EXPECT_EQ(p.Bits, 5);
-  EXPECT_TRUE(p.Has(kel::psDirRun));
-  EXPECT_FALSE(p.Has(kel::psDeleting));
-  p.Exclude(kel::psEncrypting);
-  EXPECT_EQ(p.Bits, kel::psDirRun);
-  p.SetOnly(kel::psDeleting);
+  EXPECT_TRUE(p.Has(kel::state::psDirRun));
+  EXPECT_FALSE(p.Has(kel::state::psDeleting));
+  p.Exclude(kel::state::psEncrypting);
+  EXPECT_EQ(p.Bits, kel::state::psDirRun);
+  p.SetOnly(kel::state::psDeleting);
   EXPECT_EQ(p.Bits, 8);
   p.Clear();
   EXPECT_TRUE(p.Empty());
 }
 
 TEST(PrgState, NoInstanceMeansNoStopRequest) {
-  kel::TQJ_PrgState s;
+  kel::state::TQJ_PrgState s;
   s.Abort = true;
-  kel::ConnectCipherCore(nullptr);
+  kel::state::ConnectCipherCore(nullptr);
   EXPECT_FALSE(kel::StopRequested());
   kel::ReportProgress(3, 9);
   EXPECT_EQ(s.BlocksDone, 0);
 
-  kel::ConnectCipherCore(&s);
+  kel::state::ConnectCipherCore(&s);
   EXPECT_TRUE(kel::StopRequested());
   s.Abort = false;
   EXPECT_FALSE(kel::StopRequested());
@@ -56,7 +56,7 @@ TEST(PrgState, NoInstanceMeansNoStopRequest) {
   EXPECT_EQ(s.BlocksTotal, 9);
 
   // Parted again: the state keeps what it had.
-  kel::ConnectCipherCore(nullptr);
+  kel::state::ConnectCipherCore(nullptr);
   s.Abort = true;
   EXPECT_FALSE(kel::StopRequested());
   kel::ReportProgress(5, 9);

@@ -19,21 +19,21 @@
 
 namespace {
 
-using kel::TBandSettings;
-using kel::TInterfaceSettings;
+using kel::state::TBandSettings;
+using kel::state::TInterfaceSettings;
 
 struct Values {
   TInterfaceSettings ui;
   bool onePassword = false;
   std::int32_t expire = 0;
-  kel::TProgramOptions options;
+  kel::state::TProgramOptions options;
   bool store = false;
   std::string dir;
   bool expires = false;
   std::int32_t expTime = 0;
 };
 
-void Columns(std::int32_t (&to)[kel::ListColumns], std::initializer_list<std::int32_t> w) {
+void Columns(std::int32_t (&to)[kel::state::ListColumns], std::initializer_list<std::int32_t> w) {
   int i = 0;
   for (std::int32_t x : w) to[i++] = x;
 }
@@ -52,9 +52,9 @@ Values First() {
   v.ui.Height = 479;
   Columns(v.ui.SourceColumns, {100, 80, 50, 50, 50});
   Columns(v.ui.CryptedColumns, {100, 80, 50, 50, 50});
-  const TBandSettings bands[kel::CoolBands] = {
+  const TBandSettings bands[kel::state::CoolBands] = {
       {true, 405, 0}, {true, 185, 1}, {true, 185, 2}, {false, 392, 3}};
-  for (int n = 0; n < kel::CoolBands; ++n) v.ui.Bands[n] = bands[n];
+  for (int n = 0; n < kel::state::CoolBands; ++n) v.ui.Bands[n] = bands[n];
   v.options.DefaultMethod = kel::emDES;
   v.options.ShowTIP = true;
   v.dir = UserAppData() + "\\Keldara\\xwords.001";
@@ -69,9 +69,9 @@ Values Changed() {
   v.ui.Height = 520;
   Columns(v.ui.SourceColumns, {180, 80, 50, 50, 50});
   Columns(v.ui.CryptedColumns, {100, 80, 50, 66, 50});
-  const TBandSettings bands[kel::CoolBands] = {
+  const TBandSettings bands[kel::state::CoolBands] = {
       {true, 185, 2}, {false, 405, 0}, {true, 185, 1}, {false, 392, 3}};
-  for (int n = 0; n < kel::CoolBands; ++n) v.ui.Bands[n] = bands[n];
+  for (int n = 0; n < kel::state::CoolBands; ++n) v.ui.Bands[n] = bands[n];
   v.onePassword = true;
   v.expire = 30;
   v.options.DefaultMethod = kel::emTripleDES;
@@ -102,13 +102,13 @@ void ExpectText(const std::string& what, const std::string& got, const std::stri
 void Compare(const Values& got, const Values& want) {
   ExpectNumber("MainWin Width", got.ui.Width, want.ui.Width);
   ExpectNumber("MainWin Height", got.ui.Height, want.ui.Height);
-  for (int i = 0; i < kel::ListColumns; ++i) {
+  for (int i = 0; i < kel::state::ListColumns; ++i) {
     ExpectNumber("Source column " + std::to_string(i), got.ui.SourceColumns[i],
                  want.ui.SourceColumns[i]);
     ExpectNumber("Crypted column " + std::to_string(i), got.ui.CryptedColumns[i],
                  want.ui.CryptedColumns[i]);
   }
-  for (int n = 0; n < kel::CoolBands; ++n) {
+  for (int n = 0; n < kel::state::CoolBands; ++n) {
     const std::string band = "band " + std::to_string(n + 1);
     ExpectNumber(band + " Break", got.ui.Bands[n].Break, want.ui.Bands[n].Break);
     ExpectNumber(band + " Width", got.ui.Bands[n].Width, want.ui.Bands[n].Width);
@@ -127,7 +127,7 @@ void Compare(const Values& got, const Values& want) {
 }
 
 // One reading, starting from start; false when the reader gave up.
-bool Read(const kel::TSettingsLocation& where, const Values& start, Values& out,
+bool Read(const kel::state::TSettingsLocation& where, const Values& start, Values& out,
           std::string& helpFile) {
   out = start;
   kel::TQJ_Pwd pwd;
@@ -138,11 +138,11 @@ bool Read(const kel::TSettingsLocation& where, const Values& start, Values& out,
   master.Dir = start.dir;
   master.Expires = start.expires;
   master.ExpTime = start.expTime;
-  kel::TSettingsReport report;
+  kel::state::TSettingsReport report;
   bool notInstalled = false;
   report.NotInstalled = [&notInstalled] { notInstalled = true; };
   const bool ok =
-      kel::ReadSettings(where, out.ui, pwd, master, out.options, helpFile, report);
+      kel::state::ReadSettings(where, out.ui, pwd, master, out.options, helpFile, report);
   out.onePassword = pwd.OnePassword;
   out.expire = pwd.ExpTime;
   out.store = master.Store;
@@ -151,12 +151,12 @@ bool Read(const kel::TSettingsLocation& where, const Values& start, Values& out,
   out.expTime = master.ExpTime;
   if (notInstalled || !ok) {
     ++failures;
-    std::fprintf(stderr, "the reading reported: %s\n", kel::NotInstalledText);
+    std::fprintf(stderr, "the reading reported: %s\n", kel::state::NotInstalledText);
   }
   return ok && !notInstalled;
 }
 
-bool Write(const kel::TSettingsLocation& where, const Values& v) {
+bool Write(const kel::state::TSettingsLocation& where, const Values& v) {
   kel::TQJ_Pwd pwd;
   pwd.OnePassword = v.onePassword;
   pwd.ExpTime = v.expire;
@@ -165,10 +165,10 @@ bool Write(const kel::TSettingsLocation& where, const Values& v) {
   master.Dir = v.dir;
   master.Expires = v.expires;
   master.ExpTime = v.expTime;
-  kel::TSettingsReport report;
+  kel::state::TSettingsReport report;
   std::string why;
   report.WriteFailed = [&why](const std::string& text) { why = text.empty() ? "?" : text; };
-  const bool ok = kel::WriteSettings(where, v.ui, pwd, master, v.options, report);
+  const bool ok = kel::state::WriteSettings(where, v.ui, pwd, master, v.options, report);
   if (!ok || !why.empty()) {
     ++failures;
     std::fprintf(stderr, "the writing failed: %s\n", why.c_str());
@@ -177,7 +177,7 @@ bool Write(const kel::TSettingsLocation& where, const Values& v) {
   return true;
 }
 
-void Check(const kel::TSettingsLocation& where, const Values& start, const Values& want,
+void Check(const kel::state::TSettingsLocation& where, const Values& start, const Values& want,
            const std::string& helpWant, const char* stage) {
   Values got;
   std::string help = "(not set)";
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  const kel::TSettingsLocation where;
+  const kel::state::TSettingsLocation where;
   const std::string help = std::string(argv[2]) + "\\Keldara.hlp";
   const Values first = First(), changed = Changed();
   if (mode == "first" || mode == "roundtrip") {

@@ -54,14 +54,14 @@ class KeldaraMainWindow : public ::testing::Test {
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
     ShowBox = DefaultShowBox;
-    SettingsLocation = TSettingsLocation{};
+    SettingsLocation = kel::state::TSettingsLocation{};
     DeleteKeyTree(HKEY_CURRENT_USER, absent);
   }
   const std::string absent = "Software\\KeldaraTest\\absent-" + std::to_string(GetCurrentProcessId());
   void Pump() { app.ProcessMessages(); }
   // Ends the program's run (the settings are written at where it started)
   // and starts it again reading the settings from where.
-  void Restart(const TSettingsLocation& where) {
+  void Restart(const kel::state::TSettingsLocation& where) {
     for (kel::win::Form* f : Dialogs()) f->Destroy();
     if (IsWindow(MainWin.Handle())) MainWin.Exit1.Click();
     // The quit that the closed main window posted belongs to the ended run.

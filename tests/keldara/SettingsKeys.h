@@ -13,8 +13,8 @@ namespace kel::keldara {
 
 // The settings kept in the test's own key HKCU\\base, with no machine's
 // keys behind it.
-inline TSettingsLocation TestLocation(const std::string& base) {
-  TSettingsLocation where;
+inline kel::state::TSettingsLocation TestLocation(const std::string& base) {
+  kel::state::TSettingsLocation where;
   where.User = {HKEY_CURRENT_USER, base};
   where.Machine = {};
   return where;

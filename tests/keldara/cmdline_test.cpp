@@ -137,7 +137,7 @@ TEST_F(CommandLine, EncryptsThenDecryptsNamedFilesAndCloses) {
   EXPECT_EQ(DefaultMethod, emIDEA);  // put back
   ExpectEncrypted("a.txt", "first file", "SeCret12");
   ExpectEncrypted("two words.txt", "second file", "SeCret12");
-  EXPECT_EQ(ReadFileMethod(dir / "a.txt.cry"), "3xDES");
+  EXPECT_EQ(state::ReadFileMethod(dir / "a.txt.cry"), "3xDES");
 
   // A new run of the program decrypts them, one named with ".CRY".
   ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
@@ -162,8 +162,8 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
                    "/pass:short"}));
   EXPECT_TRUE(prompted.empty());
   EXPECT_FALSE(Closed());
-  EXPECT_EQ(ReadFileMethod(dir / "a.txt.cry"), "IDEA");
-  EXPECT_EQ(ReadFileMethod(dir / "b.txt.cry"), "DES");
+  EXPECT_EQ(state::ReadFileMethod(dir / "a.txt.cry"), "IDEA");
+  EXPECT_EQ(state::ReadFileMethod(dir / "b.txt.cry"), "DES");
   EXPECT_EQ(DefaultMethod, emIDEA);
   EXPECT_FALSE(PwdTable->Master.Store);
   EXPECT_TRUE(PrgState->SavePwd);
@@ -289,7 +289,7 @@ TEST_F(CommandLine, AStoredPasswordTheFileRefusesGoesAndTheUserIsAsked) {
   m.Valid = true;
   TQJ_Pwd wrong;
   wrong.SetPassword("wrong123", 8);
-  const std::string key = JoinPath(dir.path(), "a.txt");
+  const std::string key = state::JoinPath(dir.path(), "a.txt");
   PwdTable->StorePassword(key, wrong);
   CurPwd->OnePassword = false;
   std::vector<std::string> allBoxes;
@@ -352,9 +352,9 @@ TEST_F(CommandLine, AStoredPasswordThatDecryptsItsFileLeavesTheDatabase) {
     TQJ_Pwd stored, other;
     stored.SetPassword("stored12", 8);
     other.SetPassword("others12", 8);
-    PwdTable->StorePassword(JoinPath(dir.path(), "a.txt"), stored);
-    PwdTable->StorePassword(JoinPath(dir.path(), "c.txt"), other);
-    ASSERT_EQ(storedFor(JoinPath(dir.path(), "a.txt")), "stored12");
+    PwdTable->StorePassword(state::JoinPath(dir.path(), "a.txt"), stored);
+    PwdTable->StorePassword(state::JoinPath(dir.path(), "c.txt"), other);
+    ASSERT_EQ(storedFor(state::JoinPath(dir.path(), "a.txt")), "stored12");
     std::vector<std::string> args{"/pass:Secret12", dir / "a.txt.cry", dir / "b.txt.cry"};
     if (c.masterOnLine) {
       m.Store = false;
@@ -372,8 +372,8 @@ TEST_F(CommandLine, AStoredPasswordThatDecryptsItsFileLeavesTheDatabase) {
     EXPECT_EQ(Texts(), std::vector<std::string>{});
     ExpectPlain("a.txt", "text of a.txt");
     ExpectPlain("b.txt", "text of b.txt");
-    EXPECT_EQ(storedFor(JoinPath(dir.path(), "a.txt")), "none");
-    EXPECT_EQ(storedFor(JoinPath(dir.path(), "c.txt")), "others12");
+    EXPECT_EQ(storedFor(state::JoinPath(dir.path(), "a.txt")), "none");
+    EXPECT_EQ(storedFor(state::JoinPath(dir.path(), "c.txt")), "others12");
     for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
     boxes.clear();
   }

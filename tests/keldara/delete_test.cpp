@@ -79,9 +79,9 @@ class DeleteRun : public KeldaraFolderWindow {
   static std::string Name(int i) { return "f" + std::to_string(i) + ".txt"; }
   static std::string Content(int i) { return std::string(3000 + i, static_cast<char>('a' + i)); }
   bool Exists(const std::string& name) const { return keltest::PathExists(dir / name); }
-  std::string Path(const std::string& name) const { return JoinPath(dir.path(), name); }
+  std::string Path(const std::string& name) const { return state::JoinPath(dir.path(), name); }
   void ExpectIdleAfterTheRun() const {
-    EXPECT_FALSE(PrgState->ProcState.Has(psDeleting));
+    EXPECT_FALSE(PrgState->ProcState.Has(state::psDeleting));
     EXPECT_FALSE(PrgState->Abort);
     EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idStopProcess_Button));
     EXPECT_FALSE(DelDialog.IsVisible());
@@ -324,7 +324,7 @@ TEST_F(DeleteRun, WhileTheDialogIsUpItemsAreGoneAndOtherWorkWaits) {
   duringDialog = [&] {
     TMainWin& w = MainWin;
     listedAt.push_back(Captions(w.Source_ListView));
-    EXPECT_TRUE(PrgState->ProcState.Has(psDeleting));
+    EXPECT_TRUE(PrgState->ProcState.Has(state::psDeleting));
     EXPECT_TRUE(w.ToolBar1.IsButtonEnabled(idStopProcess_Button));
     if (listedAt.size() != 2) return;
     const std::size_t before = prompted.size();
@@ -408,7 +408,7 @@ TEST_F(DeleteRun, NothingSelectedDoesNothing) {
     EXPECT_TRUE(Exists(Name(i)));
     EXPECT_TRUE(Exists(Name(i) + ".cry"));
   }
-  EXPECT_FALSE(PrgState->ProcState.Has(psDeleting));
+  EXPECT_FALSE(PrgState->ProcState.Has(state::psDeleting));
 }
 
 TEST_F(DeleteRun, TheDialogShowsTheWholePathAndFitsItsButtons) {
@@ -479,7 +479,7 @@ TEST_F(DeleteRun, WorksInTheFolderTheBoxShowsAfterARunMovedIt) {
   Select(MainWin.Source_ListView, {"f1.txt"});
   presses = {Press::del};
   MainWin.Delete1.Click();
-  EXPECT_EQ(prompted, std::vector<std::string>{JoinPath(other.path(), "f1.txt") + "?"});
+  EXPECT_EQ(prompted, std::vector<std::string>{state::JoinPath(other.path(), "f1.txt") + "?"});
   EXPECT_FALSE(keltest::PathExists(other / "f1.txt"));
   ASSERT_TRUE(Exists("f1.txt"));
   const keltest::Bytes kept = keltest::ReadAll(Path("f1.txt"));

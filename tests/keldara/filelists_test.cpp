@@ -207,7 +207,7 @@ TEST_F(KeldaraFileLists, ReadsTheFolderIntoTheTwoListsWithTheirDetails) {
   const std::string picture = ShortDate();
   auto date = [&](const char* name) {
     for (const FileSpec& f : FolderFiles())
-      if (std::string(f.name) == name) return kel::DateText(f.time, picture);
+      if (std::string(f.name) == name) return state::DateText(f.time, picture);
     return std::string("?");
   };
   // The shell's type name of a file, empty when it has none.
@@ -257,7 +257,7 @@ TEST_F(KeldaraFileLists, ReadsTheFolderIntoTheTwoListsWithTheirDetails) {
       SCOPED_TRACE(plain[i].caption);
       EXPECT_EQ(got[i], plain[i]);
       // The locked file has none of its details.
-      const kel::TFileItem* values = FileItemOf(w.Source_ListView, static_cast<int>(i));
+      const state::TFileItem* values = FileItemOf(w.Source_ListView, static_cast<int>(i));
       ASSERT_NE(values, nullptr);
       EXPECT_EQ(values->HasDetails, plain[i].caption != "locked.txt");
       // Every item has its place in the system's icons.
@@ -313,7 +313,7 @@ TEST_F(KeldaraFileLists, CaptionsOnlyDuringAFolderRunWithASharedPassword) {
   const std::vector<std::string> bySize = CaptionsOf(w.Source_ListView);
   ASSERT_EQ(bySize.front(), "big.dat");
 
-  PrgState->ProcState.Include(psDirRun);
+  PrgState->ProcState.Include(state::psDirRun);
   CurPwd->OnePassword = true;
   w.ReadFLists();
   EXPECT_FALSE(PrgState->ShowDetails);
@@ -333,7 +333,7 @@ TEST_F(KeldaraFileLists, CaptionsOnlyDuringAFolderRunWithASharedPassword) {
 
   // After the run an empty folder is read: details are on again, and the
   // next click sorts.
-  PrgState->ProcState.Exclude(psDirRun);
+  PrgState->ProcState.Exclude(state::psDirRun);
   const std::string empty = Path("empty");
   ASSERT_TRUE(CreateDirectoryA(empty.c_str(), nullptr));
   ASSERT_TRUE(w.User_DirectoryListBox.SetDirectory(empty));
@@ -462,7 +462,7 @@ TEST_F(KeldaraFileLists, DragsAndDoubleClicksReachTheCommands) {
   ShowFolder(true);
   // While work runs every command only shows the busy notice: it shows
   // which gestures reach one.
-  PrgState->ProcState.Include(psEncrypting);
+  PrgState->ProcState.Include(state::psEncrypting);
   struct Case {
     const char* name;
     ListView* from;

@@ -460,7 +460,8 @@ TEST_F(FolderRun, OtherWorkWaitsWhileAFolderRunIsActive) {
     if (!during.empty()) return;
     // Between files only the folder run is marked, and the user cannot
     // move the folder under it.
-    if (PrgState->ProcState.Bits != psDirRun) during.push_back("state " + std::to_string(PrgState->ProcState.Bits));
+    if (PrgState->ProcState.Bits != state::psDirRun)
+      during.push_back("state " + std::to_string(PrgState->ProcState.Bits));
     if (w.User_DirectoryListBox.IsEnabled()) during.push_back("directory box enabled");
     if (w.DriveComboBox1.IsEnabled()) during.push_back("drive box enabled");
     if (!w.ToolBar1.IsButtonEnabled(idStopProcess_Button)) during.push_back("Stop disabled");
@@ -507,7 +508,7 @@ TEST_F(FolderRun, ASharedPasswordIsAskedOnceAndTheListsAreReadInFullAfterwards) 
     EXPECT_TRUE(PrgState->ShowDetails);
     ASSERT_EQ(MainWin.Crypted_ListView.GetItemCount(), 2);
     for (int i = 0; i < 2; ++i) {
-      const TFileItem* item = FileItemOf(MainWin.Crypted_ListView, i);
+      const state::TFileItem* item = FileItemOf(MainWin.Crypted_ListView, i);
       ASSERT_NE(item, nullptr);
       EXPECT_TRUE(item->HasDetails) << i;
     }

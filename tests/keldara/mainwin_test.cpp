@@ -271,7 +271,7 @@ TEST_F(KeldaraMainWindow, ExitWaitsWhileBusyAndClosesWhenIdle) {
   MainWin.Encrypt1.Click();
   EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle");
 
-  PrgState->ProcState.Include(psEncrypting);
+  PrgState->ProcState.Include(state::psEncrypting);
   MainWin.Exit1.Click();
   Pump();
   EXPECT_TRUE(IsWindow(MainWin.Handle()));
@@ -345,8 +345,8 @@ TEST_F(KeldaraMainWindow, SessionEndAsksAsTheCloseQueryDoesAndWritesTheSettingsO
     SCOPED_TRACE(c.what);
     boxes.clear();
     answer = c.answer;
-    if (c.busy) PrgState->ProcState.Include(psEncrypting);
-    if (c.openFile) TakeSlot(PrgState->OpFiles, "C:\\held.txt", nullptr, {}, 0);
+    if (c.busy) PrgState->ProcState.Include(state::psEncrypting);
+    if (c.openFile) state::TakeSlot(PrgState->OpFiles, "C:\\held.txt", nullptr, {}, 0);
     EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), c.result);
     ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
     if (c.asked) {
@@ -358,7 +358,7 @@ TEST_F(KeldaraMainWindow, SessionEndAsksAsTheCloseQueryDoesAndWritesTheSettingsO
     EXPECT_FALSE(ReadDword(options, "Method", method));
     EXPECT_EQ(PrgState->OpFiles.Count, c.openFile ? 1 : 0);
     PrgState->ProcState.Clear();
-    FreeSlot(PrgState->OpFiles, 0);
+    state::FreeSlot(PrgState->OpFiles, 0);
   }
 
   // A session end called off writes nothing; one that happens writes the
@@ -437,11 +437,11 @@ TEST_F(KeldaraMainWindow, ReresizeLaysOutTheListsForEveryActivity) {
     bool ciphering;  // the gap for a progress bar
   };
   const Case cases[] = {{"idle", 0, false},
-                        {"encrypting", psEncrypting, true},
-                        {"decrypting", psDecrypting, true},
-                        {"folder run between files", psDirRun, false},
-                        {"deleting", psDeleting, false},
-                        {"folder run, encrypting", psDirRun | psEncrypting, true}};
+                        {"encrypting", state::psEncrypting, true},
+                        {"decrypting", state::psDecrypting, true},
+                        {"folder run between files", state::psDirRun, false},
+                        {"deleting", state::psDeleting, false},
+                        {"folder run, encrypting", state::psDirRun | state::psEncrypting, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PrgState->ProcState.Bits = c.flags;
@@ -555,7 +555,7 @@ TEST_F(KeldaraMainWindow, RaisingAndDroppingTheListsAreIdempotent) {
 
   // A resize between the two lays the raised lists out anew; the drop then
   // gives the idle layout, not sixteen pixels more.
-  PrgState->ProcState.Include(psEncrypting);
+  PrgState->ProcState.Include(state::psEncrypting);
   w.RaiseLists();
   SetWindowPos(w.Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
@@ -609,7 +609,7 @@ TEST_F(KeldaraMainWindow, ProgressTimerFillsTheBarsAndPanels) {
     w.StatusBar1.SetPartText(0, before[3]);
     w.StatusBar1.SetPartText(1, before[4]);
     w.StatusBar1.SetPartText(2, before[5]);
-    PrgState->ProcState.SetOnly(c.encrypting ? psEncrypting : psDecrypting);
+    PrgState->ProcState.SetOnly(c.encrypting ? state::psEncrypting : state::psDecrypting);
     PrgState->BlocksDone = c.done;
     PrgState->BlocksTotal = c.total;
     w.ProcessTicks = c.tickBefore;
@@ -808,17 +808,17 @@ void CALLBACK AnswerMasterPrompt(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(KeldaraMainWindow, StoredPasswordsAskForTheMasterPasswordOnceAtStart) {
   const std::string base = "Software\\KeldaraTest\\master-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
-  const TSettingsLocation where = TestLocation(base);
+  const state::TSettingsLocation where = TestLocation(base);
   ASSERT_TRUE(MakeInstalledKeys(base));
-  TInterfaceSettings ui;
+  state::TInterfaceSettings ui;
   ui.Width = 600;
   ui.Height = 450;
   TQJ_Pwd pwd;
   TQJ_MasterPass master;
   master.Store = true;
   master.Dir = "C:\\keldara-test-absent.db";
-  TProgramOptions options;
-  ASSERT_TRUE(WriteSettings(where, ui, pwd, master, options, TSettingsReport{}));
+  state::TProgramOptions options;
+  ASSERT_TRUE(state::WriteSettings(where, ui, pwd, master, options, state::TSettingsReport{}));
 
   // A thread timer: it lives through the restart, whose activation shows
   // the prompt before any window of the new run could carry a timer.

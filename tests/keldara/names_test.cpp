@@ -103,7 +103,7 @@ TEST_F(AccentedNames, AreListedEncryptedAndDecryptedWithPasswordsFoundInAnyCase)
       {"caf\xE9 cr\xE8me.txt", "CAF\xC9 CR\xC8ME.txt", "third333"},
       {head + fill + ".txt", headOtherCase + fill + ".txt", "fourth44"},
   };
-  ASSERT_EQ(JoinPath(dir.path(), files.back().name + ".cry").size(), static_cast<std::size_t>(MAX_PATH - 1));
+  ASSERT_EQ(state::JoinPath(dir.path(), files.back().name + ".cry").size(), static_cast<std::size_t>(MAX_PATH - 1));
   for (const Named& f : files) ASSERT_TRUE(keltest::WriteAll(dir / f.name, f.content())) << f.name;
   ASSERT_TRUE(keltest::WriteAll(dir / "plain.txt", std::string("ascii")));
   const std::string textType = TypeName(dir / "plain.txt");
@@ -138,7 +138,7 @@ TEST_F(AccentedNames, AreListedEncryptedAndDecryptedWithPasswordsFoundInAnyCase)
     ASSERT_GE(i, 0);
     EXPECT_FALSE(crypted.GetItemText(i, 1).empty());
     EXPECT_EQ(crypted.GetItemText(i, 4), "DES");
-    stored.push_back(JoinPath(dir.path(), f.name) + "=" + f.password);
+    stored.push_back(state::JoinPath(dir.path(), f.name) + "=" + f.password);
   }
   // Every password under its file's path as it was listed.
   {

@@ -67,15 +67,15 @@ class OpenInApplication : public KeldaraFolderWindow {
   void TearDown() override {
     answerer.SetEnabled(false);
     // Handlers still waiting are ended; their files are the test's.
-    for (int i = 0; i < OpFilesSlots; ++i) {
-      OpenFileInfoR& s = PrgState->OpFiles.Slots[i];
+    for (int i = 0; i < state::OpFilesSlots; ++i) {
+      state::OpenFileInfoR& s = PrgState->OpFiles.Slots[i];
       if (!s.InUse) continue;
       if (s.Process) {
         TerminateProcess(static_cast<HANDLE>(s.Process), 9);
         WaitForSingleObject(static_cast<HANDLE>(s.Process), 5000);
         CloseHandle(static_cast<HANDLE>(s.Process));
       }
-      FreeSlot(PrgState->OpFiles, i);
+      state::FreeSlot(PrgState->OpFiles, i);
     }
     MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
     SetEnvironmentVariableA("KEL_HANDLER_DIR", nullptr);
@@ -328,15 +328,16 @@ TEST_F(OpenInApplication, OnlyFilesThisCommandDecryptedAreOpened) {
 
 TEST_F(OpenInApplication, AFullTableRefusesOrEncryptsAgainAtOnceAndSaysSo) {
   // 19 files held by applications that gave no process handle.
-  for (int i = 0; i < OpFilesSlots - 1; ++i) TakeSlot(PrgState->OpFiles, "C:\\held" + std::to_string(i), nullptr, {}, 0);
+  for (int i = 0; i < state::OpFilesSlots - 1; ++i)
+    state::TakeSlot(PrgState->OpFiles, "C:\\held" + std::to_string(i), nullptr, {}, 0);
   MakeCry("a.kdt", "aaa", "SamePw11");
   MakeCry("b.kdt", "bbb", "SamePw11");
   CurPwd->OnePassword = true;
   SelectEncrypted({"a.kdt", "b.kdt"});
   answers = {{"SamePw11", nullptr}, {"SamePw11", nullptr}};
   MainWin.Open2Click();
-  ASSERT_EQ(PrgState->OpFiles.Count, OpFilesSlots);
-  EXPECT_EQ(PrgState->OpFiles.Slots[OpFilesSlots - 1].Path, dir / "a.kdt");
+  ASSERT_EQ(PrgState->OpFiles.Count, state::OpFilesSlots);
+  EXPECT_EQ(PrgState->OpFiles.Slots[state::OpFilesSlots - 1].Path, dir / "a.kdt");
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          dir / "b.kdt" + " was encrypted again: Keldara watches no more than 20 opened files at a time."});
   ExpectEncrypted("b.kdt", "bbb", "SamePw11");
@@ -384,7 +385,7 @@ TEST_F(OpenInApplication, PlainFilesAreHandedOverUnwatched) {
 }
 
 TEST_F(OpenInApplication, TheBusyRuleHoldsWhileAFileIsWorkedOn) {
-  PrgState->ProcState.Include(psEncrypting);
+  PrgState->ProcState.Include(state::psEncrypting);
   for (auto click : {&TMainWin::Open1Click, &TMainWin::Print1Click, &TMainWin::Open2Click, &TMainWin::Print2Click}) {
     MainWin.StatusBar3.SetPartText(0, "");
     (MainWin.*click)();

@@ -86,7 +86,7 @@ TEST_F(PreferencesDialog, EachFieldSetsItsVariableAndReachesTheRegistryAtExit) {
   const std::string base = "Software\\KeldaraTest\\prefs-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
   ASSERT_TRUE(MakeInstalledKeys(base));
-  const TSettingsLocation where = TestLocation(base);
+  const state::TSettingsLocation where = TestLocation(base);
   g_tipsAtStart = 0;
   const UINT_PTR answerer = SetTimer(nullptr, 0, 30, &AnswerStartUp);
   ASSERT_NE(answerer, 0u);
@@ -368,7 +368,7 @@ TEST_F(PreferencesDialog, ShowCryRebuildsBothListsUnlessWorkRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const bool before = ShowCry;
-    if (c.busy) PrgState->ProcState.Include(psEncrypting);
+    if (c.busy) PrgState->ProcState.Include(state::psEncrypting);
     ASSERT_TRUE(Run({[&] {
                        EXPECT_EQ(P().ShowCry_CheckBox.IsEnabled(), !c.busy);
                        // Even a tick set past the greyed box does not count.
@@ -467,7 +467,7 @@ void CALLBACK AnswerFileDialog(HWND, UINT, UINT_PTR, DWORD) {
 
 TEST_F(PreferencesDialog, SetPathChoosesTheKeyFileAndTheDirectoryStays) {
   keltest::TempDir other;
-  const std::string chosen = JoinPath(other.path(), "my.key");
+  const std::string chosen = state::JoinPath(other.path(), "my.key");
   char start[MAX_PATH] = {0};
   GetCurrentDirectoryA(MAX_PATH, start);
   const UINT_PTR answerer = SetTimer(nullptr, 0, 50, &AnswerFileDialog);

@@ -91,7 +91,7 @@ class SelectionRun : public KeldaraFolderWindow {
   // taking it).
   bool Stored(int i) const {
     TQJ_Pwd probe;
-    return PwdTable->LookupPassword(JoinPath(dir.path(), Name(i)), probe, TQJ_PwdTable::Take::keep);
+    return PwdTable->LookupPassword(state::JoinPath(dir.path(), Name(i)), probe, TQJ_PwdTable::Take::keep);
   }
   bool Encrypted(int i) const { return keltest::PathExists(dir / (Name(i) + ".cry")) && !keltest::PathExists(dir / Name(i)); }
   bool Untouched(int i) const { return keltest::PathExists(dir / Name(i)) && !keltest::PathExists(dir / (Name(i) + ".cry")); }
@@ -273,8 +273,8 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToTheP
   // f4's entry made wrong: the file refuses it.
   TQJ_Pwd wrong;
   wrong.SetPassword("wrongpw4", 8);
-  ASSERT_TRUE(PwdTable->RemoveEntry(JoinPath(dir.path(), "f4.txt")));
-  PwdTable->StorePassword(JoinPath(dir.path(), "f4.txt"), wrong);
+  ASSERT_TRUE(PwdTable->RemoveEntry(state::JoinPath(dir.path(), "f4.txt")));
+  PwdTable->StorePassword(state::JoinPath(dir.path(), "f4.txt"), wrong);
   ASSERT_TRUE(Stored(4));
 
   for (bool showCry : {false, true}) {
@@ -306,7 +306,7 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToTheP
   EXPECT_TRUE(prompted.empty());
   EXPECT_TRUE(Encrypted(4));
   EXPECT_FALSE(Stored(4));
-  PwdTable->StorePassword(JoinPath(dir.path(), "f4.txt"), wrong);
+  PwdTable->StorePassword(state::JoinPath(dir.path(), "f4.txt"), wrong);
   Reread();
   Select(MainWin.Crypted_ListView, {"f4.txt"});
   allBoxes.clear();
@@ -337,7 +337,7 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToTheP
   CurPwd->OnePassword = true;
   answers = {{Answer::ok, "session1"}};
   MainWin.Encrypt_ButtonClick();
-  ASSERT_TRUE(PwdTable->RemoveEntry(JoinPath(dir.path(), "f6.txt")));
+  ASSERT_TRUE(PwdTable->RemoveEntry(state::JoinPath(dir.path(), "f6.txt")));
   ASSERT_TRUE(Stored(5));
   ASSERT_TRUE(CurPwd->Valid);
   Reread();

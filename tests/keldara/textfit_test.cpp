@@ -277,7 +277,7 @@ TEST_F(TextsFit, MainWindowShowsItsLabelsAndStatusTextsWhole) {
   };
   for (const Stats& s : {Stats{32 << 20, 192 << 20, 6000}, Stats{(192 << 20) - 1, 192 << 20, 59},
                          Stats{10001, 10001, 100}}) {
-    PrgState->ProcState.SetOnly(psEncrypting);
+    PrgState->ProcState.SetOnly(state::psEncrypting);
     PrgState->BlocksDone = s.done;
     PrgState->BlocksTotal = s.total;
     w.ProcessTicks = s.seconds * 20 - 1;

@@ -12,7 +12,7 @@
 #include "tests/support/TempDir.h"
 #include "shell/state/Settings.h"
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 const char* const kKeys[] = {"Settings",
@@ -733,4 +733,4 @@ TEST(RestoredSizeTest, TakesTheNormalSize) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state

@@ -37,7 +37,7 @@ void CountHolders(const unsigned char* block, std::size_t n) {
 
 }  // namespace
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 TEST(CommandLineHeap, SplitAndStepsLeaveNoPasswordBehind) {
@@ -68,4 +68,4 @@ TEST(CommandLineHeap, SplitAndStepsLeaveNoPasswordBehind) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state

@@ -8,7 +8,7 @@
 #include "crypto/FilePassword.h"
 #include "shell/state/CommandLine.h"
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 using Args = std::vector<std::string>;
@@ -225,4 +225,4 @@ TEST(FileArgumentPaths, WildcardsAndTheCryExtension) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state

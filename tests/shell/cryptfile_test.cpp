@@ -10,7 +10,7 @@
 #include "shell/state/FileNames.h"
 #include "shell/state/FileList.h"
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 TEST(JoinPathTest, AddsABackslashOnlyAfterLongerDirectories) {
@@ -97,4 +97,4 @@ TEST(ReadFileMethodTest, TheFourthByteDecidesAndAttributesComeBack) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state

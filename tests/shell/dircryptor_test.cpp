@@ -20,7 +20,7 @@ TEST(DirCryptor, CollectsInListOrder) {
       {{}, {}},
   };
   for (const auto& c : cases) {
-    kel::TQJ_DirCryptor d;
+    kel::state::TQJ_DirCryptor d;
     d.Files = {"left over"};
     d.CollectSelection(list, c.selected, "C:\\work");
     EXPECT_EQ(d.Files, c.files);
@@ -29,7 +29,7 @@ TEST(DirCryptor, CollectsInListOrder) {
 }
 
 TEST(DirCryptor, EachCollectionReplacesThePrevious) {
-  kel::TQJ_DirCryptor d;
+  kel::state::TQJ_DirCryptor d;
   d.CollectSelection({"a", "b"}, {0, 1}, "C:\\one");
   d.CollectSelection({"x", "y", "z"}, {2}, "D:\\two");
   EXPECT_EQ(d.Files, std::vector<std::string>{"z"});

@@ -9,8 +9,8 @@
 
 namespace {
 
-using kel::TFileItem;
-using kel::TFileList;
+using kel::state::TFileItem;
+using kel::state::TFileList;
 
 TEST(FileLists, ClassificationAndCaptions) {
   const struct {
@@ -33,20 +33,20 @@ TEST(FileLists, ClassificationAndCaptions) {
       {"a.", TFileList::Plain, "a.", "a."},
   };
   for (const auto& c : cases) {
-    const auto on = kel::ClassifyEntry(c.name, true);
-    const auto off = kel::ClassifyEntry(c.name, false);
+    const auto on = kel::state::ClassifyEntry(c.name, true);
+    const auto off = kel::state::ClassifyEntry(c.name, false);
     EXPECT_EQ(on.List, c.list) << c.name;
     EXPECT_EQ(off.List, c.list) << c.name;
     EXPECT_EQ(on.Caption, c.captionShowCry) << c.name;
     EXPECT_EQ(off.Caption, c.captionHideCry) << c.name;
     // The caption leads back to a file of the same name.
-    std::string lower = c.name, back = kel::CaptionPath(off.Caption, off.List, false);
+    std::string lower = c.name, back = kel::state::CaptionPath(off.Caption, off.List, false);
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     std::transform(back.begin(), back.end(), back.begin(), ::tolower);
     EXPECT_EQ(back, lower) << c.name;
-    EXPECT_EQ(kel::CaptionPath(on.Caption, on.List, true), c.name);
+    EXPECT_EQ(kel::state::CaptionPath(on.Caption, on.List, true), c.name);
   }
-  EXPECT_EQ(kel::CaptionPath("REPORT", TFileList::Crypted, false), "REPORT.cry");
+  EXPECT_EQ(kel::state::CaptionPath("REPORT", TFileList::Crypted, false), "REPORT.cry");
 }
 
 TEST(FileLists, CaptionWithoutItsCryExtension) {
@@ -56,7 +56,7 @@ TEST(FileLists, CaptionWithoutItsCryExtension) {
   } cases[] = {
       {"a.txt.cry", "a.txt"}, {"REPORT.CRY", "REPORT"}, {".cry", ""}, {"cry", ""}, {"", ""}, {"ab.c.cry", "ab.c"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::WithoutCryExtension(c.name), c.plain) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(kel::state::WithoutCryExtension(c.name), c.plain) << c.name;
 }
 
 TEST(FileLists, AttributeLetters) {
@@ -71,7 +71,7 @@ TEST(FileLists, AttributeLetters) {
       {kel::file::attrArchive | kel::file::attrHidden | kel::file::attrReadOnly | kel::file::attrSystem, "AHRS"},
       {0x10 | 0x80, "----"},  // directory and normal have no letter
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::AttributeText(c.attributes), c.text) << c.attributes;
+  for (const auto& c : cases) EXPECT_EQ(kel::state::AttributeText(c.attributes), c.text) << c.attributes;
   EXPECT_EQ(kel::file::attrReadOnly, 1u);
   EXPECT_EQ(kel::file::attrHidden, 2u);
   EXPECT_EQ(kel::file::attrSystem, 4u);
@@ -79,10 +79,10 @@ TEST(FileLists, AttributeLetters) {
 }
 
 TEST(FileLists, SizeText) {
-  EXPECT_EQ(kel::SizeText(0), "0");
-  EXPECT_EQ(kel::SizeText(80008), "80008");
-  EXPECT_EQ(kel::SizeText(2147483647), "2147483647");
-  EXPECT_EQ(kel::SizeText(3221225472ull), "3221225472");  // past 2 GiB, not negative
+  EXPECT_EQ(kel::state::SizeText(0), "0");
+  EXPECT_EQ(kel::state::SizeText(80008), "80008");
+  EXPECT_EQ(kel::state::SizeText(2147483647), "2147483647");
+  EXPECT_EQ(kel::state::SizeText(3221225472ull), "3221225472");  // past 2 GiB, not negative
 }
 
 TEST(FileLists, DateText) {
@@ -100,7 +100,7 @@ TEST(FileLists, DateText) {
       {134417920890000000ull, "d 'de' M", "15 de 12 07:08:09"},
       {0, "yyyy/MM/dd", "1601/01/01 00:00:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::DateText(c.time, c.pattern), c.text) << c.pattern;
+  for (const auto& c : cases) EXPECT_EQ(kel::state::DateText(c.time, c.pattern), c.text) << c.pattern;
 }
 
 TEST(FileLists, MethodColumn) {
@@ -115,7 +115,7 @@ TEST(FileLists, MethodColumn) {
       {"QJ9C", 3, "-"},    {"", 0, "-"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(kel::MethodText(reinterpret_cast<const unsigned char*>(c.head), c.count), c.text)
+    EXPECT_EQ(kel::state::MethodText(reinterpret_cast<const unsigned char*>(c.head), c.count), c.text)
         << c.head << " " << c.count;
   }
 }
@@ -132,7 +132,7 @@ TEST(FileLists, CaptionOrder) {
       {"\xe4", "\xc4", 1},  // and not folded
   };
   for (const auto& c : cases) {
-    const int r = kel::CompareCaptions(c.a, c.b);
+    const int r = kel::state::CompareCaptions(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
   }
 }
@@ -141,7 +141,7 @@ TEST(FileLists, CaptionOrder) {
 std::string SortedCaptions(std::vector<TFileItem> items, int column, bool descending,
                            bool showDetails = true) {
   std::stable_sort(items.begin(), items.end(), [&](const TFileItem& a, const TFileItem& b) {
-    return kel::CompareItems(a, b, column, descending, showDetails) < 0;
+    return kel::state::CompareItems(a, b, column, descending, showDetails) < 0;
   });
   std::string out;
   for (const auto& i : items) out += i.Caption + " ";
@@ -193,7 +193,7 @@ TEST(FileLists, ItemsWithoutDetails) {
 }
 
 TEST(FileLists, HeaderClicksShareOneDirection) {
-  kel::TSortState s;
+  kel::state::TSortState s;
   EXPECT_EQ(s.Column, 0);
   EXPECT_FALSE(s.Descending);
   // The first click on "Size" lists the largest first.

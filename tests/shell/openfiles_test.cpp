@@ -10,7 +10,7 @@
 
 #include "shell/state/OpenFiles.h"
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 SecureText Text(const std::string& s) {
@@ -119,4 +119,4 @@ TEST(OpenFiles, AnEndedSlotWaitsForALaterPassAndIsNotAskedAgain) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state

@@ -8,13 +8,13 @@
 
 namespace {
 
-using kel::ProgressTick;
+using kel::state::ProgressTick;
 
 TEST(StatusBounce, BlanksFallInFiveRoundsAndEndOnTheText) {
   const std::vector<int> blanks = {4, 3, 2, 1, 0, 1, 2, 3, 4, 3, 2, 1, 0,
                                    1, 2, 3, 2, 1, 0, 1, 2, 1, 0, 1, 0, 0};
   const std::string m = "Idle.";
-  const auto texts = kel::StatusBounce(m);
+  const auto texts = kel::state::StatusBounce(m);
   ASSERT_EQ(texts.size(), 26u);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     EXPECT_EQ(texts[i], std::string(blanks[i], ' ') + m) << "text " << i;
@@ -23,7 +23,7 @@ TEST(StatusBounce, BlanksFallInFiveRoundsAndEndOnTheText) {
 }
 
 TEST(StatusBounce, EmptyTextLeavesTheLineEmpty) {
-  const auto texts = kel::StatusBounce("");
+  const auto texts = kel::state::StatusBounce("");
   ASSERT_EQ(texts.size(), 26u);
   EXPECT_EQ(texts.front(), "    ");
   EXPECT_EQ(texts.back(), "");
@@ -36,7 +36,7 @@ TEST(ProgressTimer, MinuteSecondFormat) {
   } cases[] = {
       {0, "00m:00s"}, {5, "00m:05s"}, {75, "01m:15s"}, {3725, "62m:05s"}, {6000, "100m:00s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::MinSecText(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(kel::state::MinSecText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(ProgressTimer, BarsFollowTheDirection) {
@@ -132,7 +132,7 @@ TEST(ProgressTimer, CountedSecondFollowsTheInterval) {
 
 }  // namespace
 
-namespace kel {
+namespace kel::state {
 namespace {
 
 // The panels are sized for the widest texts: no tick of a file the
@@ -172,4 +172,4 @@ TEST(ProgressTimer, WidestStatsHoldEveryRealisticTick) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kel::state
