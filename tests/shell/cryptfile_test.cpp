@@ -13,36 +13,33 @@
 namespace kel::state {
 namespace {
 
+// dir joined with name gives path; a table for each join rule.
+struct JoinCase {
+  const char* dir;
+  const char* name;
+  const char* path;
+};
+
 TEST(JoinPathTest, AddsABackslashOnlyAfterLongerDirectories) {
-  struct Case {
-    const char* dir;
-    const char* name;
-    const char* path;
-  };
-  const Case cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
-                        {"C:\\data", "a.txt", "C:\\data\\a.txt"},
-                        {"", "a.txt", "a.txt"},
-                        {"C:", "x", "C:x"},
-                        {"C:\\data\\", "x", "C:\\data\\\\x"},
-                        {"D:\\a", "", "D:\\a\\"}};
-  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
+  const JoinCase cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
+                            {"C:\\data", "a.txt", "C:\\data\\a.txt"},
+                            {"", "a.txt", "a.txt"},
+                            {"C:", "x", "C:x"},
+                            {"C:\\data\\", "x", "C:\\data\\\\x"},
+                            {"D:\\a", "", "D:\\a\\"}};
+  for (const JoinCase& c : cases) EXPECT_EQ(JoinPath(c.dir, c.name), c.path) << c.dir << " + " << c.name;
 }
 
 // The start folder of the command line: one backslash, whatever its length.
 TEST(JoinPathTest, UnlessPresentAddsOneWhereNoneEnds) {
-  struct Case {
-    const char* dir;
-    const char* name;
-    const char* path;
-  };
-  const Case cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
-                        {"C:\\data", "a.txt", "C:\\data\\a.txt"},
-                        {"C:\\data\\", "x", "C:\\data\\x"},
-                        {"C:", "x", "C:\\x"},
-                        {"ab", "x", "ab\\x"},
-                        {"", "x", "x"},
-                        {"\\\\srv\\share", "x", "\\\\srv\\share\\x"}};
-  for (const Case& c : cases)
+  const JoinCase cases[] = {{"C:\\", "a.txt", "C:\\a.txt"},
+                            {"C:\\data", "a.txt", "C:\\data\\a.txt"},
+                            {"C:\\data\\", "x", "C:\\data\\x"},
+                            {"C:", "x", "C:\\x"},
+                            {"ab", "x", "ab\\x"},
+                            {"", "x", "x"},
+                            {"\\\\srv\\share", "x", "\\\\srv\\share\\x"}};
+  for (const JoinCase& c : cases)
     EXPECT_EQ(JoinPath(c.dir, c.name, JoinRule::unlessPresent), c.path) << c.dir << " + " << c.name;
 }
 
