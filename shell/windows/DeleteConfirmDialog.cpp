@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "crypto/MessageLoop.h"
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/PasswordDialogParts.h"
@@ -85,6 +86,7 @@ namespace kel::keldara {
 void TMainWin::FileDel(kel::win::ListView& list) {
   if (Busy() || !PrgState || !DirCryptor || list.GetSelectedCount() == 0) return;
   const bool plain = &list == &Source_ListView;
+  const state::TFileList kind = plain ? state::TFileList::Plain : state::TFileList::Crypted;
   PrgState->ProcState.Include(state::psDeleting);
   CollectSelection(*DirCryptor, list);
   bool deleteAll = false;
@@ -96,8 +98,7 @@ void TMainWin::FileDel(kel::win::ListView& list) {
     // press of Stop reaches the run; the busy rule keeps other work out.
     ProcessMessages();
     if (PrgState->Abort) break;
-    std::string path = state::JoinPath(dir, c);
-    if (!plain && !ShowCry) path += ".cry";
+    const std::string path = state::JoinPath(dir, state::CaptionPath(c, kind, ShowCry));
     DelDialog.ShowFileName(path);
     if (!deleteAll) {
       const int r = DelDialog.ShowModal();

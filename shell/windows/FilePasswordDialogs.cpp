@@ -1,5 +1,6 @@
 #include "shell/windows/FilePasswordDialogs.h"
 
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MasterPasswordDialog.h"
@@ -236,7 +237,7 @@ int TEncrypt::PromptToEncrypt(const std::string& name) {
   if (!CurPwd || !DirCryptor || !Handle()) return IDCANCEL;
   // Only these three methods write files; the main window shows DES for
   // any other number.
-  if (DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) DefaultMethod = emDES;
+  DefaultMethod = state::UsableMethod(DefaultMethod);
   if (SkipPrompt()) return IDOK;
   ShowFileName(*this, name);
   const int result = Ask(*this, state::MethodName(DefaultMethod), EncryptHint(DefaultMethod));
@@ -290,8 +291,7 @@ int TDecrypt::PromptToDecrypt(const std::string& name) {
   if (!CurPwd || !DirCryptor || !Handle()) return IDCANCEL;
   if (SkipPrompt()) return IDOK;
   ShowFileName(*this, name);
-  std::string file = name;
-  if (!ShowCry) state::AppendText(file, ".cry", file);
+  const std::string file = state::CaptionPath(name, state::TFileList::Crypted, ShowCry);
   const std::string method = state::ReadFileMethod(state::JoinPath(DirCryptor->Dir, file));
   const int result = Ask(*this, method, DecryptHint(method));
   if (result != IDOK) return result;

@@ -94,7 +94,8 @@ const Way kDecrypt{false, state::psDecrypting, "File %s already exist in the lis
 
 // The file a caption of the plain (encrypt) or the encrypted list stands for.
 std::string SourcePath(const std::string& dir, const std::string& c, bool encrypt) {
-  return state::JoinPath(dir, encrypt || ShowCry ? c : c + ".cry");
+  const state::TFileList kind = encrypt ? state::TFileList::Plain : state::TFileList::Crypted;
+  return state::JoinPath(dir, state::CaptionPath(c, kind, ShowCry));
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   file::SetAttributes(source, file::attrArchive);
   UpdateStatus(FormatText(way.workText, c));
   // A default method that names none would write a file nothing reads.
-  if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
+  if (encrypt && state::UsableMethod(DefaultMethod) != DefaultMethod) SetDES();
   PrgState->ProcState.Include(way.flag);
   StartProgressTimer();
   const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), DefaultMethod)

@@ -74,7 +74,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
   }
   // A default method that names no method would write files nothing reads;
   // the window shows DES down for it.
-  if (encrypt && DefaultMethod != emIDEA && DefaultMethod != emDES && DefaultMethod != emTripleDES) SetDES();
+  if (encrypt && state::UsableMethod(DefaultMethod) != DefaultMethod) SetDES();
   CollectSelection(*DirCryptor, list);
   if (inDirRun) DeselectAllItems(list);
   const std::vector<std::string> files = DirCryptor->Files;
