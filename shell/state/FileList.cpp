@@ -84,6 +84,10 @@ TListEntry ClassifyEntry(const std::string& name, bool showCry) {
   return e;
 }
 
+std::string PlainName(const std::string& caption, bool showCry) {
+  return showCry ? WithoutCryExtension(caption) : caption;
+}
+
 std::string CaptionPath(const std::string& caption, TFileList list,
                         bool showCry) {
   if (list == TFileList::Crypted && !showCry) return caption + ".cry";

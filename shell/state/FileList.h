@@ -25,6 +25,9 @@ TListEntry ClassifyEntry(const std::string& name, bool showCry);
 // empty for a shorter name.
 std::string WithoutCryExtension(const std::string& name);
 
+// The name of the plain file an encrypted list's caption stands for.
+std::string PlainName(const std::string& caption, bool showCry);
+
 // The file behind a caption, relative to the current directory.
 std::string CaptionPath(const std::string& caption, TFileList list,
                         bool showCry);

@@ -118,7 +118,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
     output = state::JoinPath(dir, c + ".cry");
     outputCaption = ShowCry ? c + ".cry" : c;
   } else {
-    const std::string p = ShowCry ? state::WithoutCryExtension(c) : c;
+    const std::string p = state::PlainName(c, ShowCry);
     output = state::JoinPath(dir, p);
     outputCaption = p;
   }

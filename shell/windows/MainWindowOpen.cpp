@@ -133,7 +133,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
     decrypted.push_back({NameOf(path), CurPwd->Pwd, CurPwd->PwdLen});
   }
   for (const TDecryptedFile& f : decrypted) {
-    const std::string plain = ShowCry ? state::WithoutCryExtension(f.Caption) : f.Caption;
+    const std::string plain = state::PlainName(f.Caption, ShowCry);
     const std::string full = state::JoinPath(dir, plain);
     if (!file::Exists(full)) continue;
     if (PrgState->OpFiles.Count >= state::OpFilesSlots) {

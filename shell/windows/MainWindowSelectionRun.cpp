@@ -95,8 +95,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
       // Stored only for a file that was encrypted with it.
       if (EncrFile(c) && save) PwdTable->StorePassword(state::JoinPath(dir, c), *CurPwd);
     } else {
-      std::string path = state::JoinPath(dir, c);
-      if (ShowCry) path = state::WithoutCryExtension(path);
+      const std::string path = state::JoinPath(dir, state::PlainName(c, ShowCry));
       auto decrypt = [&](bool* refused) {
         if (!PrgState->ListsRaised) RaiseLists();
         const bool done = DecrFile(c, refused);
