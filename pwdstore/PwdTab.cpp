@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/CRC32.h"
+#include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/TempFile.h"
@@ -96,6 +97,7 @@ void TQJ_EntryList::Clear() {
 namespace {
 
 constexpr std::int32_t kKeyBytes = 16;
+static_assert(ChunkSize % 8 == 0, "a chunk holds whole cipher blocks");
 
 std::uint32_t GetU32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -108,13 +110,13 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 // Text length L to padded length P: 1 to 8 padding bytes.
 std::int64_t PaddedLength(std::int64_t l) { return l + 8 - l % 8; }
 
-// Everything made from the key, and the CBC blocks; zeroed on every exit.
+// Everything made from the key, and the CBC chain, which starts from a
+// zero block; zeroed on every exit.
 struct CipherState {
   IdeaKeySchedule enc{};
   IdeaKeySchedule dec{};
   std::uint16_t check = 0;
   std::uint8_t chain[8] = {};
-  std::uint8_t saved[8] = {};
   ~CipherState() { ZeroBytes(this, sizeof *this); }
 };
 
@@ -201,12 +203,7 @@ std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, dataLen - done));
     std::uint8_t* p = chunk.data();
     if (!ReadFull(f, p, n)) return rcReadFailed;
-    for (std::int32_t i = 0; i + 8 <= n; i += 8) {
-      CopyBlock(cs.saved, p + i);
-      IdeaBlock(cs.saved, p + i, cs.dec);
-      XorBlock(p + i, cs.chain);
-      CopyBlock(cs.chain, cs.saved);
-    }
+    IdeaCbcDecrypt(cs.dec, p, static_cast<std::size_t>(n) / 8, cs.chain, ActiveEngine());
     const std::int64_t keep = std::min<std::int64_t>(n, textLen - done);
     if (keep > 0) plain.Write(p, static_cast<std::size_t>(keep));
     ProcessMessages();
@@ -273,11 +270,7 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
     if (fromText > 0) std::memcpy(p, text.Data() + done, static_cast<std::size_t>(fromText));
     std::memset(p + fromText, 0, static_cast<std::size_t>(n - fromText));
     crc = UpdateCRC(crc, p, n);
-    for (std::int32_t i = 0; i < n; i += 8) {
-      XorBlock(p + i, cs.chain);
-      IdeaBlock(p + i, cs.chain, cs.enc);
-      CopyBlock(p + i, cs.chain);
-    }
+    IdeaCbcEncrypt(cs.enc, p, static_cast<std::size_t>(n) / 8, cs.chain, ActiveEngine());
     if (!f.Write(p, n)) return rcWriteFailed;
     done += n;
   }
