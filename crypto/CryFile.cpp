@@ -221,6 +221,42 @@ class BlockCount {
 // The padded length of a plain size: 1 to 8 bytes of padding.
 std::int64_t PaddedSize(std::int64_t plainSize) { return plainSize + kBlock - plainSize % kBlock; }
 
+// The walk over n bytes of data in pieces of kPieceChunks chunks, the
+// progress counting from zero. read(begin, end) fills the buffer with the
+// bytes of one piece and cipher(begin, end) ciphers them; its chunks then
+// count one by one, with a message-loop turn each, and write(begin, end)
+// puts the piece out after its last chunk. A stop raised before a piece's
+// call or in the last turn is seen at the first block after it, which
+// counts as done; nothing more reaches the output. rcOk, or what failed.
+template <class Read, class Cipher, class Write>
+std::int32_t ForEachPiece(std::int64_t n, Read read, Cipher cipher, Write write) {
+  const std::int64_t chunks = ChunkCount(n);
+  BlockCount progress(n / kBlock);
+  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
+    const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
+    const std::int64_t begin = first * ChunkSize;
+    const std::int64_t end = last == chunks ? n : last * ChunkSize;
+    if (!read(begin, end)) return rcReadFailed;
+    if (StopRequested()) {
+      progress.Add(1);
+      return rcAborted;
+    }
+    cipher(begin, end);
+    for (std::int64_t c = first; c < last; ++c) {
+      if (c > first && StopRequested()) {
+        progress.Add(1);
+        return rcAborted;
+      }
+      const std::int64_t from = c * ChunkSize;
+      const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
+      progress.Add((to - from) / kBlock);
+      if (c == last - 1 && !write(begin, end)) return rcWriteFailed;
+      ProcessMessages();
+    }
+  }
+  return rcOk;
+}
+
 // An output that may hold plain data goes only through the wipe. Should the
 // wipe fail, the file stays under the name it has: a plain delete would free
 // the plain bytes unwiped.
@@ -280,50 +316,33 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
 
   work.Prepare();
   WriteOut writeOut(out);
-  const std::int64_t chunks = ChunkCount(padded);
-  BlockCount progress(padded / kBlock);
   std::uint32_t crc = 0;
   std::uint8_t* buffer = work.buffer();
   const std::uint8_t padding = static_cast<std::uint8_t>(padded - plainSize);
-
-  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
-    const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
-    const std::int64_t begin = first * ChunkSize;
-    const std::int64_t end = last == chunks ? padded : last * ChunkSize;
-    const std::int64_t plainEnd = end < plainSize ? end : plainSize;
-    if (in.Read(buffer, plainEnd - begin) != plainEnd - begin) return fail(rcReadFailed);
-    // Padding of non-zero bytes, each the padding's length: the checksum
-    // then sees a size field raised into the padding even in data that is
-    // all zeros, where the checksum never moves.
-    FillBytes(buffer + (plainEnd - begin), padding, static_cast<std::int32_t>(end - plainEnd));
-
-    // A stop raised before the call or in the last turn is seen at the
-    // first block after it, which counts as done; nothing more reaches the
-    // output.
-    if (StopRequested()) {
-      progress.Add(1);
-      return fail(rcAborted);
-    }
-    // The checksum covers the plain bytes only, taken before they are
-    // encrypted; one call for the whole piece keeps the cost of a call's
-    // set-up off every block.
-    work.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd - begin, crc);
-
-    for (std::int64_t c = first; c < last; ++c) {
-      if (c > first && StopRequested()) {
-        progress.Add(1);
-        return fail(rcAborted);
-      }
-      const std::int64_t from = c * ChunkSize;
-      const std::int64_t to = c == chunks - 1 ? padded : from + ChunkSize;
-      progress.Add((to - from) / kBlock);
-      if (c == last - 1) {
-        if (!out.Write(buffer, end - begin)) return fail(rcWriteFailed);
+  const auto plainEnd = [&](std::int64_t end) { return end < plainSize ? end : plainSize; };
+  const std::int32_t rc = ForEachPiece(
+      padded,
+      [&](std::int64_t begin, std::int64_t end) {
+        const std::int64_t plain = plainEnd(end) - begin;
+        if (in.Read(buffer, plain) != plain) return false;
+        // Padding of non-zero bytes, each the padding's length: the checksum
+        // then sees a size field raised into the padding even in data that is
+        // all zeros, where the checksum never moves.
+        FillBytes(buffer + plain, padding, static_cast<std::int32_t>(end - begin - plain));
+        return true;
+      },
+      // The checksum covers the plain bytes only, taken before they are
+      // encrypted; one call for the whole piece keeps the cost of a call's
+      // set-up off every block.
+      [&](std::int64_t begin, std::int64_t end) {
+        work.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd(end) - begin, crc);
+      },
+      [&](std::int64_t begin, std::int64_t end) {
+        if (!out.Write(buffer, end - begin)) return false;
         writeOut.Written(kLongHeader + end);
-      }
-      ProcessMessages();
-    }
-  }
+        return true;
+      });
+  if (rc != rcOk) return fail(rc);
 
   work.Release();
   in.Close();
@@ -394,43 +413,23 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   if (!w.AllocateBuffer(n)) return finish(rcNoMemory, false);
   w.Prepare();
   WriteOut writeOut(out);
-
-  const std::int64_t chunks = ChunkCount(n);
-  BlockCount progress(n / kBlock);
   std::uint32_t crc = 0;
   std::uint8_t* buffer = w.buffer();
-
-  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
-    const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
-    const std::int64_t begin = first * ChunkSize;
-    const std::int64_t end = last == chunks ? n : last * ChunkSize;
-    if (in.Read(buffer, end - begin) != end - begin) return finish(rcReadFailed, true);
-    // As in EncryptFile: a stop raised before the call or in the last turn
-    // is seen at the first block after it.
-    if (StopRequested()) {
-      progress.Add(1);
-      return finish(rcAborted, true);
-    }
-    // One call for the whole piece: the batched engines see whole batches,
-    // and the checksum of the plain bytes runs alongside them.
-    const std::int64_t plainEnd = end < plainSize ? end : plainSize;
-    w.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd > begin ? plainEnd - begin : 0, crc);
-
-    for (std::int64_t c = first; c < last; ++c) {
-      if (c > first && StopRequested()) {
-        progress.Add(1);
-        return finish(rcAborted, true);
-      }
-      const std::int64_t from = c * ChunkSize;
-      const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
-      progress.Add((to - from) / kBlock);
-      if (c == last - 1) {
-        if (!out.Write(buffer, plainEnd - begin)) return finish(rcWriteFailed, true);
-        writeOut.Written(plainEnd);
-      }
-      ProcessMessages();
-    }
-  }
+  const auto plainEnd = [&](std::int64_t end) { return end < plainSize ? end : std::int64_t{plainSize}; };
+  const std::int32_t rc = ForEachPiece(
+      n, [&](std::int64_t begin, std::int64_t end) { return in.Read(buffer, end - begin) == end - begin; },
+      // One call for the whole piece: the batched engines see whole batches,
+      // and the checksum of the plain bytes runs alongside them.
+      [&](std::int64_t begin, std::int64_t end) {
+        const std::int64_t plain = plainEnd(end) - begin;
+        w.CipherWithCRC(buffer, (end - begin) / kBlock, plain > 0 ? plain : 0, crc);
+      },
+      [&](std::int64_t begin, std::int64_t end) {
+        if (!out.Write(buffer, plainEnd(end) - begin)) return false;
+        writeOut.Written(plainEnd(end));
+        return true;
+      });
+  if (rc != rcOk) return finish(rc, true);
 
   w.Release();
   in.Close();

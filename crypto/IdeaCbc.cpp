@@ -20,6 +20,25 @@ inline void StoreWord(std::uint8_t* p, std::uint16_t w) {
   p[1] = static_cast<std::uint8_t>(w >> 8);
 }
 
+// The four words of a block.
+struct Words {
+  std::uint16_t w1, w2, w3, w4;
+};
+
+inline Words LoadWords(const std::uint8_t* p) { return {LoadWord(p), LoadWord(p + 2), LoadWord(p + 4), LoadWord(p + 6)}; }
+
+inline void StoreWords(std::uint8_t* p, const Words& w) {
+  StoreWord(p, w.w1);
+  StoreWord(p + 2, w.w2);
+  StoreWord(p + 4, w.w3);
+  StoreWord(p + 6, w.w4);
+}
+
+inline Words Xor(const Words& a, const Words& b) {
+  return {static_cast<std::uint16_t>(a.w1 ^ b.w1), static_cast<std::uint16_t>(a.w2 ^ b.w2),
+          static_cast<std::uint16_t>(a.w3 ^ b.w3), static_cast<std::uint16_t>(a.w4 ^ b.w4)};
+}
+
 // The subkeys as the multiplication wants them: on 64-bit machines one wide
 // multiplication is the shortest path.
 #if UINTPTR_MAX > 0xFFFFFFFFu
@@ -50,10 +69,9 @@ struct NothingBetween {
 // between(round) runs after each round, for work of the caller that is to
 // run alongside.
 template <typename Between = NothingBetween>
-__attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_t& w2, std::uint16_t& w3, std::uint16_t& w4,
-                                                 const std::uint16_t* k, const Factor* f,
+__attribute__((always_inline)) inline void Crypt(Words& w, const std::uint16_t* k, const Factor* f,
                                                  Between&& between = Between()) {
-  std::uint16_t x1 = w1, x2 = w2, x3 = w3, x4 = w4;
+  std::uint16_t x1 = w.w1, x2 = w.w2, x3 = w.w3, x4 = w.w4;
 #pragma GCC unroll 8
   for (int round = 0; round < 8; ++round, k += 6, f += 6) {
     x1 = MulKey(x1, f[0], k[0]);
@@ -70,53 +88,46 @@ __attribute__((always_inline)) inline void Crypt(std::uint16_t& w1, std::uint16_
     x3 = old2 ^ t3;
     between(round);
   }
-  w1 = MulKey(x1, f[0], k[0]);
-  w2 = static_cast<std::uint16_t>(x3 + k[1]);
-  w3 = static_cast<std::uint16_t>(x2 + k[2]);
-  w4 = MulKey(x4, f[3], k[3]);
+  w.w1 = MulKey(x1, f[0], k[0]);
+  w.w2 = static_cast<std::uint16_t>(x3 + k[1]);
+  w.w3 = static_cast<std::uint16_t>(x2 + k[2]);
+  w.w4 = MulKey(x4, f[3], k[3]);
+}
+
+// One step of CBC encryption: the plain block at b xor the chain x,
+// encrypted, is both the cipher block and the next chain.
+template <typename Between = NothingBetween>
+__attribute__((always_inline)) inline void EncryptBlock(Words& x, std::uint8_t* b, const std::uint16_t* k,
+                                                        const Factor* f, Between&& between = Between()) {
+  x.w1 ^= LoadWord(b);
+  x.w2 ^= LoadWord(b + 2);
+  x.w3 ^= LoadWord(b + 4);
+  x.w4 ^= LoadWord(b + 6);
+  Crypt(x, k, f, between);
+  StoreWords(b, x);
 }
 
 __attribute__((noinline)) void DecryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
                                              std::size_t blocks, std::uint8_t chain[8]) {
-  std::uint16_t c1 = LoadWord(chain), c2 = LoadWord(chain + 2), c3 = LoadWord(chain + 4), c4 = LoadWord(chain + 6);
+  Words c = LoadWords(chain);
   for (std::size_t i = 0; i < blocks; ++i) {
     std::uint8_t* b = data + 8 * i;
-    std::uint16_t x1 = LoadWord(b), x2 = LoadWord(b + 2), x3 = LoadWord(b + 4), x4 = LoadWord(b + 6);
-    const std::uint16_t n1 = x1, n2 = x2, n3 = x3, n4 = x4;
-    Crypt(x1, x2, x3, x4, k, f);
-    StoreWord(b, x1 ^ c1);
-    StoreWord(b + 2, x2 ^ c2);
-    StoreWord(b + 4, x3 ^ c3);
-    StoreWord(b + 6, x4 ^ c4);
-    c1 = n1, c2 = n2, c3 = n3, c4 = n4;
+    Words x = LoadWords(b);
+    const Words next = x;
+    Crypt(x, k, f);
+    StoreWords(b, Xor(x, c));
+    c = next;
   }
-  StoreWord(chain, c1);
-  StoreWord(chain + 2, c2);
-  StoreWord(chain + 4, c3);
-  StoreWord(chain + 6, c4);
+  StoreWords(chain, c);
 }
 
 // Apart from its caller, and reading the factors through a pointer: held
 // as locals, they would be copied to spill slots that nobody clears.
 __attribute__((noinline)) void EncryptSerial(const std::uint16_t* k, const Factor* f, std::uint8_t* data,
                                              std::size_t blocks, std::uint8_t chain[8]) {
-  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
-  for (std::size_t i = 0; i < blocks; ++i) {
-    std::uint8_t* b = data + 8 * i;
-    x1 ^= LoadWord(b);
-    x2 ^= LoadWord(b + 2);
-    x3 ^= LoadWord(b + 4);
-    x4 ^= LoadWord(b + 6);
-    Crypt(x1, x2, x3, x4, k, f);
-    StoreWord(b, x1);
-    StoreWord(b + 2, x2);
-    StoreWord(b + 4, x3);
-    StoreWord(b + 6, x4);
-  }
-  StoreWord(chain, x1);
-  StoreWord(chain + 2, x2);
-  StoreWord(chain + 4, x3);
-  StoreWord(chain + 6, x4);
+  Words x = LoadWords(chain);
+  for (std::size_t i = 0; i < blocks; ++i) EncryptBlock(x, data + 8 * i, k, f);
+  StoreWords(chain, x);
 }
 
 // EncryptSerial with the checksum of the first `count` plain bytes (at
@@ -132,28 +143,17 @@ __attribute__((noinline)) void EncryptSerialCRC(const std::uint16_t* k, const Fa
   crc::Chain sum = crc::Begin(crc, data, base, words);
   // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
   const std::size_t fused = (count - 4) / 8;
-  std::uint16_t x1 = LoadWord(chain), x2 = LoadWord(chain + 2), x3 = LoadWord(chain + 4), x4 = LoadWord(chain + 6);
+  Words x = LoadWords(chain);
   for (std::size_t i = 0; i < fused; ++i) {
     std::uint8_t* b = data + 8 * i;
-    x1 ^= LoadWord(b);
-    x2 ^= LoadWord(b + 2);
-    x3 ^= LoadWord(b + 4);
-    x4 ^= LoadWord(b + 6);
     // One checksum byte per round keeps both chains close in the
     // instruction stream, inside the processor's window.
-    Crypt(x1, x2, x3, x4, k, f, [&](int round) { crc::Step1(sum, b[4 + round]); });
-    StoreWord(b, x1);
-    StoreWord(b + 2, x2);
-    StoreWord(b + 4, x3);
-    StoreWord(b + 6, x4);
+    EncryptBlock(x, b, k, f, [&](int round) { crc::Step1(sum, b[4 + round]); });
   }
   // The rest of the count lies in blocks still plain.
   for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
   crc = crc::End(sum, base, words);
-  StoreWord(chain, x1);
-  StoreWord(chain + 2, x2);
-  StoreWord(chain + 4, x3);
-  StoreWord(chain + 6, x4);
+  StoreWords(chain, x);
   EncryptSerial(k, f, data + 8 * fused, blocks - fused, chain);
 }
 

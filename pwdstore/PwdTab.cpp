@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "crypto/CRC32.h"
+#include "crypto/Engine.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/TempFile.h"
@@ -96,6 +97,7 @@ void TQJ_EntryList::Clear() {
 namespace {
 
 constexpr std::int32_t kKeyBytes = 16;
+static_assert(ChunkSize % 8 == 0, "a chunk holds whole cipher blocks");
 
 std::uint32_t GetU32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
@@ -108,13 +110,13 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
 // Text length L to padded length P: 1 to 8 padding bytes.
 std::int64_t PaddedLength(std::int64_t l) { return l + 8 - l % 8; }
 
-// Everything made from the key, and the CBC blocks; zeroed on every exit.
+// Everything made from the key, and the CBC chain, which starts from a
+// zero block; zeroed on every exit.
 struct CipherState {
   IdeaKeySchedule enc{};
   IdeaKeySchedule dec{};
   std::uint16_t check = 0;
   std::uint8_t chain[8] = {};
-  std::uint8_t saved[8] = {};
   ~CipherState() { ZeroBytes(this, sizeof *this); }
 };
 
@@ -201,12 +203,7 @@ std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(ChunkSize, dataLen - done));
     std::uint8_t* p = chunk.data();
     if (!ReadFull(f, p, n)) return rcReadFailed;
-    for (std::int32_t i = 0; i + 8 <= n; i += 8) {
-      CopyBlock(cs.saved, p + i);
-      IdeaBlock(cs.saved, p + i, cs.dec);
-      XorBlock(p + i, cs.chain);
-      CopyBlock(cs.chain, cs.saved);
-    }
+    IdeaCbcDecrypt(cs.dec, p, static_cast<std::size_t>(n) / 8, cs.chain, ActiveEngine());
     const std::int64_t keep = std::min<std::int64_t>(n, textLen - done);
     if (keep > 0) plain.Write(p, static_cast<std::size_t>(keep));
     ProcessMessages();
@@ -273,11 +270,7 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
     if (fromText > 0) std::memcpy(p, text.Data() + done, static_cast<std::size_t>(fromText));
     std::memset(p + fromText, 0, static_cast<std::size_t>(n - fromText));
     crc = UpdateCRC(crc, p, n);
-    for (std::int32_t i = 0; i < n; i += 8) {
-      XorBlock(p + i, cs.chain);
-      IdeaBlock(p + i, cs.chain, cs.enc);
-      CopyBlock(p + i, cs.chain);
-    }
+    IdeaCbcEncrypt(cs.enc, p, static_cast<std::size_t>(n) / 8, cs.chain, ActiveEngine());
     if (!f.Write(p, n)) return rcWriteFailed;
     done += n;
   }
@@ -338,6 +331,29 @@ bool Loaded(std::int32_t rc) { return rc == rcOk || rc == rcOpenFailed; }
 
 }  // namespace
 
+// Wipes the decoded entries on every way out of a store operation. A
+// failure is reported only once they are gone: no message box stands over
+// decoded passwords.
+class TQJ_PwdTable::EntryWipe {
+ public:
+  explicit EntryWipe(TQJ_PwdTable& t) : t_(t) {}
+  ~EntryWipe() {
+    if (armed_) t_.WipeEntries();
+  }
+  EntryWipe(const EntryWipe&) = delete;
+  EntryWipe& operator=(const EntryWipe&) = delete;
+  // For a refusal before the database is touched: the list stays as it is.
+  void Dismiss() { armed_ = false; }
+  void WipeAndReport() {
+    t_.WipeEntries();
+    t_.Report();
+  }
+
+ private:
+  TQJ_PwdTable& t_;
+  bool armed_ = true;
+};
+
 void TQJ_PwdTable::Report() {
   if (ReportError) ReportError(PwdDatabaseError);
 }
@@ -345,6 +361,12 @@ void TQJ_PwdTable::Report() {
 bool TQJ_PwdTable::AskMaster() {
   if (!Master.Valid && PromptMaster) PromptMaster(Master);
   return Master.Valid;
+}
+
+bool TQJ_PwdTable::LoadEntries() {
+  // Where there is no file yet the load leaves the list as it was.
+  WipeEntries();
+  return Loaded(LoadTable(1));
 }
 
 void TQJ_PwdTable::StorePassword(const std::string& path, const TQJ_Pwd& cur) {
@@ -378,6 +400,7 @@ bool TQJ_PwdTable::TakeEntry(const std::string& path, TQJ_Pwd& cur, Take how) {
 void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
   const std::int32_t n = cur.PwdLen;
   if (n < MinStoredPwdLen || static_cast<std::size_t>(n) > cur.Pwd.size() || !FitsOneLine(path)) return;
+  EntryWipe wipe(*this);
   try {
     // The line is made first: a password that would break the file is
     // refused before the database is touched.
@@ -387,78 +410,60 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
     line.insert(line.end(), cur.Pwd.data(), cur.Pwd.data() + n);
     MaskPassword(line.data() + at, n);
     const std::string_view text(reinterpret_cast<const char*>(line.data()), line.size());
-    if (!FitsOneLine(text.substr(at))) return;
+    if (!FitsOneLine(text.substr(at))) {
+      wipe.Dismiss();
+      return;
+    }
 
-    WipeEntries();
-    if (!Loaded(LoadTable(1))) {
-      WipeEntries();
-      Report();
+    if (!LoadEntries()) {
+      wipe.WipeAndReport();
       return;
     }
     // A database from before names folded beyond A-Z may hold one path
     // under two spellings of its case: all of them go, so it keeps one entry.
     for (std::int32_t old; (old = Entries.IndexOfName(path)) >= 0;) Entries.Delete(old);
     Entries.Add(text);
-    const std::int32_t rc = SaveTable();
-    WipeEntries();
-    if (rc != rcOk) Report();
+    if (SaveTable() != rcOk) wipe.WipeAndReport();
   } catch (const std::bad_alloc&) {
-    WipeEntries();
-    Report();
+    wipe.WipeAndReport();
   }
 }
 
 bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
+  EntryWipe wipe(*this);
   try {
-    WipeEntries();
-    if (!Loaded(LoadTable(1))) {
-      WipeEntries();
-      Report();
+    if (!LoadEntries()) {
+      wipe.WipeAndReport();
       return false;
     }
     const std::int32_t i = Entries.IndexOfName(path);
     const std::string_view value = i >= 0 ? Entries.Value(i) : std::string_view();
     // No key can be made from a short value: it counts as no entry, and the
     // file stays as it is.
-    if (i < 0 || value.size() < static_cast<std::size_t>(MinStoredPwdLen) || value.size() > INT32_MAX) {
-      WipeEntries();
-      return false;
-    }
+    if (i < 0 || value.size() < static_cast<std::size_t>(MinStoredPwdLen) || value.size() > INT32_MAX) return false;
     cur.SetPassword(value.data(), static_cast<std::int32_t>(value.size()));
-    if (how == Take::keep) {
-      WipeEntries();
-      return true;
-    }
+    if (how == Take::keep) return true;
     Entries.Delete(i);
-    const std::int32_t rc = SaveTable();
-    WipeEntries();
-    if (rc != rcOk) Report();
+    if (SaveTable() != rcOk) wipe.WipeAndReport();
     return true;
   } catch (const std::bad_alloc&) {
-    WipeEntries();
-    Report();
+    wipe.WipeAndReport();
     return false;
   }
 }
 
 bool TQJ_PwdTable::DoRemove(const std::string& path) {
-  WipeEntries();
-  const std::int32_t rc = LoadTable(1);
-  if (!Loaded(rc)) {
-    WipeEntries();
-    Report();
+  EntryWipe wipe(*this);
+  if (!LoadEntries()) {
+    wipe.WipeAndReport();
     return false;
   }
   const std::int32_t i = Entries.IndexOfName(path);
-  if (i < 0) {
-    WipeEntries();
-    return false;
-  }
+  if (i < 0) return false;
   Entries.Delete(i);
-  const std::int32_t saved = SaveTable();
-  WipeEntries();
-  if (saved != rcOk) Report();
-  return saved == rcOk;
+  const bool saved = SaveTable() == rcOk;
+  if (!saved) wipe.WipeAndReport();
+  return saved;
 }
 
 }  // namespace kel

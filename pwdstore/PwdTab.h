@@ -140,8 +140,12 @@ class TQJ_PwdTable {
 
  private:
   class Guard;
+  class EntryWipe;
   void Report();
   bool AskMaster();
+  // Empties Entries and loads the database into them; true also when there
+  // is no database yet.
+  bool LoadEntries();
   void DoAdd(const std::string& path, const TQJ_Pwd& cur);
   bool DoTake(const std::string& path, TQJ_Pwd& cur, Take how);
   bool DoRemove(const std::string& path);

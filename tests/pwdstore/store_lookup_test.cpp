@@ -2,6 +2,7 @@
 // report are scripted, the database lives in a private folder.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -246,6 +247,52 @@ TEST_F(StoreLookupTest, UnreadableDatabaseIsReportedAndKept) {
     EXPECT_EQ(keltest::ReadAll(path), c.content);
   }
   EXPECT_STREQ(PwdDatabaseError, "Error occured while accessing database of passwords.");
+}
+
+// Decoded passwords never outlive an operation, however it ends: the list
+// is empty after each one, and already empty while a failure is shown.
+TEST_F(StoreLookupTest, NoOperationLeavesDecodedEntries) {
+  Store("c:\\a.doc", "Secret-77");
+  Store("c:\\b.doc", "Secret-88");
+  const Bytes good = keltest::ReadAll(path);
+  Bytes damaged = good;
+  damaged[30] ^= 0x20;
+  std::vector<std::int32_t> listAtReport;
+  table.ReportError = [&](const char* text) {
+    reports.emplace_back(text);
+    listAtReport.push_back(table.Entries.Count());
+  };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } operations[] = {
+      {"store a new entry", [&] { Store("c:\\c.doc", "Secret-99"); }},
+      {"store over an entry", [&] { Store("c:\\a.doc", "Secret-99"); }},
+      {"look up and keep", [&] { table.LookupPassword("c:\\a.doc", cur, Take::keep); }},
+      {"look up and remove", [&] { table.LookupPassword("c:\\a.doc", cur); }},
+      {"look up an absent entry", [&] { table.LookupPassword("c:\\z.doc", cur); }},
+      {"remove an entry", [&] { table.RemoveEntry("c:\\b.doc"); }},
+      {"remove an absent entry", [&] { table.RemoveEntry("c:\\z.doc"); }},
+  };
+  enum class Fault { none, save, load };
+  for (const auto& op : operations) {
+    for (Fault fault : {Fault::none, Fault::save, Fault::load}) {
+      SCOPED_TRACE(std::string(op.name) + (fault == Fault::save ? ", save fails" : fault == Fault::load ? ", unreadable" : ""));
+      ASSERT_TRUE(keltest::WriteAll(path, fault == Fault::load ? damaged : good));
+      reports.clear();
+      listAtReport.clear();
+      {
+        ScriptedHook hook(fault == Fault::save ? std::vector<keltest::HookRule>{{keltest::Op::create, "", 0}}
+                                               : std::vector<keltest::HookRule>{});
+        op.run();
+      }
+      EXPECT_EQ(table.Entries.Count(), 0);
+      EXPECT_EQ(listAtReport, std::vector<std::int32_t>(reports.size(), 0));
+      if (fault == Fault::load) {
+        EXPECT_EQ(reports.size(), 1u);
+      }
+    }
+  }
 }
 
 TEST_F(StoreLookupTest, FailedSaveOfALookUpStillGivesThePassword) {
