@@ -3,7 +3,6 @@
 #include <gcrypt.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/host.h"
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/Engine.h"
@@ -28,62 +28,41 @@ using Buffer = std::vector<std::uint8_t>;
 constexpr int kRuns = 5;
 
 double SecondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = Now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// libgcrypt in CBC mode with a zero IV, in place.
-double TimeGcrypt(int algo, const std::uint8_t* key, std::size_t keylen, Buffer& data, bool encrypt) {
-  gcry_cipher_hd_t h;
-  if (gcry_cipher_open(&h, algo, GCRY_CIPHER_MODE_CBC, 0) != 0) return 0;
-  gcry_cipher_ctl(h, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
-  gcry_cipher_setkey(h, key, keylen);
-  const std::uint8_t iv[8] = {};
-  gcry_cipher_setiv(h, iv, 8);
-  const double s = SecondsOf([&] {
-    if (encrypt) gcry_cipher_encrypt(h, data.data(), data.size(), nullptr, 0);
-    else gcry_cipher_decrypt(h, data.data(), data.size(), nullptr, 0);
-  });
-  gcry_cipher_close(h);
-  return s;
-}
-
-void Line(const char* what, double mb, double ours, double theirs, Engine engine) {
-  const double a = mb / ours, b = mb / theirs;
-  std::printf("%-22s %10.1f %10.1f %8.2f  %s\n", what, a, b, a / b, EngineName(engine));
+  return Now() - start;
 }
 
 }  // namespace
 
-int Ciphers(int argc, char** argv) {
-  std::size_t mib = 64;
-  Engine engine = BestEngine();
+bool ParseCiphers(int argc, char** argv, CiphersArgs* args) {
+  args->engine = BestEngine();
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
-      if (!EngineFromName(argv[++i], &engine)) {
+      if (!EngineFromName(argv[++i], &args->engine)) {
         std::fprintf(stderr, "unknown engine %s (avx512, avx2, sse2, portable)\n", argv[i]);
-        return 2;
+        return false;
       }
-      if (!EngineSupported(engine)) {
+      if (!EngineSupported(args->engine)) {
         std::fprintf(stderr, "this processor has no %s\n", argv[i]);
-        return 2;
+        return false;
       }
     } else {
-      mib = std::strtoul(argv[i], nullptr, 10);
-      if (mib == 0) break;
+      args->mib = std::strtoul(argv[i], nullptr, 10);
+      if (args->mib == 0) break;
     }
   }
-  if (mib == 0) {
+  if (args->mib == 0) {
     std::fprintf(stderr, "usage: crybench ciphers [--engine NAME] [MIB]\n");
-    return 2;
+    return false;
   }
-  gcry_check_version(nullptr);
-  gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-  gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  return true;
+}
 
+CipherLines MeasureCiphers(const CiphersArgs& args) {
+  const Engine engine = args.engine;
   std::mt19937 rng(1);
-  Buffer plain(mib << 20);
+  Buffer plain(args.mib << 20);
   for (auto& b : plain) b = static_cast<std::uint8_t>(rng());
   std::uint8_t key[24];
   for (auto& b : key) b = static_cast<std::uint8_t>(rng());
@@ -99,10 +78,16 @@ int Ciphers(int argc, char** argv) {
   IdeaExpandKey(key, ideaEnc);
   IdeaInvertKey(ideaEnc, ideaDec);
 
-  std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes), engines up to %s\n", mib, EngineName(engine));
-  std::printf("%-22s %10s %10s %8s  %s\n", "", "ours", "libgcrypt", "ours/lib", "engine");
+  CipherLines out;
+  out.yardstick = MeasureYardstick();
   std::uint32_t sink = 0;
   const std::size_t blocks = plain.size() / 8;
+  auto library = [&](int algo, std::size_t keylen, Buffer& data, bool encrypt) {
+    const double seconds = GcryptCbcSeconds(algo, key, keylen, data.data(), data.size(), encrypt);
+    if (seconds >= 0) return seconds;
+    out.faults.push_back("libgcrypt refused the cipher");
+    return 1e30;
+  };
   // Our CBC entry points over the whole buffer, chained from a zero block
   // as the ".cry" files are.
   auto row = [&](const char* name, int algo, std::size_t keylen, auto enc, auto dec) {
@@ -117,17 +102,14 @@ int Ciphers(int argc, char** argv) {
       oursEnc = std::min(oursEnc, SecondsOf([&] { usedEnc = enc(data.data(), blocks, chain); }));
       ClearBlock(chain);
       oursDec = std::min(oursDec, SecondsOf([&] { usedDec = dec(data.data(), blocks, chain); }));
-      if (data != plain) std::printf("!! %s: our decryption did not restore the buffer\n", name);
-      theirsEnc = std::min(theirsEnc, TimeGcrypt(algo, key, keylen, data, true));
-      theirsDec = std::min(theirsDec, TimeGcrypt(algo, key, keylen, data, false));
-      if (data != plain) std::printf("!! %s: libgcrypt did not restore the buffer\n", name);
+      if (data != plain) out.faults.push_back(std::string(name) + ": our decryption did not restore the buffer");
+      theirsEnc = std::min(theirsEnc, library(algo, keylen, data, true));
+      theirsDec = std::min(theirsDec, library(algo, keylen, data, false));
+      if (data != plain) out.faults.push_back(std::string(name) + ": libgcrypt did not restore the buffer");
     }
     sink ^= data[data.size() / 2];
-    char label[64];
-    std::snprintf(label, sizeof label, "%s encrypt", name);
-    Line(label, mb, oursEnc, theirsEnc, usedEnc);
-    std::snprintf(label, sizeof label, "%s decrypt", name);
-    Line(label, mb, oursDec, theirsDec, usedDec);
+    out.rows.push_back({std::string(name) + " encrypt", mb / oursEnc, mb / theirsEnc, usedEnc});
+    out.rows.push_back({std::string(name) + " decrypt", mb / oursDec, mb / theirsDec, usedDec});
   };
   using Bytes = std::uint8_t*;
   row("DES", GCRY_CIPHER_DES, 8,
@@ -161,12 +143,39 @@ int Ciphers(int argc, char** argv) {
     if (ours < crcSeconds) crcSeconds = ours;
     if (reference < plainSeconds) plainSeconds = reference;
   }
-  if (crc != plainCrc) std::printf("!! UpdateCRC %08X, plain loop %08X\n", static_cast<unsigned>(crc), static_cast<unsigned>(plainCrc));
+  if (crc != plainCrc) {
+    char fault[80];
+    std::snprintf(fault, sizeof fault, "UpdateCRC %08X, plain loop %08X", static_cast<unsigned>(crc),
+                  static_cast<unsigned>(plainCrc));
+    out.faults.push_back(fault);
+  }
+  out.crc = mb / crcSeconds;
+  out.plainLoop = mb / plainSeconds;
+  out.checksum = crc;
+  out.sink = sink;
+  return out;
+}
+
+void PrintCiphers(const CiphersArgs& args, const CipherLines& lines) {
+  PrintYardstick(lines.yardstick);
+  std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes), engines up to %s\n", args.mib, EngineName(args.engine));
+  std::printf("%-22s %10s %10s %8s  %s\n", "", "ours", "libgcrypt", "ours/lib", "engine");
+  for (const auto& r : lines.rows)
+    std::printf("%-22s %10.1f %10.1f %8.2f  %s\n", r.what.c_str(), r.ours, r.theirs, r.ours / r.theirs,
+                EngineName(r.engine));
   std::printf("%-22s %10s %10s %8s\n", "", "MB/s", "", "x plain");
-  std::printf("%-22s %10.1f %10s %8.2f\n", "UpdateCRC", mb / crcSeconds, "", plainSeconds / crcSeconds);
-  std::printf("%-22s %10.1f\n", "plain loop", mb / plainSeconds);
-  std::printf("(checksum %08X, sink %u)\n", static_cast<unsigned>(crc), static_cast<unsigned>(sink));
-  return 0;
+  std::printf("%-22s %10.1f %10s %8.2f\n", "UpdateCRC", lines.crc, "", lines.crc / lines.plainLoop);
+  std::printf("%-22s %10.1f\n", "plain loop", lines.plainLoop);
+  std::printf("(checksum %08X, sink %u)\n", static_cast<unsigned>(lines.checksum), static_cast<unsigned>(lines.sink));
+  for (const auto& f : lines.faults) std::printf("!! %s\n", f.c_str());
+}
+
+int Ciphers(int argc, char** argv) {
+  CiphersArgs args;
+  if (!ParseCiphers(argc, argv, &args)) return 2;
+  const CipherLines lines = MeasureCiphers(args);
+  PrintCiphers(args, lines);
+  return lines.faults.empty() ? 0 : 1;
 }
 
 }  // namespace kel::bench

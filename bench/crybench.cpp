@@ -15,10 +15,11 @@ struct Command {
 // One row per command. A command lives in a file of its own in bench/
 // (picked up by bench/CMakeLists.txt) and is declared in bench/commands.h.
 const Command kCommands[] = {
-    {"ciphers", kel::bench::Ciphers, "ciphers [MIB]   CBC throughput of DES, triple DES, IDEA beside libgcrypt; UpdateCRC"},
+    {"ciphers", kel::bench::Ciphers, "ciphers [--engine NAME] [MIB]   CBC throughput of DES, triple DES, IDEA beside libgcrypt; UpdateCRC"},
     {"encrypt", kel::bench::Encrypt, "encrypt FILE PASSWORD METHOD   writes FILE.cry (METHOD 1 IDEA, 3 DES, 4 triple DES)"},
     {"decrypt", kel::bench::Decrypt, "decrypt FILE.cry PASSWORD   writes FILE"},
     {"files", kel::bench::Files, "files [MIB]   every method on one cached file, beside openssl enc on it"},
+    {"stress", kel::bench::Stress, "stress ciphers|files [ARGS]   the lines on a quiet host and on one kept busy"},
 };
 
 int Usage() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/host.h"
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/Engine.h"
@@ -150,22 +151,6 @@ double CbcSeconds(const Method& m, const std::uint8_t* key, Bytes& data, bool de
   return Seconds(start);
 }
 
-// libgcrypt's CBC with a zero IV in place: the byte reference for a cipher
-// this openssl does not have.
-bool GcryptCbc(const Method& m, const std::uint8_t* key, std::size_t keyLength, Bytes& data, bool decrypt) {
-  gcry_cipher_hd_t h;
-  if (gcry_cipher_open(&h, m.gcryAlgo, GCRY_CIPHER_MODE_CBC, 0) != 0) return false;
-  gcry_cipher_ctl(h, GCRYCTL_SET_ALLOW_WEAK_KEY, nullptr, 1);
-  const std::uint8_t iv[8] = {};
-  bool ok = gcry_cipher_setkey(h, key, keyLength) == 0 && gcry_cipher_setiv(h, iv, 8) == 0;
-  if (ok) {
-    ok = (decrypt ? gcry_cipher_decrypt(h, data.data(), data.size(), nullptr, 0)
-                  : gcry_cipher_encrypt(h, data.data(), data.size(), nullptr, 0)) == 0;
-  }
-  gcry_cipher_close(h);
-  return ok;
-}
-
 // Removes the scratch folder and what was made in it, however Files ends.
 struct Scratch {
   std::string dir;
@@ -189,33 +174,35 @@ struct Scratch {
 // our padded data), with the ratios and a comparison of the bytes. Beside
 // them, each file line over our own in-memory line of the same work: the
 // CBC routine alone, and for decryption the slower of it and UpdateCRC.
-int Files(int argc, char** argv) {
-  long mib = 64;
-  if (argc > 1 || (argc == 1 && (mib = std::strtol(argv[0], nullptr, 10)) <= 0)) {
+bool ParseFiles(int argc, char** argv, FilesArgs* args) {
+  if (argc > 1 || (argc == 1 && (args->mib = std::strtol(argv[0], nullptr, 10)) <= 0)) {
     std::fprintf(stderr, "usage: crybench files [MiB]\n");
-    return 2;
+    return false;
   }
+  return true;
+}
+
+bool MeasureFiles(const FilesArgs& args, FileLines* out) {
+  const long mib = args.mib;
   if (!Run("openssl version >/dev/null 2>&1")) {
     std::fprintf(stderr, "crybench files: openssl is not there to compare with (it runs as `openssl enc`)\n");
-    return 1;
+    return false;
   }
   const std::string provider = "openssl enc -provider legacy -provider default ";
   const std::string probe = " -iv 0000000000000000 -nopad -in /dev/null -out /dev/null 2>/dev/null";
   if (!Run(provider + "-des-cbc -K 0000000000000000" + probe)) {
     std::fprintf(stderr, "crybench files: openssl's legacy provider (DES) does not load\n");
-    return 1;
+    return false;
   }
   const bool sslIdea = Run(provider + "-idea-cbc -K 00000000000000000000000000000000" + probe);
-  gcry_check_version(nullptr);
-  gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-  gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  StartGcrypt();
 
   Scratch scratch;
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/crybench-files-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) {
     std::fprintf(stderr, "crybench files: no scratch folder\n");
-    return 1;
+    return false;
   }
   scratch.dir = pattern;
   const std::string plainPath = scratch.Path("plain.bin");
@@ -251,10 +238,7 @@ int Files(int argc, char** argv) {
   TQJ_Pwd pwd;
   pwd.SetPassword(password, static_cast<std::int32_t>(std::strlen(password)));
 
-  std::printf("files of %ld MiB, cached, engine %s; MB/s (1 MB = 10^6 bytes)\n", mib, EngineName(ActiveEngine()));
-  std::printf("%-22s %10s %10s %8s %8s   %s\n", "", "ours", "openssl", "ours/ssl", "x line", "bytes");
-  bool allSame = true;
-  int failed = 0;
+  out->yardstick = MeasureYardstick();
   for (const Method& m : kFileMethods) {
     std::uint8_t key[MaxKeyLength];
     MakeKey(pwd, m.number, key);
@@ -279,7 +263,7 @@ int Files(int argc, char** argv) {
     if (m.swapWords) SwapWords(sslIn.data(), sslIn.size());
     if (!Store(plainPath, plain.data(), plain.size()) || !Store(paddedPath, sslIn.data(), sslIn.size())) {
       std::fprintf(stderr, "crybench files: cannot write into %s\n", scratch.dir.c_str());
-      return 1;
+      return false;
     }
 
     // Each run writes a new output: the last one's is deleted first, and
@@ -307,7 +291,7 @@ int Files(int argc, char** argv) {
       refEnc = refEnc && Load(sslOut, &theirs);
     } else {
       theirs = sslIn;
-      refEnc = GcryptCbc(m, sslKey, keyLength, theirs, false) && Store(sslOut, theirs.data(), theirs.size());
+      refEnc = GcryptCbcSeconds(m.gcryAlgo, sslKey, keyLength, theirs.data(), theirs.size(), true) >= 0 && Store(sslOut, theirs.data(), theirs.size());
     }
     Bytes cry;
     bool sameEnc = rcEnc == rcOk && refEnc && Load(cryPath, &cry) && cry.size() == 35 + padded.size();
@@ -338,7 +322,7 @@ int Files(int argc, char** argv) {
       }
       refDec = refDec && Load(sslBack, &refPlain);
     } else {
-      refDec = Load(sslOut, &refPlain) && GcryptCbc(m, sslKey, keyLength, refPlain, true);
+      refDec = Load(sslOut, &refPlain) && GcryptCbcSeconds(m.gcryAlgo, sslKey, keyLength, refPlain.data(), refPlain.size(), false) >= 0;
     }
     bool sameDec = rcDec == rcOk && refDec && Load(plainPath, &back) && back == plain;
     if (sameDec) {
@@ -349,31 +333,51 @@ int Files(int argc, char** argv) {
     std::memset(sslKey, 0, sizeof sslKey);
 
     if (rcEnc != rcOk || rcDec != rcOk || !refEnc || !refDec || !lineOk) {
-      std::printf("!! %s: EncryptFile %d, DecryptFile %d, reference %s / %s, in-memory line %s\n", m.name, rcEnc,
-                  rcDec, refEnc ? "ok" : "failed", refDec ? "ok" : "failed", lineOk ? "ok" : "wrong");
-      ++failed;
+      char fault[160];
+      std::snprintf(fault, sizeof fault, "%s: EncryptFile %d, DecryptFile %d, reference %s / %s, in-memory line %s",
+                    m.name, rcEnc, rcDec, refEnc ? "ok" : "failed", refDec ? "ok" : "failed", lineOk ? "ok" : "wrong");
+      out->faults.push_back(fault);
       continue;
     }
-    const char* reference = withSsl ? "as openssl" : "as libgcrypt (this openssl has no IDEA)";
+    const char* reference = withSsl ? "openssl" : "libgcrypt (this openssl has no IDEA)";
     auto row = [&](const char* what, double ours, double theirs, double lineSeconds, bool same) {
-      char label[64];
-      std::snprintf(label, sizeof label, "%s %s", m.name, what);
-      char sslRate[16] = "-", ratio[16] = "-";
-      if (withSsl) {
-        std::snprintf(sslRate, sizeof sslRate, "%.1f", mb / theirs);
-        std::snprintf(ratio, sizeof ratio, "%.2f", theirs / ours);
-      }
-      std::printf("%-22s %10.1f %10s %8s %8.2f   %s%s\n", label, mb / ours, sslRate, ratio, lineSeconds / ours,
-                  same ? "same " : "!! differ from ", same ? reference : reference + 3);
+      out->rows.push_back({std::string(m.name) + " " + what, mb / ours, withSsl ? mb / theirs : 0, lineSeconds / ours,
+                           same, reference});
+      if (!same) out->faults.push_back(std::string(m.name) + " " + what + ": the bytes differ from " + reference);
     };
     row("encrypt", oursEnc, theirsEnc, lineEnc, sameEnc);
     // Decryption checks the sum as well: its line is the slower of the two.
     row("decrypt", oursDec, theirsDec, lineDec > crcSeconds ? lineDec : crcSeconds, sameDec);
-    allSame = allSame && sameEnc && sameDec;
+  }
+  out->crc = static_cast<double>(plain.size()) / 1e6 / crcSeconds;
+  return true;
+}
+
+void PrintFiles(const FilesArgs& args, const FileLines& lines) {
+  PrintYardstick(lines.yardstick);
+  std::printf("files of %ld MiB, cached, engine %s; MB/s (1 MB = 10^6 bytes)\n", args.mib, EngineName(ActiveEngine()));
+  std::printf("%-22s %10s %10s %8s %8s   %s\n", "", "ours", "openssl", "ours/ssl", "x line", "bytes");
+  for (const auto& r : lines.rows) {
+    char sslRate[16] = "-", ratio[16] = "-";
+    if (r.theirs > 0) {
+      std::snprintf(sslRate, sizeof sslRate, "%.1f", r.theirs);
+      std::snprintf(ratio, sizeof ratio, "%.2f", r.ours / r.theirs);
+    }
+    std::printf("%-22s %10.1f %10s %8s %8.2f   %s as %s\n", r.what.c_str(), r.ours, sslRate, ratio, r.overLine,
+                r.same ? "same" : "!! differ from", r.reference.c_str());
   }
   std::printf("x line: the file over our in-memory CBC line (decrypt: the slower of it and UpdateCRC, %.1f MB/s)\n",
-              static_cast<double>(plain.size()) / 1e6 / crcSeconds);
-  return failed == 0 && allSame ? 0 : 1;
+              lines.crc);
+  for (const auto& f : lines.faults) std::printf("!! %s\n", f.c_str());
+}
+
+int Files(int argc, char** argv) {
+  FilesArgs args;
+  if (!ParseFiles(argc, argv, &args)) return 2;
+  FileLines lines;
+  if (!MeasureFiles(args, &lines)) return 1;
+  PrintFiles(args, lines);
+  return lines.faults.empty() ? 0 : 1;
 }
 
 // crybench encrypt FILE PASSWORD METHOD: writes FILE.cry, keeps FILE.

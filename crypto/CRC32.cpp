@@ -53,7 +53,8 @@ const crc::Entry* crc::ChainEntries() {
   static const bool built = [] {
     for (std::size_t i = 0; i < 256; ++i) {
       table.entry[i].next = reinterpret_cast<std::uintptr_t>(&table.entry[kImage[i]]);
-      for (std::size_t j = 0; j < 4; ++j) table.entry[i].bytes[j] = kImage[i + j];
+      table.entry[i].word = kOffsetWord[i];
+      table.entry[i].tail = kOffsetWord[i] >> 8;
     }
     return true;
   }();

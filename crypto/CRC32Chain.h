@@ -2,27 +2,32 @@
 // checksum of their data between steps of their own (the processor then
 // runs both chains at once).
 //
-// After four bytes the start value is shifted out, and h is the xor of the
-// words of the last four indices, each shifted right by 8 bits per byte of
-// age. The next index is the next data byte xored with one byte of each of
-// those words; only the newest depends on the index just found, so one load
-// and one xor per byte make the chain, where the plain loop has a shift, a
-// mask and a second xor besides. The value is the plain loop's.
+// The plain loop is h = (h >> 8) ^ W[(h ^ b) & 0xFF]. Split h after a step
+// into the entry of the index just found and g = h >> 8 before that
+// entry's word was xored in: the next index is the low byte of that word
+// xored with (g ^ b) & 0xFF, and g moves on by the word's upper three
+// bytes. Only the index waits for the look-up before it; g, and through it
+// every later byte's share, comes from the entry a step older. So one load
+// and one xor make the chain, where the plain loop has a shift, a mask and
+// a second xor besides, and each step reads two words of the table and
+// nothing else. The value is the plain loop's.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kel {
 namespace crc {
 
-// Entry i names the entry of its own first image byte and holds the image
-// bytes at offset i. The table is aligned to its own size, so xoring an
+// Entry i names the entry of its word's low byte and holds the word and its
+// upper three bytes. The table is aligned to its own size, so xoring an
 // entry's address with a byte moved to the entry stride gives the entry of
 // the index xored with that byte, and every look-up is a load from a plain
 // address.
-struct Entry {
+struct alignas(16) Entry {
   std::uintptr_t next;
-  std::uint8_t bytes[4];
+  std::uint32_t word;  // the table's word at offset i
+  std::uint32_t tail;  // word >> 8
 };
 
 constexpr int StrideShift() {
@@ -48,48 +53,50 @@ inline void Settle(T& x) {
 #endif
 }
 
-// The state after at least four bytes: e0 is the entry of the newest index,
-// e3 of the oldest.
+// The state after at least one byte: the entry of the newest index, and g.
 struct Chain {
-  const Entry *e0, *e1, *e2, *e3;
+  const Entry* e;
+  std::uint32_t g;
 };
 
-inline const Entry* Next(const Entry* newest, std::uint32_t rest) {
-  std::uintptr_t s = static_cast<std::uintptr_t>(rest) << kStrideShift;
+// One byte, given as (g ^ byte) before the mask.
+inline void Step(Chain& c, std::uint32_t mixed) {
+  std::uintptr_t s = static_cast<std::uintptr_t>(mixed & 0xFF) << kStrideShift;
   Settle(s);
-  return reinterpret_cast<const Entry*>(newest->next ^ s);
+  const Entry* e = c.e;
+  c.e = reinterpret_cast<const Entry*>(e->next ^ s);
+  c.g = (c.g >> 8) ^ e->tail;
 }
 
 // Takes the first four bytes at p after the value h.
-inline Chain Begin(std::uint32_t h, const std::uint8_t* p, const Entry* base, const std::uint32_t* words) {
-  const std::size_t i3 = (h ^ p[0]) & 0xFF;
-  h = (h >> 8) ^ words[i3];
-  const std::size_t i2 = (h ^ p[1]) & 0xFF;
-  h = (h >> 8) ^ words[i2];
-  const std::size_t i1 = (h ^ p[2]) & 0xFF;
-  h = (h >> 8) ^ words[i1];
-  const std::size_t i0 = (h ^ p[3]) & 0xFF;
-  return Chain{base + i0, base + i1, base + i2, base + i3};
+inline Chain Begin(std::uint32_t h, const std::uint8_t* p, const Entry* base, const std::uint32_t*) {
+  Chain c{base + ((h ^ p[0]) & 0xFF), h >> 8};
+  for (int k = 1; k < 4; ++k) Step(c, c.g ^ p[k]);
+  return c;
 }
 
+inline void Step1(Chain& c, std::uint8_t b) { Step(c, c.g ^ b); }
+
+// Four bytes at once: they ride in the upper bytes of g's word, which
+// moves down a byte per step as g does.
 inline void Step4(Chain& c, const std::uint8_t* p) {
-  c.e3 = Next(c.e0, p[0] ^ c.e3->bytes[3] ^ c.e2->bytes[2] ^ c.e1->bytes[1]);
-  c.e2 = Next(c.e3, p[1] ^ c.e2->bytes[3] ^ c.e1->bytes[2] ^ c.e0->bytes[1]);
-  c.e1 = Next(c.e2, p[2] ^ c.e1->bytes[3] ^ c.e0->bytes[2] ^ c.e3->bytes[1]);
-  c.e0 = Next(c.e1, p[3] ^ c.e0->bytes[3] ^ c.e3->bytes[2] ^ c.e2->bytes[1]);
+  std::uint32_t four;
+  std::memcpy(&four, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  four = __builtin_bswap32(four);
+#endif
+  std::uint32_t d = c.g ^ four;
+  for (int k = 0; k < 4; ++k) {
+    std::uintptr_t s = static_cast<std::uintptr_t>(d & 0xFF) << kStrideShift;
+    Settle(s);
+    const Entry* e = c.e;
+    c.e = reinterpret_cast<const Entry*>(e->next ^ s);
+    d = (d >> 8) ^ e->tail;
+  }
+  c.g = d;
 }
 
-inline void Step1(Chain& c, std::uint8_t b) {
-  const Entry* e = Next(c.e0, b ^ c.e3->bytes[3] ^ c.e2->bytes[2] ^ c.e1->bytes[1]);
-  c.e3 = c.e2;
-  c.e2 = c.e1;
-  c.e1 = c.e0;
-  c.e0 = e;
-}
-
-inline std::uint32_t End(const Chain& c, const Entry* base, const std::uint32_t* words) {
-  return words[c.e0 - base] ^ (words[c.e1 - base] >> 8) ^ (words[c.e2 - base] >> 16) ^ (words[c.e3 - base] >> 24);
-}
+inline std::uint32_t End(const Chain& c, const Entry*, const std::uint32_t*) { return c.g ^ c.e->word; }
 
 // The checksum taken a few bytes at a time between the steps of other work
 // (a cipher's batch of blocks): the processor runs both at once. Bytes are
