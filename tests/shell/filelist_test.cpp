@@ -46,8 +46,9 @@ TEST(FileLists, ClassificationAndCaptions) {
     EXPECT_EQ(back, lower) << c.name;
     EXPECT_EQ(kel::state::CaptionPath(on.Caption, on.List, true), c.name);
     // Either caption of an encrypted entry names the same plain file.
-    if (on.List == TFileList::Crypted)
+    if (on.List == TFileList::Crypted) {
       EXPECT_EQ(kel::state::PlainName(on.Caption, true), kel::state::PlainName(off.Caption, false)) << c.name;
+    }
   }
   EXPECT_EQ(kel::state::CaptionPath("REPORT", TFileList::Crypted, false), "REPORT.cry");
 }
