@@ -3,6 +3,8 @@
 // the ratios side by side. A stand-in for a busy machine, not a target.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/commands.h"
 #include "bench/host.h"
@@ -12,6 +14,20 @@ namespace {
 
 void Columns(const char* them) {
   std::printf("%-22s %10s %10s %10s   %10s %10s %10s\n", "", "quiet", them, "ratio", "busy", them, "ratio");
+}
+
+void Yardsticks(const Yardstick& quiet, const Yardstick& busy, int threads) {
+  std::printf("quiet: ");
+  PrintYardstick(quiet);
+  std::printf("busy (%d loaded processors): ", threads);
+  PrintYardstick(busy);
+}
+
+// Prints the faults of both runs; the exit code.
+int Faults(const std::vector<std::string>& quiet, const std::vector<std::string>& busy) {
+  for (const auto* list : {&quiet, &busy})
+    for (const auto& f : *list) std::printf("!! %s\n", f.c_str());
+  return quiet.empty() && busy.empty() ? 0 : 1;
 }
 
 void Pair(const char* what, double a1, double b1, double a2, double b2) {
@@ -33,20 +49,14 @@ int StressCiphers(int argc, char** argv) {
     threads = load.Threads();
     busy = MeasureCiphers(args);
   }
-  std::printf("quiet: ");
-  PrintYardstick(quiet.yardstick);
-  std::printf("busy (%d loaded processors): ", threads);
-  PrintYardstick(busy.yardstick);
+  Yardsticks(quiet.yardstick, busy.yardstick, threads);
   std::printf("CBC over %zu MiB, MB/s (1 MB = 10^6 bytes), engines up to %s; ratio = ours / libgcrypt\n", args.mib,
               EngineName(args.engine));
   Columns("libgcrypt");
   for (std::size_t i = 0; i < quiet.rows.size() && i < busy.rows.size(); ++i)
     Pair(quiet.rows[i].what.c_str(), quiet.rows[i].ours, quiet.rows[i].theirs, busy.rows[i].ours, busy.rows[i].theirs);
   Pair("UpdateCRC / plain loop", quiet.crc, quiet.plainLoop, busy.crc, busy.plainLoop);
-  int faults = 0;
-  for (const CipherLines* lines : {&quiet, static_cast<const CipherLines*>(&busy)})
-    for (const auto& f : lines->faults) std::printf("!! %s\n", f.c_str()), ++faults;
-  return faults == 0 ? 0 : 1;
+  return Faults(quiet.faults, busy.faults);
 }
 
 int StressFiles(int argc, char** argv) {
@@ -61,10 +71,7 @@ int StressFiles(int argc, char** argv) {
     threads = load.Threads();
     if (!MeasureFiles(args, &busy)) return 1;
   }
-  std::printf("quiet: ");
-  PrintYardstick(quiet.yardstick);
-  std::printf("busy (%d loaded processors): ", threads);
-  PrintYardstick(busy.yardstick);
+  Yardsticks(quiet.yardstick, busy.yardstick, threads);
   std::printf("files of %ld MiB, cached; MB/s; ratio = ours / openssl, then x line (our file over our in-memory line)\n",
               args.mib);
   Columns("openssl");
@@ -74,10 +81,7 @@ int StressFiles(int argc, char** argv) {
   for (std::size_t i = 0; i < quiet.rows.size() && i < busy.rows.size(); ++i)
     std::printf("%-22s %10.2f %10s %10s   %10.2f\n", quiet.rows[i].what.c_str(), quiet.rows[i].overLine, "", "",
                 busy.rows[i].overLine);
-  int faults = 0;
-  for (const FileLines* lines : {static_cast<const FileLines*>(&quiet), static_cast<const FileLines*>(&busy)})
-    for (const auto& f : lines->faults) std::printf("!! %s\n", f.c_str()), ++faults;
-  return faults == 0 ? 0 : 1;
+  return Faults(quiet.faults, busy.faults);
 }
 
 }  // namespace

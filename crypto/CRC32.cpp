@@ -70,12 +70,11 @@ std::uint32_t UpdateCRC(std::uint32_t start, const void* data, std::int32_t coun
   if (count < 8) return Plain(start, p, count);
 
   const crc::Entry* base = crc::ChainEntries();
-  const std::uint32_t* words = kOffsetWord.data();
-  crc::Chain c = crc::Begin(start, p, base, words);
+  crc::Chain c = crc::Begin(start, p, base);
   std::int32_t k = 4;
   for (; k + 4 <= count; k += 4) crc::Step4(c, p + k);
   for (; k < count; ++k) crc::Step1(c, p[k]);
-  return crc::End(c, base, words);
+  return crc::End(c);
 }
 
 }  // namespace kel

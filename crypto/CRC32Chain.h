@@ -53,50 +53,47 @@ inline void Settle(T& x) {
 #endif
 }
 
-// The state after at least one byte: the entry of the newest index, and g.
+// The state after at least one byte: the entry of the newest index, and g
+// with the bytes still to be taken xored in above its place, one to a byte
+// from the lowest up.
 struct Chain {
   const Entry* e;
   std::uint32_t g;
 };
 
-// One byte, given as (g ^ byte) before the mask.
-inline void Step(Chain& c, std::uint32_t mixed) {
-  std::uintptr_t s = static_cast<std::uintptr_t>(mixed & 0xFF) << kStrideShift;
+// Takes the byte in g's low byte: one look-up and one xor to the next
+// entry; g moves down a byte, its next byte coming in.
+inline void Step(Chain& c) {
+  std::uintptr_t s = static_cast<std::uintptr_t>(c.g & 0xFF) << kStrideShift;
   Settle(s);
   const Entry* e = c.e;
   c.e = reinterpret_cast<const Entry*>(e->next ^ s);
   c.g = (c.g >> 8) ^ e->tail;
 }
 
-// Takes the first four bytes at p after the value h.
-inline Chain Begin(std::uint32_t h, const std::uint8_t* p, const Entry* base, const std::uint32_t*) {
-  Chain c{base + ((h ^ p[0]) & 0xFF), h >> 8};
-  for (int k = 1; k < 4; ++k) Step(c, c.g ^ p[k]);
-  return c;
+inline void Step1(Chain& c, std::uint8_t b) {
+  c.g ^= b;
+  Step(c);
 }
 
-inline void Step1(Chain& c, std::uint8_t b) { Step(c, c.g ^ b); }
-
-// Four bytes at once: they ride in the upper bytes of g's word, which
-// moves down a byte per step as g does.
 inline void Step4(Chain& c, const std::uint8_t* p) {
   std::uint32_t four;
   std::memcpy(&four, p, 4);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   four = __builtin_bswap32(four);
 #endif
-  std::uint32_t d = c.g ^ four;
-  for (int k = 0; k < 4; ++k) {
-    std::uintptr_t s = static_cast<std::uintptr_t>(d & 0xFF) << kStrideShift;
-    Settle(s);
-    const Entry* e = c.e;
-    c.e = reinterpret_cast<const Entry*>(e->next ^ s);
-    d = (d >> 8) ^ e->tail;
-  }
-  c.g = d;
+  c.g ^= four;
+  for (int k = 0; k < 4; ++k) Step(c);
 }
 
-inline std::uint32_t End(const Chain& c, const Entry*, const std::uint32_t*) { return c.g ^ c.e->word; }
+// Takes the first four bytes at p after the value h.
+inline Chain Begin(std::uint32_t h, const std::uint8_t* p, const Entry* base) {
+  Chain c{base + ((h ^ p[0]) & 0xFF), h >> 8};
+  for (int k = 1; k < 4; ++k) Step1(c, p[k]);
+  return c;
+}
+
+inline std::uint32_t End(const Chain& c) { return c.g ^ c.e->word; }
 
 // The checksum taken a few bytes at a time between the steps of other work
 // (a cipher's batch of blocks): the processor runs both at once. Bytes are
@@ -116,7 +113,7 @@ class Rider {
         for (std::size_t k = 0; k < n; ++k) h_ = (h_ >> 8) ^ words_[(h_ ^ p[k]) & 0xFF];
         return;
       }
-      c_ = Begin(h_, p, base_, words_);
+      c_ = Begin(h_, p, base_);
       begun_ = true;
       p += 4;
       n -= 4;
@@ -139,7 +136,7 @@ class Rider {
 
   std::uint32_t Value() {
     Finish();
-    return begun_ ? End(c_, base_, words_) : h_;
+    return begun_ ? End(c_) : h_;
   }
 
  private:

@@ -281,14 +281,13 @@ void CbcEncryptSerialCRC(const ExpandedSchedule* s, std::uint8_t* data, std::siz
     return;
   }
   const crc::Entry* base = crc::ChainEntries();
-  const std::uint32_t* words = crc::OffsetWords();
-  crc::Chain sum = crc::Begin(crc, data, base, words);
+  crc::Chain sum = crc::Begin(crc, data, base);
   // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
   const std::size_t fused = (count - 4) / 8;
   sum = CbcEncryptSerial<passes>(s, data, fused, chain, ChecksumAlongside(sum, data + 4, 14 * passes)).sum;
   // The rest of the count lies in blocks still plain.
   for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
-  crc = crc::End(sum, base, words);
+  crc = crc::End(sum);
   CbcEncryptSerial<passes>(s, data + 8 * fused, blocks - fused, chain);
 }
 

@@ -139,8 +139,7 @@ __attribute__((noinline)) void EncryptSerialCRC(const std::uint16_t* k, const Fa
                                                 std::size_t blocks, std::uint8_t chain[8], std::uint32_t& crc,
                                                 std::size_t count) {
   const crc::Entry* base = crc::ChainEntries();
-  const std::uint32_t* words = crc::OffsetWords();
-  crc::Chain sum = crc::Begin(crc, data, base, words);
+  crc::Chain sum = crc::Begin(crc, data, base);
   // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
   const std::size_t fused = (count - 4) / 8;
   Words x = LoadWords(chain);
@@ -152,7 +151,7 @@ __attribute__((noinline)) void EncryptSerialCRC(const std::uint16_t* k, const Fa
   }
   // The rest of the count lies in blocks still plain.
   for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
-  crc = crc::End(sum, base, words);
+  crc = crc::End(sum);
   StoreWords(chain, x);
   EncryptSerial(k, f, data + 8 * fused, blocks - fused, chain);
 }
