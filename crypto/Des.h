@@ -45,8 +45,10 @@ void TripleDESBlock(const TripleDESSchedule& ks, std::uint8_t block[8]);
 // direction. chain holds the previous cipher block on entry and on return,
 // so a file is processed piece by piece. engine is the most the call may
 // use; the result is the engine that did the work. Encryption is serial
-// (each block needs the one before) and always Portable; decryption works
-// on many blocks at once with the engine's widest registers.
+// (each block needs the one before): AVX2 and AVX-512 take only its
+// permutations, a batch of blocks at a time, and give the same bytes as
+// Portable, which the others use. Decryption works on many blocks at once
+// with the engine's widest registers.
 Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine);

@@ -6,6 +6,11 @@
 // tables that hold P and E already, xored as a tree. E is linear, so the
 // halves stay expanded through all rounds; IP and FP are linear too, so the
 // chain is carried after IP and both permutations stay off the chain.
+// Off the chain is not out of the way, though: done block by block beside
+// the rounds, IP, FP and the expansions take the integer units the rounds
+// wait for, most of all when another thread shares the core. With AVX2
+// or AVX-512 they are done in vector registers for a batch of blocks
+// before and after the batch's rounds.
 //
 // Decryption of CBC has independent blocks and goes to the bitsliced
 // engines.
@@ -30,28 +35,45 @@ using namespace destab;
 #define KEL_DES_KEEP(x) ((void)0)
 #endif
 
-constexpr std::uint64_t RotR64(std::uint64_t x, int n) { return x >> n | x << (64 - n); }
-constexpr std::uint64_t RotL64(std::uint64_t x, int n) { return x << n | x >> (64 - n); }
+// The permutations below are written once for a word and for a vector of
+// words (the batches): W is std::uint64_t or a vector of them, H the same
+// for std::uint32_t; they work in place, so that no vector is passed by
+// value between functions compiled for other instruction sets.
 
 // A half (FIPS bit 1 highest) in expanded form: E's group g in byte 7 - g,
 // so that spreading the nibbles of the half over the bytes puts each one
 // in place, and its two neighbours' edge bits come from the bytes beside.
-constexpr std::uint64_t Expand(std::uint32_t h) {
-  std::uint64_t z = h;
+// z holds the half in its low 32 bits.
+template <class W>
+constexpr void ExpandInPlace(W& z) {
   z = (z | z << 16) & 0x0000FFFF0000FFFFull;
   z = (z | z << 8) & 0x00FF00FF00FF00FFull;
   z = (z | z << 4) & 0x0F0F0F0F0F0F0F0Full;
   // Bit 5 of a group is the last bit of the nibble before (the byte above),
   // bit 0 the first bit of the nibble after (the byte below); 32 and 1 wrap.
-  return z << 1 | (RotR64(z, 3) & 0x2020202020202020ull) | (RotL64(z, 5) & 0x0101010101010101ull);
+  const W down3 = z >> 3 | z << 61, up5 = z << 5 | z >> 59;
+  z = z << 1 | (down3 & 0x2020202020202020ull) | (up5 & 0x0101010101010101ull);
 }
 
-// The half back from its expanded form: the middle four bits of each group.
+constexpr std::uint64_t Expand(std::uint32_t h) {
+  std::uint64_t z = h;
+  ExpandInPlace(z);
+  return z;
+}
+
+// The half back from its expanded form, in the low 32 bits: the middle four
+// bits of each group.
+template <class W>
+inline void CompressInPlace(W& x) {
+  x = (x >> 1) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | x >> 4) & 0x00FF00FF00FF00FFull;
+  x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+  x = (x | x >> 16) & 0xFFFFFFFFull;
+}
+
 inline std::uint32_t Compress(std::uint64_t x) {
-  std::uint64_t m = (x >> 1) & 0x0F0F0F0F0F0F0F0Full;
-  m = (m | m >> 4) & 0x00FF00FF00FF00FFull;
-  m = (m | m >> 8) & 0x0000FFFF0000FFFFull;
-  return static_cast<std::uint32_t>(m | m >> 16);
+  CompressInPlace(x);
+  return static_cast<std::uint32_t>(x);
 }
 
 struct ExpandedTables {
@@ -96,8 +118,9 @@ inline void StoreBE(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
-  std::uint32_t t;
+template <class H>
+inline void InitialPermutation(H& l, H& r) {
+  H t;
   t = ((l >> 4) ^ r) & 0x0F0F0F0Fu; r ^= t; l ^= t << 4;
   t = ((l >> 16) ^ r) & 0x0000FFFFu; r ^= t; l ^= t << 16;
   t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
@@ -105,8 +128,9 @@ inline void InitialPermutation(std::uint32_t& l, std::uint32_t& r) {
   t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
 }
 
-inline void FinalPermutation(std::uint32_t& l, std::uint32_t& r) {
-  std::uint32_t t;
+template <class H>
+inline void FinalPermutation(H& l, H& r) {
+  H t;
   t = ((l >> 1) ^ r) & 0x55555555u; r ^= t; l ^= t << 1;
   t = ((r >> 8) ^ l) & 0x00FF00FFu; l ^= t; r ^= t << 8;
   t = ((r >> 2) ^ l) & 0x33333333u; l ^= t; r ^= t << 2;
@@ -213,24 +237,71 @@ inline void Prepare(const std::uint8_t* b, std::uint64_t& xl, std::uint64_t& xr)
   xr = Expand(r);
 }
 
-// passes: 1 for DES; 3 for triple DES, whose halves exchange between
-// passes as FP and the next IP leave them.
-// alongside is a copy of its own, returned at the end: no store into the
-// data can then be taken to change it, and it stays in registers.
-template <int passes, class Alongside = NothingAlongside>
-Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
-                           Alongside alongside = Alongside()) {
-  if (blocks == 0) return alongside;
-  const ExpandedSchedule& first = s[0];
-  const ExpandedSchedule& last = s[passes - 1];
+// FP of the rounds' output (r16, l16), stored as a block.
+inline void Finish(std::uint64_t right, std::uint64_t left, std::uint8_t* b) {
+  std::uint32_t l = Compress(right), r = Compress(left);
+  FinalPermutation(l, r);
+  StoreBE(b, l);
+  StoreBE(b + 4, r);
+}
+
+// Where the rounds take their blocks from and put their output: Next(i)
+// is block i after IP, expanded; Put(i) takes block i's output before FP.
+// Block by block, beside the rounds:
+struct InPlace {
+  std::uint8_t* data;
+  void Next(std::size_t i, std::uint64_t& xl, std::uint64_t& xr) const { Prepare(data + 8 * i, xl, xr); }
+  void Put(std::size_t i, std::uint64_t right, std::uint64_t left) const { Finish(right, left, data + 8 * i); }
+};
+
+// ... or from a batch made ready before the rounds, finished after them.
+struct Batch {
+  const std::uint64_t* xl;
+  const std::uint64_t* xr;
+  std::uint64_t* right;
+  std::uint64_t* left;
+  void Next(std::size_t i, std::uint64_t& l, std::uint64_t& r) const {
+    l = xl[i];
+    r = xr[i];
+  }
+  void Put(std::size_t i, std::uint64_t r16, std::uint64_t l16) const {
+    right[i] = r16;
+    left[i] = l16;
+  }
+};
+
+// The rounds' state between blocks: t[1] and t[0] of the next block.
+struct Rounds {
+  std::uint64_t t, back;
+};
+
+// The state before block 0, from the chaining value and the block.
+template <class Blocks>
+Rounds Begin(const ExpandedSchedule& first, const std::uint8_t chain[8], const Blocks& blocks) {
   // The chain after IP is the output of the rounds before FP.
   std::uint64_t cl, cr, pl, pr;
   Prepare(chain, cl, cr);
-  Prepare(data, pl, pr);
-  std::uint64_t back = pr ^ cr ^ first.k[0];
-  std::uint64_t t = F(back, pl ^ cl ^ first.k[1]);
+  blocks.Next(0, pl, pr);
+  Rounds r;
+  r.back = pr ^ cr ^ first.k[0];
+  r.t = F(r.back, pl ^ cl ^ first.k[1]);
+  return r;
+}
+
+// passes: 1 for DES; 3 for triple DES, whose halves exchange between
+// passes as FP and the next IP leave them. count blocks from `rounds`;
+// `more`: block count follows (Next(count) is there), and the state is
+// left at its start.
+// alongside is a copy of its own, returned at the end: no store into the
+// data can then be taken to change it, and it stays in registers.
+template <int passes, class Blocks, class Alongside>
+Alongside EncryptBlocks(const ExpandedSchedule* s, Rounds& rounds, const Blocks& blocks, std::size_t count, bool more,
+                        Alongside alongside) {
+  const ExpandedSchedule& first = s[0];
+  const ExpandedSchedule& last = s[passes - 1];
+  std::uint64_t t = rounds.t, back = rounds.back;
   const std::uint64_t nextBlock0 = last.k[15] ^ first.k[0], nextBlock1 = last.k[14] ^ first.k[1];
-  for (std::size_t i = 0; i < blocks; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     for (int p = 0; p < passes; ++p) {
       InnerRounds(t, back, s[p], alongside);
       if (p + 1 < passes) {
@@ -245,9 +316,10 @@ Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::s
     // The output before FP: left l16 = t ^ k[15], right r16 = f(t) ^ back ^ k[14].
     const std::uint64_t left = t ^ last.k[15];
     std::uint64_t right;
-    if (i + 1 < blocks) {
+    if (i + 1 < count || more) {
       // The next block's rounds start from its IP xored with this output.
-      Prepare(data + 8 * (i + 1), pl, pr);
+      std::uint64_t pl, pr;
+      blocks.Next(i + 1, pl, pr);
       const std::uint64_t u = F(t, back ^ nextBlock1 ^ pl);
       right = u ^ pl ^ first.k[1];
       std::uint64_t k = nextBlock0 ^ pr;
@@ -258,37 +330,216 @@ Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::s
       right = F(t, back ^ last.k[14]);
     }
     alongside.Block();
-    // FP of (r16, l16).
-    std::uint32_t l = Compress(right), r = Compress(left);
-    FinalPermutation(l, r);
-    StoreBE(data + 8 * i, l);
-    StoreBE(data + 8 * i + 4, r);
+    blocks.Put(i, right, left);
   }
+  rounds.t = t;
+  rounds.back = back;
+  return alongside;
+}
+
+// Blocks a batch holds: its arrays take 4 KiB of stack.
+constexpr std::size_t kBatchBlocks = 128;
+
+// The batch steps of one engine: Prepare(data, n, xl, xr) and
+// Finish(right, left, n, data), each of n blocks.
+struct BatchSteps {
+  void (*prepare)(const std::uint8_t*, std::size_t, std::uint64_t*, std::uint64_t*);
+  void (*finish)(const std::uint64_t*, const std::uint64_t*, std::size_t, std::uint8_t*);
+};
+
+template <int passes, class Alongside>
+Alongside CbcEncryptBatched(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                            const BatchSteps& steps, Alongside alongside) {
+  // One block more than a batch: the block after it starts the next.
+  struct Arrays {
+    alignas(64) std::uint64_t xl[kBatchBlocks + 1];
+    alignas(64) std::uint64_t xr[kBatchBlocks + 1];
+    alignas(64) std::uint64_t right[kBatchBlocks];
+    alignas(64) std::uint64_t left[kBatchBlocks];
+  } a;
+  const Batch batch{a.xl, a.xr, a.right, a.left};
+  Rounds rounds{};
+  for (std::size_t at = 0; at < blocks; at += kBatchBlocks) {
+    const std::size_t n = blocks - at < kBatchBlocks ? blocks - at : kBatchBlocks;
+    const bool more = at + n < blocks;
+    steps.prepare(data + 8 * at, n + (more ? 1 : 0), a.xl, a.xr);
+    if (at == 0) rounds = Begin(s[0], chain, batch);
+    alongside = EncryptBlocks<passes>(s, rounds, batch, n, more, alongside);
+    steps.finish(a.right, a.left, n, data + 8 * at);
+  }
+  std::memcpy(chain, data + 8 * (blocks - 1), 8);
+  // Plain blocks, expanded.
+  ZeroBytes(&a, sizeof a);
+  return alongside;
+}
+
+template <int passes, class Alongside = NothingAlongside>
+Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
+                           const BatchSteps* steps, Alongside alongside = Alongside()) {
+  if (blocks == 0) return alongside;
+  if (steps) return CbcEncryptBatched<passes>(s, data, blocks, chain, *steps, alongside);
+  const InPlace inPlace{data};
+  Rounds rounds = Begin(s[0], chain, inPlace);
+  alongside = EncryptBlocks<passes>(s, rounds, inPlace, blocks, false, alongside);
   std::memcpy(chain, data + 8 * (blocks - 1), 8);
   return alongside;
 }
+
+// GCC's vector extension (its shuffle builtin) writes them once for every
+// width; other compilers (the fuzzers' build) encrypt block by block.
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && !defined(__clang__)
+// The batch steps in vector registers of `bytes` bytes: the words of
+// bytes / 4 blocks a step, the rest of a batch block by block. The
+// permutations are the ones above, on vectors.
+template <int bytes>
+struct VectorTypes {
+  typedef std::uint32_t H __attribute__((vector_size(bytes)));
+  typedef std::uint64_t W __attribute__((vector_size(bytes)));
+  typedef std::uint8_t B __attribute__((vector_size(bytes)));
+  typedef std::int32_t HIndex __attribute__((vector_size(bytes)));
+  typedef std::int8_t BIndex __attribute__((vector_size(bytes)));
+};
+
+template <int bytes>
+struct Lanes {
+  using H = typename VectorTypes<bytes>::H;
+  using W = typename VectorTypes<bytes>::W;
+  using B = typename VectorTypes<bytes>::B;
+  using HIndex = typename VectorTypes<bytes>::HIndex;
+  using BIndex = typename VectorTypes<bytes>::BIndex;
+  static constexpr int kWords = bytes / 4;  // and blocks a step
+
+  // Big-endian words to and from the processor's order.
+  static inline __attribute__((always_inline)) void Swap(H& v) {
+    BIndex m;
+    for (int i = 0; i < bytes; ++i) m[i] = static_cast<std::int8_t>((i & ~3) | (3 - (i & 3)));
+    v = reinterpret_cast<H>(__builtin_shuffle(reinterpret_cast<B>(v), m));
+  }
+  // Words from, from + step, from + 2 step, ... of a then b.
+  static inline __attribute__((always_inline)) void Pick(H& out, const H& a, const H& b, int from, int step) {
+    HIndex m;
+    for (int i = 0; i < kWords; ++i) m[i] = from + step * i;
+    out = __builtin_shuffle(a, b, m);
+  }
+  // Words from.. of a, each followed by the word of b in its place.
+  static inline __attribute__((always_inline)) void Zip(H& out, const H& a, const H& b, int from) {
+    HIndex m;
+    for (int i = 0; i < kWords; ++i) m[i] = (i & 1) ? kWords + from + i / 2 : from + i / 2;
+    out = __builtin_shuffle(a, b, m);
+  }
+  // Half of the words of h (from `from`) as the low words of 64-bit lanes, expanded.
+  static inline __attribute__((always_inline)) void Expanded(std::uint64_t* out, const H& h, int from) {
+    const H zeros{};
+    H z;
+    Zip(z, h, zeros, from);
+    W w = reinterpret_cast<W>(z);
+    ExpandInPlace(w);
+    std::memcpy(out, &w, bytes);
+  }
+  // The halves from two vectors of expanded ones, in order.
+  static inline __attribute__((always_inline)) void Compressed(H& out, const std::uint64_t* in) {
+    W a, b;
+    std::memcpy(&a, in, bytes);
+    std::memcpy(&b, in + kWords / 2, bytes);
+    CompressInPlace(a);
+    CompressInPlace(b);
+    Pick(out, reinterpret_cast<H>(a), reinterpret_cast<H>(b), 0, 2);
+  }
+
+  static inline __attribute__((always_inline)) void Prepare(const std::uint8_t* data, std::size_t n, std::uint64_t* xl,
+                                                            std::uint64_t* xr) {
+    std::size_t i = 0;
+    for (; i + kWords <= n; i += kWords) {
+      H a, b, l, r;
+      std::memcpy(&a, data + 8 * i, bytes);
+      std::memcpy(&b, data + 8 * i + bytes, bytes);
+      Swap(a);
+      Swap(b);
+      Pick(l, a, b, 0, 2);
+      Pick(r, a, b, 1, 2);
+      InitialPermutation(l, r);
+      Expanded(xl + i, l, 0);
+      Expanded(xl + i + kWords / 2, l, kWords / 2);
+      Expanded(xr + i, r, 0);
+      Expanded(xr + i + kWords / 2, r, kWords / 2);
+    }
+    for (; i < n; ++i) kel::Prepare(data + 8 * i, xl[i], xr[i]);
+  }
+
+  static inline __attribute__((always_inline)) void Finish(const std::uint64_t* right, const std::uint64_t* left,
+                                                           std::size_t n, std::uint8_t* data) {
+    std::size_t i = 0;
+    for (; i + kWords <= n; i += kWords) {
+      // FP's left half is the rounds' right one.
+      H l, r, a, b;
+      Compressed(l, right + i);
+      Compressed(r, left + i);
+      FinalPermutation(l, r);
+      Zip(a, l, r, 0);
+      Zip(b, l, r, kWords / 2);
+      Swap(a);
+      Swap(b);
+      std::memcpy(data + 8 * i, &a, bytes);
+      std::memcpy(data + 8 * i + bytes, &b, bytes);
+    }
+    for (; i < n; ++i) kel::Finish(right[i], left[i], data + 8 * i);
+  }
+};
+
+#define KEL_DES_BATCH_STEPS(name, bytes, isa)                                                                     \
+  __attribute__((target(isa))) void name##Prepare(const std::uint8_t* d, std::size_t n, std::uint64_t* xl,      \
+                                                  std::uint64_t* xr) {                                          \
+    Lanes<bytes>::Prepare(d, n, xl, xr);                                                                        \
+  }                                                                                                             \
+  __attribute__((target(isa))) void name##Finish(const std::uint64_t* right, const std::uint64_t* left,         \
+                                                 std::size_t n, std::uint8_t* d) {                              \
+    Lanes<bytes>::Finish(right, left, n, d);                                                                    \
+  }                                                                                                             \
+  constexpr BatchSteps name{name##Prepare, name##Finish};
+
+KEL_DES_BATCH_STEPS(kAvx2Steps, 32, "avx2")
+KEL_DES_BATCH_STEPS(kAvx512Steps, 64, "avx512f,avx512bw,avx512vl")
+#undef KEL_DES_BATCH_STEPS
+
+// The batch steps of an engine. The portable engine works block by block,
+// and so does SSE2's: four blocks a step, without a byte shuffle, cost
+// more than they take off the rounds.
+const BatchSteps* StepsOf(Engine engine) {
+  switch (engine) {
+    case Engine::Avx512: return &kAvx512Steps;
+    case Engine::Avx2: return &kAvx2Steps;
+    case Engine::Sse2:
+    case Engine::Portable: break;
+  }
+  return nullptr;
+}
+#else
+const BatchSteps* StepsOf(Engine) { return nullptr; }
+#endif
 
 // CbcEncryptSerial with the checksum of the first count plain bytes: as
 // in IDEA's, it runs four bytes ahead of the block being encrypted, always
 // on bytes not yet overwritten.
 template <int passes>
 void CbcEncryptSerialCRC(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
-                         std::uint32_t& crc, std::size_t count) {
+                         const BatchSteps* steps, std::uint32_t& crc, std::size_t count) {
   if (count > 8 * blocks) count = 8 * blocks;
   if (count < 12) {
     crc = UpdateCRC(crc, data, static_cast<std::int32_t>(count));
-    CbcEncryptSerial<passes>(s, data, blocks, chain);
+    CbcEncryptSerial<passes>(s, data, blocks, chain, steps);
     return;
   }
   const crc::Entry* base = crc::ChainEntries();
   crc::Chain sum = crc::Begin(crc, data, base);
   // Blocks whose turn takes bytes 8i + 4 to 8i + 11, all inside the count.
+  // A batch is finished only after its last block's turn, which took the
+  // first four bytes of the block after it.
   const std::size_t fused = (count - 4) / 8;
-  sum = CbcEncryptSerial<passes>(s, data, fused, chain, ChecksumAlongside(sum, data + 4, 14 * passes)).sum;
+  sum = CbcEncryptSerial<passes>(s, data, fused, chain, steps, ChecksumAlongside(sum, data + 4, 14 * passes)).sum;
   // The rest of the count lies in blocks still plain.
   for (std::size_t at = 8 * fused + 4; at < count; ++at) crc::Step1(sum, data[at]);
   crc = crc::End(sum);
-  CbcEncryptSerial<passes>(s, data + 8 * fused, blocks - fused, chain);
+  CbcEncryptSerial<passes>(s, data + 8 * fused, blocks - fused, chain, steps);
 }
 
 // The most the call may use, down to what this processor runs.
@@ -299,6 +550,10 @@ Engine Pick(Engine most) {
   }
   return Engine::Portable;
 }
+
+// The engine an encryption ran on: the one of its batch steps, or the
+// portable one.
+Engine EngineOf(const BatchSteps* steps, Engine most) { return steps ? Pick(most) : Engine::Portable; }
 
 template <class... Rider>
 Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
@@ -325,38 +580,42 @@ Engine SliceDecryptCRC(const desslice::SliceKey* keys, int passes, std::uint8_t*
 
 }  // namespace
 
-Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
   ExpandedSchedule s;
   Expand(ks, s);
-  CbcEncryptSerial<1>(&s, data, blocks, chain);
+  const BatchSteps* steps = StepsOf(Pick(engine));
+  CbcEncryptSerial<1>(&s, data, blocks, chain, steps);
   ZeroBytes(&s, sizeof s);
-  return Engine::Portable;
+  return EngineOf(steps, engine);
 }
 
-Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine) {
+Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
   ExpandedSchedule s[3];
   for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
-  CbcEncryptSerial<3>(s, data, blocks, chain);
+  const BatchSteps* steps = StepsOf(Pick(engine));
+  CbcEncryptSerial<3>(s, data, blocks, chain, steps);
   ZeroBytes(s, sizeof s);
-  return Engine::Portable;
+  return EngineOf(steps, engine);
 }
 
 Engine DESCbcEncryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
-                        std::uint32_t& crc, std::size_t crcBytes, Engine) {
+                        std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
   ExpandedSchedule s;
   Expand(ks, s);
-  CbcEncryptSerialCRC<1>(&s, data, blocks, chain, crc, crcBytes);
+  const BatchSteps* steps = StepsOf(Pick(engine));
+  CbcEncryptSerialCRC<1>(&s, data, blocks, chain, steps, crc, crcBytes);
   ZeroBytes(&s, sizeof s);
-  return Engine::Portable;
+  return EngineOf(steps, engine);
 }
 
 Engine TripleDESCbcEncryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
-                              std::uint32_t& crc, std::size_t crcBytes, Engine) {
+                              std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
   ExpandedSchedule s[3];
   for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
-  CbcEncryptSerialCRC<3>(s, data, blocks, chain, crc, crcBytes);
+  const BatchSteps* steps = StepsOf(Pick(engine));
+  CbcEncryptSerialCRC<3>(s, data, blocks, chain, steps, crc, crcBytes);
   ZeroBytes(s, sizeof s);
-  return Engine::Portable;
+  return EngineOf(steps, engine);
 }
 
 Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
