@@ -844,8 +844,8 @@ TEST_F(CryFile, SeveralPiecesComeOutTheSameHoweverTheDiskKeepsPace) {
 }
 
 // A failure in a later piece ends the call with its code: the writes before
-// it went out, none after it, no file is touched once closed, and the
-// output is gone.
+// it went out, none after it, the progress stops at the failed piece, no
+// file is touched once closed, and the output is gone.
 TEST_F(CryFile, LaterPieceFailuresEndTheCallCleanly) {
   const Bytes plain = keltest::Pattern(static_cast<std::size_t>(kSixPieces), 22);
   const std::string p = dir_ / "plain.bin";
@@ -861,13 +861,15 @@ TEST_F(CryFile, LaterPieceFailuresEndTheCallCleanly) {
     int failedWrite;  // piece whose write fails, or -1
     std::int32_t code;
     int attempted;  // data writes tried
+    int counted;    // pieces whose blocks count as done
   } cases[] = {
-      {"read of piece 3 fails", 3, -1, rcReadFailed, 3},
-      {"write of piece 3 fails", -1, 3, rcWriteFailed, 4},
-      {"write of piece 2 fails, then the read of piece 3", 3, 2, rcWriteFailed, 3},
-      {"read of the last piece fails", 5, -1, rcReadFailed, 5},
-      {"write of the last piece fails", -1, 5, rcWriteFailed, 6},
+      {"read of piece 3 fails", 3, -1, rcReadFailed, 3, 3},
+      {"write of piece 3 fails", -1, 3, rcWriteFailed, 4, 4},
+      {"write of piece 2 fails, then the read of piece 3", 3, 2, rcWriteFailed, 3, 3},
+      {"read of the last piece fails", 5, -1, rcReadFailed, 5, 5},
+      {"write of the last piece fails", -1, 5, rcWriteFailed, 6, 6},
   };
+  const std::int32_t blocks = static_cast<std::int32_t>(keltest::PaddedSize(kSixPieces) / 8);
   for (bool decrypt : {false, true}) {
     for (const auto& c : cases) {
       for (const Slowness& slow : kSlowness) {
@@ -883,6 +885,7 @@ TEST_F(CryFile, LaterPieceFailuresEndTheCallCleanly) {
         EXPECT_EQ(decrypt ? Decrypt(cry) : Encrypt(p, emDES), c.code);
         EXPECT_EQ(hook.failures, static_cast<int>(rules.size()));
         EXPECT_EQ(static_cast<int>(PieceWrites(hook, !decrypt).size()), c.attempted);
+        EXPECT_EQ(state_.BlocksDone, c.counted == 6 ? blocks : c.counted * 16 * 1280);
         EXPECT_EQ(CallsAfterClose(hook), "");
         EXPECT_EQ(dir_.List(), decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
         if (decrypt) {
