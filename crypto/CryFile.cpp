@@ -240,7 +240,8 @@ std::int64_t PaddedSize(std::int64_t plainSize) { return plainSize + kBlock - pl
 // With more than one piece a worker thread reads and writes while this one
 // ciphers: piece k is ciphered while k-1 is written and k+1 read. The
 // turns, the count and the stop test stay here; a write's failure is seen
-// once the next piece is ciphered, before any of its chunks counts.
+// once the next piece is ciphered, before any of its chunks counts (the
+// turn after the failed piece's last chunk has run by then).
 template <class Read, class Cipher, class Write>
 std::int32_t ForEachPiece(std::int64_t n, const PieceBuffers& buffers, Read read, Cipher cipher, Write write) {
   const std::int64_t chunks = ChunkCount(n);
