@@ -8,6 +8,7 @@
 #include "crypto/FilePassword.h"
 #include "crypto/Idea.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/PieceIO.h"
 #include "crypto/Progress.h"
 #include "crypto/SecureMemory.h"
 #include "crypto/TempFile.h"
@@ -69,7 +70,7 @@ std::int64_t ChunkCount(std::int64_t n) { return (n + ChunkSize - 1) / ChunkSize
 // whole chunks holds whole batches of every engine.
 constexpr std::int64_t kPieceChunks = 16;
 
-// The key, its schedules, the chaining value and the data buffer of one
+// The key, its schedules, the chaining value and the piece buffers of one
 // call. Everything is zeroed when the call ends, whichever way it ends.
 class Work {
  public:
@@ -78,14 +79,19 @@ class Work {
   Work(const Work&) = delete;
   Work& operator=(const Work&) = delete;
 
-  // Room for one piece, or for all of data bytes when they are fewer.
-  bool AllocateBuffer(std::int64_t data) {
+  // Buffers of one piece each, or of all of data bytes when they are
+  // fewer: one for a file of one piece, which runs without the worker.
+  bool AllocateBuffers(std::int64_t data) {
     const std::int64_t piece = kPieceChunks * ChunkSize;
     size_ = data < piece ? data : piece;
-    buffer_ = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size_)]();
-    return buffer_ != nullptr;
+    buffers_.count = data > piece ? PieceBuffers::kMax : 1;
+    for (int i = 0; i < buffers_.count; ++i) {
+      buffers_.at[i] = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size_)]();
+      if (buffers_.at[i] == nullptr) return false;
+    }
+    return true;
   }
-  std::uint8_t* buffer() { return buffer_; }
+  const PieceBuffers& buffers() const { return buffers_; }
   std::uint8_t* key() { return key_; }
 
   // The schedule of the method for this direction; the chain starts at zero.
@@ -142,10 +148,11 @@ class Work {
   }
 
   void Release() {
-    if (buffer_) {
-      ZeroBytes(buffer_, static_cast<std::int32_t>(size_));
-      delete[] buffer_;
-      buffer_ = nullptr;
+    for (std::uint8_t*& buffer : buffers_.at) {
+      if (buffer == nullptr) continue;
+      ZeroBytes(buffer, static_cast<std::int32_t>(size_));
+      delete[] buffer;
+      buffer = nullptr;
     }
     ZeroBytes(key_, sizeof key_);
     ZeroBytes(chain_, sizeof chain_);
@@ -175,7 +182,7 @@ class Work {
   std::int32_t method_;
   bool decrypt_;
   Engine engine_;
-  std::uint8_t* buffer_ = nullptr;
+  PieceBuffers buffers_;
   std::int64_t size_ = 0;
   std::uint8_t key_[MaxKeyLength] = {};
   std::uint8_t chain_[kBlock] = {};
@@ -222,26 +229,41 @@ class BlockCount {
 std::int64_t PaddedSize(std::int64_t plainSize) { return plainSize + kBlock - plainSize % kBlock; }
 
 // The walk over n bytes of data in pieces of kPieceChunks chunks, the
-// progress counting from zero. read(begin, end) fills the buffer with the
-// bytes of one piece and cipher(begin, end) ciphers them; its chunks then
-// count one by one, with a message-loop turn each, and write(begin, end)
-// puts the piece out after its last chunk. A stop raised before a piece's
-// call or in the last turn is seen at the first block after it, which
-// counts as done; nothing more reaches the output. rcOk, or what failed.
+// progress counting from zero. read(buffer, begin, end) fills a buffer with
+// the bytes of one piece and cipher(buffer, begin, end) ciphers them; its
+// chunks then count one by one, with a message-loop turn each, and
+// write(buffer, begin, end) puts the piece out after its last chunk. A stop
+// raised before a piece's call or in the last turn is seen at the first
+// block after it, which counts as done; nothing more reaches the output.
+// rcOk, or what failed first.
+//
+// With more than one piece a worker thread reads and writes while this one
+// ciphers: piece k is ciphered while k-1 is written and k+1 read. The
+// turns, the count and the stop test stay here; a write's failure is seen
+// once the next piece is ciphered, before any of its chunks counts (the
+// turn after the failed piece's last chunk has run by then).
 template <class Read, class Cipher, class Write>
-std::int32_t ForEachPiece(std::int64_t n, Read read, Cipher cipher, Write write) {
+std::int32_t ForEachPiece(std::int64_t n, const PieceBuffers& buffers, Read read, Cipher cipher, Write write) {
   const std::int64_t chunks = ChunkCount(n);
+  const std::int64_t pieces = (chunks + kPieceChunks - 1) / kPieceChunks;
+  const auto begin = [&](std::int64_t piece) { return piece * kPieceChunks * ChunkSize; };
+  const auto end = [&](std::int64_t piece) { return piece == pieces - 1 ? n : begin(piece + 1); };
+  PieceIO<Read, Write> io(buffers, read, write, pieces > 1);
+  for (std::int64_t k = 0; k < pieces && k < buffers.count; ++k) io.PushRead(k, begin(k), end(k));
   BlockCount progress(n / kBlock);
-  for (std::int64_t first = 0; first < chunks; first += kPieceChunks) {
+  for (std::int64_t k = 0; k < pieces; ++k) {
+    const std::int64_t first = k * kPieceChunks;
     const std::int64_t last = first + kPieceChunks < chunks ? first + kPieceChunks : chunks;
-    const std::int64_t begin = first * ChunkSize;
-    const std::int64_t end = last == chunks ? n : last * ChunkSize;
-    if (!read(begin, end)) return rcReadFailed;
+    // A read is pushed ahead of the write before it: that write still
+    // goes out, and fails first if it fails.
+    if (!io.WaitRead(k)) return io.Drain() ? rcReadFailed : rcWriteFailed;
     if (StopRequested()) {
+      if (!io.Drain()) return rcWriteFailed;
       progress.Add(1);
       return rcAborted;
     }
-    cipher(begin, end);
+    cipher(buffers[k], begin(k), end(k));
+    if (k > 0 && !io.WaitWrite(k - 1)) return rcWriteFailed;
     for (std::int64_t c = first; c < last; ++c) {
       if (c > first && StopRequested()) {
         progress.Add(1);
@@ -250,11 +272,17 @@ std::int32_t ForEachPiece(std::int64_t n, Read read, Cipher cipher, Write write)
       const std::int64_t from = c * ChunkSize;
       const std::int64_t to = c == chunks - 1 ? n : from + ChunkSize;
       progress.Add((to - from) / kBlock);
-      if (c == last - 1 && !write(begin, end)) return rcWriteFailed;
+      if (c == last - 1) {
+        io.PushWrite(k, begin(k), end(k));
+        // Into this piece's buffer, once its write is out.
+        const std::int64_t next = k + buffers.count;
+        if (next < pieces) io.PushRead(next, begin(next), end(next));
+        if (io.WriteFailed()) return rcWriteFailed;
+      }
       ProcessMessages();
     }
   }
-  return rcOk;
+  return io.WaitWrite(pieces - 1) ? rcOk : rcWriteFailed;
 }
 
 // An output that may hold plain data goes only through the wipe. Should the
@@ -304,7 +332,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   };
 
   const std::int64_t padded = PaddedSize(plainSize);
-  if (!work.AllocateBuffer(padded)) return fail(rcNoMemory);
+  if (!work.AllocateBuffers(padded)) return fail(rcNoMemory);
   MakeKey(*this, method, work.key());
   const std::uint16_t keyCheck = KeyCheck(work.key(), keyLength);
 
@@ -317,12 +345,13 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   work.Prepare();
   WriteOut writeOut(out);
   std::uint32_t crc = 0;
-  std::uint8_t* buffer = work.buffer();
   const std::uint8_t padding = static_cast<std::uint8_t>(padded - plainSize);
-  const auto plainEnd = [&](std::int64_t end) { return end < plainSize ? end : plainSize; };
+  const auto plainEnd = [plainSize](std::int64_t end) { return end < plainSize ? end : plainSize; };
+  // The reads and writes may run on the worker thread: they see the files
+  // and the buffer, nothing of the key.
   const std::int32_t rc = ForEachPiece(
-      padded,
-      [&](std::int64_t begin, std::int64_t end) {
+      padded, work.buffers(),
+      [&in, plainEnd, padding](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
         const std::int64_t plain = plainEnd(end) - begin;
         if (in.Read(buffer, plain) != plain) return false;
         // Padding of non-zero bytes, each the padding's length: the checksum
@@ -334,10 +363,10 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
       // The checksum covers the plain bytes only, taken before they are
       // encrypted; one call for the whole piece keeps the cost of a call's
       // set-up off every block.
-      [&](std::int64_t begin, std::int64_t end) {
+      [&](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
         work.CipherWithCRC(buffer, (end - begin) / kBlock, plainEnd(end) - begin, crc);
       },
-      [&](std::int64_t begin, std::int64_t end) {
+      [&out, &writeOut](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
         if (!out.Write(buffer, end - begin)) return false;
         writeOut.Written(kLongHeader + end);
         return true;
@@ -410,21 +439,23 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   MakeKey(*this, method, w.key());
   if (KeyCheck(w.key(), keyLength) != keyCheck) return finish(rcBadPassword, false);
   const std::int64_t n = inSize - headerLength;
-  if (!w.AllocateBuffer(n)) return finish(rcNoMemory, false);
+  if (!w.AllocateBuffers(n)) return finish(rcNoMemory, false);
   w.Prepare();
   WriteOut writeOut(out);
   std::uint32_t crc = 0;
-  std::uint8_t* buffer = w.buffer();
-  const auto plainEnd = [&](std::int64_t end) { return end < plainSize ? end : std::int64_t{plainSize}; };
+  const auto plainEnd = [plainSize](std::int64_t end) { return end < plainSize ? end : std::int64_t{plainSize}; };
   const std::int32_t rc = ForEachPiece(
-      n, [&](std::int64_t begin, std::int64_t end) { return in.Read(buffer, end - begin) == end - begin; },
+      n, w.buffers(),
+      [&in](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
+        return in.Read(buffer, end - begin) == end - begin;
+      },
       // One call for the whole piece: the batched engines see whole batches,
       // and the checksum of the plain bytes runs alongside them.
-      [&](std::int64_t begin, std::int64_t end) {
+      [&](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
         const std::int64_t plain = plainEnd(end) - begin;
         w.CipherWithCRC(buffer, (end - begin) / kBlock, plain > 0 ? plain : 0, crc);
       },
-      [&](std::int64_t begin, std::int64_t end) {
+      [&out, &writeOut, plainEnd](std::uint8_t* buffer, std::int64_t begin, std::int64_t end) {
         if (!out.Write(buffer, plainEnd(end) - begin)) return false;
         writeOut.Written(plainEnd(end));
         return true;

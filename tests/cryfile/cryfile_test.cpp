@@ -2,6 +2,10 @@
 // what each failure leaves on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "CryFixture.h"
@@ -748,6 +752,201 @@ TEST_F(CryFile, FailedDecryptionWipesThePartialOutput) {
     EXPECT_EQ(writes.back().path, dir_ / "~");  // the overwrite
   }
   EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
+}
+
+
+// Files of several pieces are read and written by a worker thread while the
+// calling thread ciphers. A hook that slows one kind of file call makes the
+// worker lag behind the cipher or leaves the cipher waiting for it.
+class SlowHook : public ScriptedHook {
+ public:
+  SlowHook(std::vector<HookRule> rules, std::optional<Op> slow) : ScriptedHook(std::move(rules)), slow_(slow) {}
+  bool Fail(Op op, const std::string& path, std::int64_t* count) override {
+    // The pieces of one call, not the wipe's passes nor the test's own files.
+    if (slow_ && op == *slow_ && slowed_ < 16) {
+      ++slowed_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ScriptedHook::Fail(op, path, count);
+  }
+
+ private:
+  std::optional<Op> slow_;
+  int slowed_ = 0;
+};
+
+struct Slowness {
+  const char* what;
+  std::optional<Op> op;
+};
+const Slowness kSlowness[] = {{"", std::nullopt}, {", slow reads", Op::read}, {", slow writes", Op::write}};
+
+// Six pieces, the last of three chunks and a part of one.
+const std::int64_t kSixPieces = 5 * kPiece + 3 * ChunkSize + 77;
+
+// The sizes of the data writes tried on the temporary output; a ".cry"'s
+// header goes first and its checksum last, 4 bytes.
+std::vector<std::int64_t> PieceWrites(const ScriptedHook& hook, bool cry) {
+  std::vector<std::int64_t> sizes;
+  for (const auto& c : hook.Of(Op::write))
+    if (c.path.find("~kd") != std::string::npos) sizes.push_back(c.count);
+  if (cry && !sizes.empty()) sizes.erase(sizes.begin());
+  if (cry && !sizes.empty() && sizes.back() == 4) sizes.pop_back();
+  return sizes;
+}
+
+// Names of files read or written after they were closed: a worker that
+// outlived its call.
+std::string CallsAfterClose(const ScriptedHook& hook) {
+  std::string late;
+  std::vector<std::string> closed;
+  for (const auto& c : hook.calls) {
+    const bool wasClosed = std::find(closed.begin(), closed.end(), c.path) != closed.end();
+    if (c.op == Op::close) closed.push_back(c.path);
+    if (wasClosed && (c.op == Op::read || c.op == Op::write)) late += " " + c.path;
+  }
+  return late;
+}
+
+TEST_F(CryFile, SeveralPiecesComeOutTheSameHoweverTheDiskKeepsPace) {
+  const Bytes plain = keltest::Pattern(static_cast<std::size_t>(kSixPieces), 21);
+  const std::string p = dir_ / "plain.bin";
+  for (std::int32_t method : kWritten) {
+    Bytes reference;
+    for (const Slowness& slow : kSlowness) {
+      SCOPED_TRACE("method " + std::to_string(method) + slow.what);
+      ASSERT_TRUE(WriteAll(p, plain));
+      Turns::count = 0;
+      {
+        SlowHook hook({}, slow.op);
+        ASSERT_EQ(Encrypt(p, method), rcOk);
+        EXPECT_EQ(PieceWrites(hook, true),
+                  (std::vector<std::int64_t>{kPiece, kPiece, kPiece, kPiece, kPiece, 3 * ChunkSize + 80}));
+      }
+      EXPECT_EQ(Turns::count, 84);
+      const Bytes cry = ReadAll(p + ".cry");
+      if (reference.empty()) reference = cry;
+      EXPECT_TRUE(cry == reference) << "the .cry differs from the one written at full speed";
+      ASSERT_TRUE(file::Delete(p));
+      Turns::count = 0;
+      {
+        SlowHook hook({}, slow.op);
+        ASSERT_EQ(Decrypt(p + ".cry"), rcOk);
+        EXPECT_EQ(PieceWrites(hook, false),
+                  (std::vector<std::int64_t>{kPiece, kPiece, kPiece, kPiece, kPiece, 3 * ChunkSize + 77}));
+      }
+      EXPECT_EQ(Turns::count, 84);
+      EXPECT_EQ(state_.BlocksDone, state_.BlocksTotal);
+      EXPECT_TRUE(ReadAll(p) == plain) << "decrypted data differs";
+      ASSERT_TRUE(file::Delete(p + ".cry"));
+    }
+  }
+}
+
+// A failure in a later piece ends the call with its code: the writes before
+// it went out, none after it, the progress stops at the failed piece, no
+// file is touched once closed, and the output is gone.
+TEST_F(CryFile, LaterPieceFailuresEndTheCallCleanly) {
+  const Bytes plain = keltest::Pattern(static_cast<std::size_t>(kSixPieces), 22);
+  const std::string p = dir_ / "plain.bin";
+  ASSERT_TRUE(WriteAll(p, plain));
+  const std::string cry = MakeCry(plain, emDES);
+  const Bytes cryBytes = ReadAll(cry);
+  ASSERT_TRUE(WriteAll(p, "precious"));
+  // Pieces counted from 0. A decryption reads the header in two calls; an
+  // encryption writes the header first.
+  struct Case {
+    const char* what;
+    int failedRead;   // piece whose read fails, or -1
+    int failedWrite;  // piece whose write fails, or -1
+    std::int32_t code;
+    int attempted;  // data writes tried
+    int counted;    // pieces whose blocks count as done
+  } cases[] = {
+      {"read of piece 3 fails", 3, -1, rcReadFailed, 3, 3},
+      {"write of piece 3 fails", -1, 3, rcWriteFailed, 4, 4},
+      {"write of piece 2 fails, then the read of piece 3", 3, 2, rcWriteFailed, 3, 3},
+      {"read of the last piece fails", 5, -1, rcReadFailed, 5, 5},
+      {"write of the last piece fails", -1, 5, rcWriteFailed, 6, 6},
+  };
+  const std::int32_t blocks = static_cast<std::int32_t>(keltest::PaddedSize(kSixPieces) / 8);
+  for (bool decrypt : {false, true}) {
+    for (const auto& c : cases) {
+      for (const Slowness& slow : kSlowness) {
+        SCOPED_TRACE(std::string(decrypt ? "decrypt: " : "encrypt: ") + c.what + slow.what);
+        std::vector<HookRule> rules;
+        if (c.failedRead >= 0) rules.push_back({Op::read, "", c.failedRead + (decrypt ? 3 : 1)});
+        if (c.failedWrite >= 0) rules.push_back({Op::write, "~kd", c.failedWrite + (decrypt ? 1 : 2)});
+        if (!decrypt) {
+          ASSERT_TRUE(WriteAll(p, plain));
+          ASSERT_TRUE(file::Delete(cry));
+        }
+        SlowHook hook(rules, slow.op);
+        EXPECT_EQ(decrypt ? Decrypt(cry) : Encrypt(p, emDES), c.code);
+        EXPECT_EQ(hook.failures, static_cast<int>(rules.size()));
+        EXPECT_EQ(static_cast<int>(PieceWrites(hook, !decrypt).size()), c.attempted);
+        EXPECT_EQ(state_.BlocksDone, c.counted == 6 ? blocks : c.counted * 16 * 1280);
+        EXPECT_EQ(CallsAfterClose(hook), "");
+        EXPECT_EQ(dir_.List(), decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
+        if (decrypt) {
+          EXPECT_EQ(ReadAll(p).size(), 8u);
+          EXPECT_EQ(ReadAll(cry), cryBytes);
+        } else {
+          EXPECT_TRUE(ReadAll(p) == plain);
+          ASSERT_TRUE(WriteAll(cry, cryBytes));
+          ASSERT_TRUE(WriteAll(p, "precious"));
+        }
+      }
+    }
+  }
+}
+
+
+// A stop in a later piece: the pieces done before it went out, whatever the
+// worker was still doing, and nothing after them.
+TEST_F(CryFile, StopInALaterPieceWritesOnlyThePiecesBeforeIt) {
+  const Bytes plain = keltest::Pattern(static_cast<std::size_t>(kSixPieces), 23);
+  const std::string p = dir_ / "plain.bin";
+  ASSERT_TRUE(WriteAll(p, plain));
+  const std::string cry = MakeCry(plain, emTripleDES);
+  const Bytes cryBytes = ReadAll(cry);
+  ASSERT_TRUE(WriteAll(p, "precious"));
+  struct Case {
+    int afterTurn;  // 16 chunks, and turns, a piece
+    std::size_t written;
+  } cases[] = {{16, 1}, {40, 2}, {48, 3}, {83, 5}};
+  for (bool decrypt : {false, true}) {
+    for (const auto& c : cases) {
+      for (const Slowness& slow : kSlowness) {
+        SCOPED_TRACE(std::string(decrypt ? "decrypt" : "encrypt") + ", stop in turn " + std::to_string(c.afterTurn) +
+                     slow.what);
+        if (!decrypt) {
+          ASSERT_TRUE(WriteAll(p, plain));
+          ASSERT_TRUE(file::Delete(cry));
+        }
+        Turns::count = 0;
+        Turns::action = [&](int n) {
+          if (n == c.afterTurn) state_.Abort = true;
+        };
+        SlowHook hook({}, slow.op);
+        EXPECT_EQ(decrypt ? Decrypt(cry) : Encrypt(p, emTripleDES), rcAborted);
+        Turns::action = nullptr;
+        state_.Abort = false;
+        EXPECT_EQ(Turns::count, c.afterTurn);
+        EXPECT_EQ(state_.BlocksDone, c.afterTurn * 1280 + 1);
+        EXPECT_EQ(PieceWrites(hook, !decrypt), std::vector<std::int64_t>(c.written, kPiece));
+        EXPECT_EQ(CallsAfterClose(hook), "");
+        EXPECT_EQ(dir_.List(), decrypt ? (Names{"plain.bin", "plain.bin.cry"}) : Names{"plain.bin"});
+        if (decrypt) {
+          EXPECT_EQ(ReadAll(p).size(), 8u);
+        } else {
+          EXPECT_TRUE(ReadAll(p) == plain);
+          ASSERT_TRUE(WriteAll(cry, cryBytes));
+          ASSERT_TRUE(WriteAll(p, "precious"));
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
