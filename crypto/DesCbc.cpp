@@ -367,7 +367,6 @@ Alongside CbcEncryptBatched(const ExpandedSchedule* s, std::uint8_t* data, std::
     alongside = EncryptBlocks<passes>(s, rounds, batch, n, more, alongside);
     steps.finish(a.right, a.left, n, data + 8 * at);
   }
-  std::memcpy(chain, data + 8 * (blocks - 1), 8);
   // Plain blocks, expanded.
   ZeroBytes(&a, sizeof a);
   return alongside;
@@ -377,10 +376,13 @@ template <int passes, class Alongside = NothingAlongside>
 Alongside CbcEncryptSerial(const ExpandedSchedule* s, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
                            const BatchSteps* steps, Alongside alongside = Alongside()) {
   if (blocks == 0) return alongside;
-  if (steps) return CbcEncryptBatched<passes>(s, data, blocks, chain, *steps, alongside);
-  const InPlace inPlace{data};
-  Rounds rounds = Begin(s[0], chain, inPlace);
-  alongside = EncryptBlocks<passes>(s, rounds, inPlace, blocks, false, alongside);
+  if (steps) {
+    alongside = CbcEncryptBatched<passes>(s, data, blocks, chain, *steps, alongside);
+  } else {
+    const InPlace inPlace{data};
+    Rounds rounds = Begin(s[0], chain, inPlace);
+    alongside = EncryptBlocks<passes>(s, rounds, inPlace, blocks, false, alongside);
+  }
   std::memcpy(chain, data + 8 * (blocks - 1), 8);
   return alongside;
 }
@@ -551,9 +553,12 @@ Engine Pick(Engine most) {
   return Engine::Portable;
 }
 
-// The engine an encryption ran on: the one of its batch steps, or the
+// The engine a serial encryption runs on: one with batch steps, or the
 // portable one.
-Engine EngineOf(const BatchSteps* steps, Engine most) { return steps ? Pick(most) : Engine::Portable; }
+Engine SerialEngine(Engine most) {
+  const Engine engine = Pick(most);
+  return StepsOf(engine) ? engine : Engine::Portable;
+}
 
 template <class... Rider>
 Engine SliceDecrypt(const desslice::SliceKey* keys, int passes, std::uint8_t* data, std::size_t blocks,
@@ -583,39 +588,39 @@ Engine SliceDecryptCRC(const desslice::SliceKey* keys, int passes, std::uint8_t*
 Engine DESCbcEncrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
   ExpandedSchedule s;
   Expand(ks, s);
-  const BatchSteps* steps = StepsOf(Pick(engine));
-  CbcEncryptSerial<1>(&s, data, blocks, chain, steps);
+  const Engine used = SerialEngine(engine);
+  CbcEncryptSerial<1>(&s, data, blocks, chain, StepsOf(used));
   ZeroBytes(&s, sizeof s);
-  return EngineOf(steps, engine);
+  return used;
 }
 
 Engine TripleDESCbcEncrypt(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
   ExpandedSchedule s[3];
   for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
-  const BatchSteps* steps = StepsOf(Pick(engine));
-  CbcEncryptSerial<3>(s, data, blocks, chain, steps);
+  const Engine used = SerialEngine(engine);
+  CbcEncryptSerial<3>(s, data, blocks, chain, StepsOf(used));
   ZeroBytes(s, sizeof s);
-  return EngineOf(steps, engine);
+  return used;
 }
 
 Engine DESCbcEncryptCRC(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
                         std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
   ExpandedSchedule s;
   Expand(ks, s);
-  const BatchSteps* steps = StepsOf(Pick(engine));
-  CbcEncryptSerialCRC<1>(&s, data, blocks, chain, steps, crc, crcBytes);
+  const Engine used = SerialEngine(engine);
+  CbcEncryptSerialCRC<1>(&s, data, blocks, chain, StepsOf(used), crc, crcBytes);
   ZeroBytes(&s, sizeof s);
-  return EngineOf(steps, engine);
+  return used;
 }
 
 Engine TripleDESCbcEncryptCRC(const TripleDESSchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8],
                               std::uint32_t& crc, std::size_t crcBytes, Engine engine) {
   ExpandedSchedule s[3];
   for (int p = 0; p < 3; ++p) Expand(ks.pass[p], s[p]);
-  const BatchSteps* steps = StepsOf(Pick(engine));
-  CbcEncryptSerialCRC<3>(s, data, blocks, chain, steps, crc, crcBytes);
+  const Engine used = SerialEngine(engine);
+  CbcEncryptSerialCRC<3>(s, data, blocks, chain, StepsOf(used), crc, crcBytes);
   ZeroBytes(s, sizeof s);
-  return EngineOf(steps, engine);
+  return used;
 }
 
 Engine DESCbcDecrypt(const DESKeySchedule& ks, std::uint8_t* data, std::size_t blocks, std::uint8_t chain[8], Engine engine) {
