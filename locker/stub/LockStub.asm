@@ -236,24 +236,24 @@ restore:
         cmp     word [payload_handle], -1
         je      restore_failed
 
-        ; The temporary file must not be this file itself: creating it
-        ; would empty the only copy of the program.
+        ; The restored program is made beside the locked file, so that a
+        ; rename can put it in place whatever the current drive.
         mov     si, own_path
         mov     di, own_true
         call    true_name
         jc      restore_failed
         mov     si, temp_name
-        mov     di, temp_true
-        call    true_name
-        jc      restore_failed
-        mov     si, own_true
-        mov     di, temp_true
-        call    str_equal_nocase
-        je      restore_failed
+        mov     di, temp_path
+        call    beside_own
+        mov     si, park_name
+        mov     di, park_path
+        call    beside_own
 
-        mov     dx, temp_name
+        ; Created new, never emptied: a file of that name may hold the only
+        ; copy of another program, or be this very file.
+        mov     dx, temp_path
         xor     cx, cx
-        mov     ah, 3Ch
+        mov     ah, 5Bh
         int     21h
         jc      restore_failed
         mov     [temp_handle], ax
@@ -284,21 +284,37 @@ restore:
         jc      restore_failed          ; temp_handle still set: erased below
         mov     word [temp_handle], -1
         call    close_payload
+        call    flush_disks
 
-        ; Own file is removed only now that the copy is complete.
-        mov     dx, own_path
-        mov     ah, 41h
-        int     21h
-        jc      restore_failed
-        mov     byte [own_erased], 1
-
+        ; DOS renames never replace. The locked file steps aside under the
+        ; parking name, the restored program takes its name, and only then
+        ; is the locked file erased: at every moment a whole copy of the
+        ; program stands under one of the three names.
         push    ds
         pop     es
-        mov     dx, temp_name
+        mov     dx, own_path
+        mov     di, park_path
+        mov     ah, 56h
+        int     21h
+        jc      restore_failed          ; nothing moved
+        mov     dx, temp_path
         mov     di, own_path
         mov     ah, 56h
         int     21h
-        jc      restore_failed          ; the program stays in the temp file
+        jnc     .in_place
+        mov     dx, park_path           ; the locked file back in its place
+        mov     di, own_path
+        mov     ah, 56h
+        int     21h
+        jnc     restore_failed
+        mov     byte [temp_kept], 1     ; neither copy is at the locked path
+        jmp     restore_failed
+.in_place:
+        call    flush_disks
+        ; Should the erase fail, a spare locked copy stays; the restore stands.
+        mov     dx, park_path
+        mov     ah, 41h
+        int     21h
 
         call    text_mode
 
@@ -345,9 +361,9 @@ restore:
         mov     ds, ax
         jmp     quit
 
-; Every restore failure: close what is open, remove an unfinished temp
-; file, report, start nothing. Once the own file is gone the temp file
-; holds the only copy, so it stays.
+; Every restore failure: close what is open, remove the temp file this
+; run made, report, start nothing. The locked file is then back at its
+; path, unless it could not be put back: the temp file stays too.
 restore_failed:
         call    close_payload
         mov     bx, [temp_handle]
@@ -356,13 +372,12 @@ restore_failed:
         mov     ah, 3Eh
         int     21h
         mov     word [temp_handle], -1
-        mov     byte [temp_made], 1
 .closed:
-        cmp     byte [own_erased], 0
+        cmp     byte [temp_kept], 0
         jne     .report
         cmp     byte [temp_made], 0
         je      .report
-        mov     dx, temp_name
+        mov     dx, temp_path
         mov     ah, 41h
         int     21h
 .report:
@@ -516,29 +531,33 @@ true_name:
         int     21h
         ret
 
-; str_equal_nocase: SI, DI ASCIIZ; ZF set when equal ignoring case.
-str_equal_nocase:
-.loop:
-        mov     al, [si]
-        mov     ah, [di]
-        call    .upper
-        xchg    al, ah
-        call    .upper
-        cmp     al, ah
-        jne     .done
-        inc     si
-        inc     di
+; beside_own: DI := the folder of own_true, backslash included, followed
+; by the name at SI.
+beside_own:
+        push    si
+        mov     si, own_true
+        mov     bx, di
+.folder:
+        lodsb
         test    al, al
-        jnz     .loop
-.done:
+        jz      .name
+        mov     [di], al
+        inc     di
+        cmp     al, '\'
+        jne     .folder
+        mov     bx, di                  ; just after the last backslash
+        jmp     .folder
+.name:
+        mov     di, bx
+        pop     si
+        call    copy_asciiz
+        mov     byte [di], 0
         ret
-.upper:
-        cmp     al, 'a'
-        jb      .u_done
-        cmp     al, 'z'
-        ja      .u_done
-        sub     al, 20h
-.u_done:
+
+; Whatever DOS still holds in its buffers goes to the disks.
+flush_disks:
+        mov     ah, 0Dh
+        int     21h
         ret
 
 ; copy_asciiz: SI -> DI without the terminator; DI left after the copy.
@@ -793,12 +812,13 @@ saved_ss:       dw      0
 temp_handle:    dw      -1
 payload_handle: dw      -1
 int1b_hooked:   db      0
-own_erased:     db      0
+temp_kept:      db      0
 old_break:      db      0
 temp_made:      db      0
 start_attr:     db      0
 
 temp_name:      db      'abcabc.abc', 0
+park_name:      db      'abcabc.lck', 0         ; the locked file while it steps aside
 comspec_name:   db      'COMSPEC', 0            ; looked up as "comspec", any case
 txt_slash_c:    db      '/c ', 0
 txt_prompt:     db      'Please input Password: ', 0
@@ -856,7 +876,8 @@ typed_len:      resw    1
 typed_line:     resb    256
 own_path:       resb    PATH_MAX
 own_true:       resb    PATH_MAX
-temp_true:      resb    PATH_MAX
+temp_path:      resb    PATH_MAX + 16           ; a folder of own_true and a name
+park_path:      resb    PATH_MAX + 16
 comspec_path:   resb    PATH_MAX
 cmd_tail:       resb    PATH_MAX + 2
 exec_block:     resw    7

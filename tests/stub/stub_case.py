@@ -23,6 +23,7 @@ PROMPT = b"Please input Password: "
 PW_ERROR = b"Password error..."
 NOT_RESTORED = b"The program could not be restored."
 TEMP_NAME = "abcabc.abc"
+PARK_NAME = "abcabc.lck"   # the locked file while the restored one takes its name
 BANNER_TEXTS = [
     b"This program is locked by Ornaby.",
     b"Ask the owner of this program for its password.",
@@ -176,8 +177,12 @@ CASES = [
     P("127th_character_refused", password="secret",
       keys=[DUMP] + chars("secret" + "x" * 120 + "y") + [DUMP] +
       [BACKSPACE] * 120 + [DUMP, ENTER], stars=[0, 126, 6], outcome="restored"),
-    P("stale_temp_file_replaced", password="secret", keys=typed("secret"),
-      stale_temp=True, outcome="restored"),
+    # A file under either name beside the locked one may be another
+    # program's only copy: it stays as it is, and so does the locked file.
+    P("temp_name_taken_beside_is_kept", password="secret", keys=typed("secret"),
+      stale={"c": TEMP_NAME}, outcome="not_restored"),
+    P("parking_name_taken_beside_is_kept", password="secret", keys=typed("secret"),
+      stale={"c": PARK_NAME}, outcome="not_restored"),
     P("empty_payload_leaves_empty_file", password="secret", keys=typed("secret"),
       payload="empty", fake_shell=True, outcome="restored"),
     # Three of the six password bytes present: the rest read as 1Ah and
@@ -190,14 +195,17 @@ CASES = [
       no_comspec=True, outcome="no_comspec"),
     P("comspec_names_missing_program", password="secret", keys=typed("secret"),
       no_comspec=True, comspec=r"E:\NOSHELL.COM", outcome="no_comspec"),
+    # The restore works beside the locked file, never in the current
+    # directory, whose temporary file may hold another program.
     P("current_dir_on_other_drive", password="secret", keys=typed("secret"),
-      other_drive=True, outcome="not_restored"),
+      other_drive=True, stale={"d": TEMP_NAME}, outcome="restored"),
     P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
       read_only=True, break_at_start="OFF", outcome="silent"),
     P("temp_name_taken_by_directory", password="secret", keys=typed("secret"),
       temp_is_dir=True, outcome="not_restored"),
-    P("own_file_cannot_be_erased", password="secret", keys=typed("secret"),
-      undeletable=True, outcome="not_restored"),
+    # The locked file can be written but not replaced in its folder.
+    P("program_folder_read_only", password="secret", keys=typed("secret"),
+      folder_read_only=True, outcome="not_restored"),
     P("graphics_mode_gives_way_to_text", password="secret", keys=typed("secret"),
       prep="G", outcome="restored"),
     P("start_up_colours_back_after_wrong_password", password="secret",
@@ -307,14 +315,16 @@ def run_case(case, a):
         prog_path = os.path.join(cdir, prog)
         with open(prog_path, "wb") as f:
             f.write(locked)
-        if case.get("stale_temp"):
-            with open(os.path.join(cdir, TEMP_NAME), "wb") as f:
-                f.write(b"stale " * 3000)
+        stale = {}
+        for drive, name in case.get("stale", {}).items():
+            stale[drive] = os.path.join(work, drive, name)
+            with open(stale[drive], "wb") as f:
+                f.write(b"another program " * 300)
         if case.get("temp_is_dir"):
             os.makedirs(os.path.join(cdir, TEMP_NAME))
 
         user = None
-        if case.get("read_only") or case.get("undeletable"):
+        if case.get("read_only") or case.get("folder_read_only"):
             # C: not writable. Root writes anyway, so root runs DOSBox as
             # nobody.
             os.chmod(prog_path, 0o444 if case.get("read_only") else 0o666)
@@ -335,7 +345,7 @@ def run_case(case, a):
             auto.append("set COMSPEC=" + case.get("comspec", ""))
         if case.get("fake_shell"):
             auto.append(r"set COMSPEC=E:\SHELL.COM")
-        if case.get("other_drive") or case.get("undeletable"):
+        if case.get("other_drive") or case.get("folder_read_only"):
             auto.append("d:")
         brk = case.get("break_at_start", "ON")
         auto.append(r"E:\BRK.COM " + ("1" if brk == "ON" else "0"))
@@ -390,12 +400,23 @@ def run_case(case, a):
                 check_banner(s, back, word, n)
             check(len(during) == len(stars), "one dump per marked point")
 
-        temp_c = cfile(TEMP_NAME)
+        # Of the restore's two names nothing is left but what stood there
+        # before, each as it was, whichever way the stub ended.
+        for path in stale.values():
+            check(os.path.isfile(path) and read(path) == b"another program " * 300,
+                  "%s left as it was" % path)
+        there_before = set(stale.values())
+        if case.get("temp_is_dir"):
+            there_before.add(os.path.join(cdir, TEMP_NAME))
+        if prog.lower() in (TEMP_NAME, PARK_NAME):
+            there_before.add(prog_path)
+        left = {cfile(n, d) for n in (TEMP_NAME, PARK_NAME) for d in (cdir, ddir)} - {None}
+        check(left == there_before, "left behind: %s" % sorted(left - there_before))
         start_attr = case.get("start_attr", 0x07)
         if outcome == "wrong":
             check_line_screen(final, PW_ERROR, 1, start_attr)
             check(now == locked, "locked file unchanged")
-            check(ran is None and temp_c is None, "nothing started, no temp file")
+            check(ran is None, "nothing started")
         elif outcome == "inner_wrong":
             check_line_screen(final, PW_ERROR, 1)
             inner = locked[layout.payload_offset:]
@@ -404,11 +425,10 @@ def run_case(case, a):
         elif outcome == "no_comspec":
             check_line_screen(final, b"", 0)
             check(now == payload, "restore stands")
-            check(ran is None and temp_c is None, "nothing started, temp file renamed")
+            check(ran is None, "nothing started")
         elif outcome == "restored":
             check_line_screen(final, b"", 0)
             check(now == payload, "program restored byte for byte")
-            check(temp_c is None, "temp file renamed away")
             seen = read(child_brk).decode("latin-1") if child_brk else None
             check(seen == brk, "started program saw BREAK %s, want %s" % (seen, brk))
             if case.get("fake_shell"):
@@ -421,18 +441,10 @@ def run_case(case, a):
         elif outcome == "not_restored":
             check_line_screen(final, NOT_RESTORED, 0)
             check(ran is None and shell is None, "nothing started")
-            if case.get("other_drive"):
-                check(now is None, "own file erased before the failed rename")
-                temp_d = cfile(TEMP_NAME, ddir)
-                check(temp_d is not None and read(temp_d) == payload,
-                      "program whole in the temp file on the current drive")
-            else:
-                check(now == locked, "locked file unchanged")
-                check(cfile(TEMP_NAME, ddir) is None, "unfinished temp file erased")
-                if case.get("temp_is_dir"):
-                    check(os.path.isdir(temp_c), "directory in the temp file's way left alone")
-                elif prog.lower() != TEMP_NAME:
-                    check(temp_c is None, "no temp file left")
+            check(now == locked, "locked file unchanged")
+            if case.get("temp_is_dir"):
+                check(os.path.isdir(os.path.join(cdir, TEMP_NAME)),
+                      "directory in the temp file's way left alone")
         else:
             raise Failure("unknown outcome " + outcome)
     finally:
