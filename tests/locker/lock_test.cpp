@@ -6,6 +6,7 @@
 #include <set>
 
 #include "LockerTestSupport.h"
+#include "crypto/WipeFile.h"
 #include "locker/Lock.h"
 #include "locker/Ornaby.h"
 #include "tests/support/CrashHook.h"
@@ -75,9 +76,9 @@ class LockTest : public ::testing::Test {
     } else if (at < static_cast<std::int32_t>(locked.size())) {
       ADD_FAILURE() << "payload byte " << at - PayloadOffset;
     }
-    if (path != start / LockTempName) {
-      EXPECT_FALSE(FileExists(start / LockTempName));
-    }
+    // Neither beside it nor in StartDir is anything left.
+    EXPECT_FALSE(FileExists(kel::DirPrefix(path) + LockTempName));
+    EXPECT_FALSE(FileExists(start / LockTempName));
   }
 
   TempDir start;  // StartDir
@@ -150,6 +151,7 @@ TEST_F(LockTest, UnopenableChosenFileTakesTheFailurePath) {
     ui = RecordingUi();
     EXPECT_EQ(Lock(c.path), LockResult::failed);
     ExpectFailurePath();
+    EXPECT_FALSE(FileExists(progs / LockTempName));
     EXPECT_FALSE(FileExists(start / LockTempName));
   }
   EXPECT_EQ(ReadBytes(progs / "ro.exe"), payload);
@@ -191,25 +193,25 @@ class FailNth : public kel::file::FaultHook {
 TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
   using kel::file::Op;
   const std::string chosen = progs / "game.exe";
+  const std::string temp = progs / LockTempName;
   const Bytes payload = Pattern(50000);
   struct Case {
     const char* name;
     Op op;
     std::string path;
     int nth;
-    bool chosenStays;  // else the complete locked file stays in StartDir
   } cases[] = {
-      {"create the temporary file", Op::create, LockTempName, 1, true},
-      {"write the stub", Op::write, LockTempName, 1, true},
-      {"write the password", Op::write, LockTempName, 2, true},
-      {"write the second chunk", Op::write, LockTempName, 4, true},
-      {"read the first chunk", Op::read, chosen, 1, true},
-      {"read the last, empty chunk", Op::read, chosen, 4, true},
-      {"flush the temporary file", Op::flush, LockTempName, 1, true},
-      {"close the chosen file", Op::close, chosen, 1, true},
-      {"close the temporary file", Op::close, LockTempName, 1, true},
-      {"delete the chosen file", Op::remove, chosen, 1, true},
-      {"move the locked file", Op::rename, LockTempName, 1, false},
+      {"create the temporary file", Op::create, temp, 1},
+      {"write the stub", Op::write, temp, 1},
+      {"write the password", Op::write, temp, 2},
+      {"write the second chunk", Op::write, temp, 4},
+      {"read the first chunk", Op::read, chosen, 1},
+      {"read the last, empty chunk", Op::read, chosen, 4},
+      {"flush the temporary file", Op::flush, temp, 1},
+      {"close the chosen file", Op::close, chosen, 1},
+      {"close the temporary file", Op::close, temp, 1},
+      // As when the folder's drive is full or the chosen file is held.
+      {"put the locked file in place", Op::moveReplace, temp, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,14 +224,10 @@ TEST_F(LockTest, EveryStepAfterTheOpenIsTested) {
     ExpectFailurePath();
     EXPECT_FALSE(SourceFile.IsOpen());
     EXPECT_FALSE(TempFile.IsOpen());
-    if (c.chosenStays) {
-      EXPECT_EQ(ReadBytes(chosen), payload);
-      EXPECT_FALSE(FileExists(start / LockTempName));
-    } else {
-      EXPECT_FALSE(FileExists(chosen));
-      ExpectLocked(start / LockTempName, payload, "secret");
-    }
-    DeleteFileA((start / LockTempName).c_str());
+    // Whatever failed, the chosen file is as it was and nothing else is left.
+    EXPECT_EQ(ReadBytes(chosen), payload);
+    EXPECT_EQ(FilesIn(progs.Path()), std::set<std::string>{"game.exe"});
+    EXPECT_TRUE(FilesIn(start.Path()).empty());
   }
 }
 
@@ -266,8 +264,8 @@ TEST_F(LockTest, TheCopyBufferNeverHoldsThePassword) {
 }
 
 // A kill at each file call of the lock in turn, then a power loss: the
-// program stays whole on the disk, as the chosen file or as the complete
-// locked file, and nothing but LockTempName in StartDir is left behind.
+// chosen path holds the program or the complete locked file, and nothing
+// but LockTempName beside it is left behind.
 TEST_F(LockTest, ProgramSurvivesACrashAtEveryFileCall) {
   TempDir otherDrive("Z:\\tmp\\");
   struct Case {
@@ -284,19 +282,15 @@ TEST_F(LockTest, ProgramSurvivesACrashAtEveryFileCall) {
     SCOPED_TRACE(c.name);
     StartDir = c.startDir;
     const std::string chosen = c.folder + "\\game.exe";
-    const std::string temp = c.startDir + "\\" + LockTempName;
+    const std::string temp = c.folder + "\\" + LockTempName;
     auto expectWhole = [&](const char* when) {
       SCOPED_TRACE(when);
-      const bool chosenThere = FileExists(chosen);
-      const Bytes atChosen = ReadBytes(chosen), atTemp = ReadBytes(temp);
-      // The locked file in StartDir counts only once the chosen file is gone.
-      EXPECT_TRUE(chosenThere ? atChosen == payload || atChosen == locked : atTemp == locked)
-          << "chosen file: " << (chosenThere ? std::to_string(atChosen.size()) + " bytes" : "gone") << ", "
-          << LockTempName << ": " << (FileExists(temp) ? std::to_string(atTemp.size()) + " bytes" : "gone");
+      const Bytes atChosen = ReadBytes(chosen);
+      EXPECT_TRUE(atChosen == payload || atChosen == locked)
+          << "chosen file: " << (FileExists(chosen) ? std::to_string(atChosen.size()) + " bytes" : "gone");
       for (const std::string& folder : {c.folder, c.startDir}) {
         for (const std::string& name : FilesIn(folder)) {
-          const bool allowed = (folder == c.folder && name == "game.exe") ||
-                               (folder == c.startDir && name == LockTempName);
+          const bool allowed = folder == c.folder && (name == "game.exe" || name == LockTempName);
           EXPECT_TRUE(allowed) << "left over: " << folder << "\\" << name;
         }
       }
@@ -327,8 +321,8 @@ TEST_F(LockTest, ProgramSurvivesACrashAtEveryFileCall) {
   }
 }
 
-TEST_F(LockTest, LockedFileIsANewFileMovedAcrossDrives) {
-  // Wine's temp folder lies on C:, the Unix /tmp on Z:.
+TEST_F(LockTest, LockedFileIsANewFileMadeOnTheChosenFilesDrive) {
+  // Wine's temp folder (StartDir) lies on C:, the Unix /tmp on Z:.
   ASSERT_EQ(toupper(start.Path()[0]), 'C');
   TempDir elsewhere("Z:\\tmp\\");
   const std::string path = elsewhere / "old.exe";
@@ -353,11 +347,53 @@ TEST_F(LockTest, LockedFileIsANewFileMovedAcrossDrives) {
   EXPECT_GT(CompareFileTime(&info.ftLastWriteTime, &old), 0);
 }
 
-TEST_F(LockTest, StaleTemporaryFileIsReplaced) {
-  ASSERT_TRUE(WriteBytes(start / LockTempName, Pattern(90000, 7)));
-  Bytes payload = Pattern(1234);
+// A file under the temporary name may be the only copy of a program (a
+// stub that could not restore it leaves one): beside the chosen file the
+// lock leaves it alone and fails; in StartDir it is none of the lock's.
+TEST_F(LockTest, AFileUnderTheTemporaryNameIsNeverTouched) {
+  struct Case {
+    const char* name;
+    std::string other;  // where the other program lies
+    LockResult result;
+  } cases[] = {
+      {"beside the chosen file", progs / LockTempName, LockResult::failed},
+      {"in StartDir", start / LockTempName, LockResult::locked},
+  };
+  const Bytes payload = Pattern(1234), other = Pattern(90000, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteBytes(c.other, other));
+    ASSERT_TRUE(WriteBytes(progs / "game.exe", payload));
+    ui = RecordingUi();
+    ASSERT_EQ(Lock(progs / "game.exe"), c.result);
+    EXPECT_EQ(ReadBytes(c.other), other);
+    if (c.result == LockResult::failed) {
+      ExpectFailurePath();
+      EXPECT_EQ(ReadBytes(progs / "game.exe"), payload);
+    } else {
+      EXPECT_EQ(ReadBytes(progs / "game.exe"), LockedImage(payload, "secret"));
+    }
+    DeleteFileA(c.other.c_str());
+  }
+}
+
+// Nothing can be made where Ornaby started (Program Files for a user
+// without administrator rights): the lock needs nothing there.
+TEST_F(LockTest, StartDirWhereNothingCanBeMade) {
+  struct NothingMadeIn : kel::file::FaultHook {
+    std::string folder;
+    bool Fail(kel::file::Op op, const std::string& path, std::int64_t*) override {
+      char full[MAX_PATH];
+      const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+      return op == kel::file::Op::create && n > 0 && n < MAX_PATH && kel::DirPrefix(full) == folder + "\\";
+    }
+  } hook;
+  hook.folder = start.Path();
+  const Bytes payload = Pattern(5000);
   ASSERT_TRUE(WriteBytes(progs / "game.exe", payload));
-  ASSERT_EQ(Lock(progs / "game.exe"), LockResult::locked);
+  kel::file::SetFaultHook(&hook);
+  EXPECT_EQ(Lock(progs / "game.exe"), LockResult::locked);
+  kel::file::SetFaultHook(nullptr);
   ExpectLocked(progs / "game.exe", payload, "secret");
 }
 

@@ -341,6 +341,7 @@ TEST_F(OrnabyWindows, OneLockThroughTheWindows) {
   EXPECT_TRUE(std::equal(two.begin(), two.end(), locked.begin() + PayloadOffset));
   EXPECT_EQ(ReadBytes(progs() + "\\one.exe"), Pattern(3000, 1));
   EXPECT_FALSE(FileExists(start / LockTempName));
+  EXPECT_FALSE(FileExists(progs() + "\\" + LockTempName));
   EXPECT_EQ(Items(Form1.fl1), (std::vector<std::string>{"one.exe", "two.exe"}));
   // The field keeps no password once the dialog has closed.
   EXPECT_EQ(form2.edit1.GetText(), "");
@@ -392,6 +393,7 @@ TEST_F(OrnabyWindows, AnotherFolderWhileTheDialogIsOpenLeavesNothingToLock) {
   EXPECT_EQ(ui.events, expected);
   EXPECT_EQ(ReadBytes(progs() + "\\one.exe"), Pattern(3000, 1));
   EXPECT_FALSE(FileExists(start / LockTempName));
+  EXPECT_FALSE(FileExists(progs() + "\\" + LockTempName));
 }
 
 TEST_F(OrnabyWindows, AboutBox) {
