@@ -221,6 +221,25 @@ CASES = [
     # it; DOS starts such a name only through EXEC, hence LAUNCH.COM.
     P("locked_file_named_like_temp_file_kept", password="secret",
       keys=typed("secret"), prog_name="ABCABC.ABC", launch=True, outcome="not_restored"),
+    # FAULT.COM fails DOS calls of the restore: a rename that does not put
+    # the program in place gives the locked file its place back; when that
+    # fails too, both copies stay beside it. An erase of the stepped-aside
+    # locked file that fails leaves it as a spare; the restore stands.
+    P("program_not_put_in_place_locked_file_back", password="secret", keys=typed("secret"),
+      fault="F 56 2 1", outcome="not_restored"),
+    P("locked_file_not_put_back_both_copies_kept", password="secret", keys=typed("secret"),
+      fault="F 56 2 2", outcome="both_kept"),
+    P("stepped_aside_file_not_erased_restore_stands", password="secret", keys=typed("secret"),
+      fault="F 41 1 1", outcome="restored", spare=True),
+] + [
+    # The stub ended at each step of the restore in turn, as by a reset:
+    # the program is always whole under a name of the three.
+    P("ended_before_" + step, password="secret", keys=typed("secret"), fault="K " + call,
+      break_at_start="OFF", outcome="killed")
+    for step, call in (("the_temp_file_is_made", "5B 1"), ("the_second_block", "3F 3"),
+                       ("the_first_flush", "0D 1"), ("the_locked_file_steps_aside", "56 1"),
+                       ("the_program_takes_its_place", "56 2"), ("the_second_flush", "0D 2"),
+                       ("the_locked_file_is_erased", "41 1"))
 ]
 
 
@@ -307,7 +326,7 @@ def run_case(case, a):
             os.makedirs(d)
         # E: holds the tools, the keys and the dumps; C: the locked file.
         for helper in ("KEYFEED.COM", "SCRDUMP.COM", "SHELL.COM", "LAUNCH.COM", "PREP.COM",
-                       "BRK.COM"):
+                       "BRK.COM", "FAULT.COM"):
             shutil.copy(os.path.join(a.bin, helper), edir)
         with open(os.path.join(edir, "KEYS.BIN"), "wb") as f:
             f.write(b"".join(struct.pack("<H", k) for k in case["keys"]))
@@ -349,12 +368,15 @@ def run_case(case, a):
             auto.append("d:")
         brk = case.get("break_at_start", "ON")
         auto.append(r"E:\BRK.COM " + ("1" if brk == "ON" else "0"))
+        if case.get("fault"):
+            auto.append(r"E:\FAULT.COM " + case["fault"])
         run = r"C:\%s%s" % (prog, case.get("args", ""))
         if case.get("launch"):
             run = "E:\\LAUNCH.COM " + run
         auto += [run,
-                 r"if errorlevel 1 echo nonzero>E:\RC.TXT",
-                 r"if not errorlevel 1 echo zero>E:\RC.TXT",
+                 # The shell opens a redirection even when the test is false.
+                 r"if errorlevel 1 echo nonzero>>E:\RC.TXT",
+                 r"if not errorlevel 1 echo zero>>E:\RC.TXT",
                  r"E:\BRK.COM ?", r"E:\SCRDUMP.COM", "exit"]
         log = run_dosbox(work, auto, user=user)
 
@@ -368,13 +390,14 @@ def run_case(case, a):
         check(len(dumps) >= 2, "screen dumps missing; DOSBox said:\n" + log[-2000:])
         screens = [Screen(read(os.path.join(edir, n))) for n in dumps]
         before, during, final = screens[0], screens[1:-1], screens[-1]
+        outcome = case["outcome"]
         rc = cfile("RC.TXT", edir)
-        check(rc is not None and read(rc).strip() == b"zero", "exit code 0")
+        rc_want = b"nonzero" if outcome == "killed" else b"zero"
+        check(rc is not None and read(rc).strip() == rc_want, "exit code: %s" % rc_want.decode())
         brk_after = cfile("BRK.TXT", edir)
         brk_after = read(brk_after).decode("latin-1") if brk_after else None
         check(brk_after == brk, "BREAK %s after the stub, want %s as before it" % (brk_after, brk))
 
-        outcome = case["outcome"]
         ran = cfile("RAN.TXT")
         child_brk = cfile("CHILDBRK.TXT")
         shell = cfile("SHELL.TXT")
@@ -406,12 +429,18 @@ def run_case(case, a):
             check(os.path.isfile(path) and read(path) == b"another program " * 300,
                   "%s left as it was" % path)
         there_before = set(stale.values())
-        if case.get("temp_is_dir"):
+        if outcome in ("killed", "both_kept") or case.get("spare"):
+            there_before = None  # checked below
+        elif case.get("temp_is_dir"):
             there_before.add(os.path.join(cdir, TEMP_NAME))
         if prog.lower() in (TEMP_NAME, PARK_NAME):
             there_before.add(prog_path)
         left = {cfile(n, d) for n in (TEMP_NAME, PARK_NAME) for d in (cdir, ddir)} - {None}
-        check(left == there_before, "left behind: %s" % sorted(left - there_before))
+        if there_before is not None:
+            check(left == there_before, "left behind: %s" % sorted(left - there_before))
+        temp_c, park_c = cfile(TEMP_NAME), cfile(PARK_NAME)
+        temp_now = read(temp_c) if temp_c and os.path.isfile(temp_c) else None
+        park_now = read(park_c) if park_c else None
         start_attr = case.get("start_attr", 0x07)
         if outcome == "wrong":
             check_line_screen(final, PW_ERROR, 1, start_attr)
@@ -429,6 +458,8 @@ def run_case(case, a):
         elif outcome == "restored":
             check_line_screen(final, b"", 0)
             check(now == payload, "program restored byte for byte")
+            if case.get("spare"):
+                check(park_now == locked and temp_c is None, "the locked file left as a spare")
             seen = read(child_brk).decode("latin-1") if child_brk else None
             check(seen == brk, "started program saw BREAK %s, want %s" % (seen, brk))
             if case.get("fake_shell"):
@@ -445,6 +476,25 @@ def run_case(case, a):
             if case.get("temp_is_dir"):
                 check(os.path.isdir(os.path.join(cdir, TEMP_NAME)),
                       "directory in the temp file's way left alone")
+        elif outcome == "both_kept":
+            check_line_screen(final, NOT_RESTORED, 0)
+            check(ran is None, "nothing started")
+            check(now is None and park_now == locked and temp_now == payload,
+                  "the locked file stepped aside, the program whole beside it")
+        elif outcome == "killed":
+            check(ran is None, "nothing started")
+            left_as = "%s, %s %s, %s %s" % (
+                "locked" if now == locked else "program" if now == payload else now and len(now),
+                TEMP_NAME, temp_now and len(temp_now), PARK_NAME, park_now and len(park_now))
+            if now == locked:
+                # The temp file may be unfinished; the locked file is whole.
+                check(park_c is None, "locked file in place, nothing stepped aside: " + left_as)
+            elif now == payload:
+                check(temp_c is None and park_now in (None, locked), "program in place: " + left_as)
+            else:
+                check(now is None and temp_now == payload and park_now == locked,
+                      "nothing at the locked path: both copies whole beside it: " + left_as)
+            check(left <= {temp_c, park_c}, "left behind: %s" % sorted(left))
         else:
             raise Failure("unknown outcome " + outcome)
     finally:
