@@ -199,6 +199,8 @@ CASES = [
     # directory, whose temporary file may hold another program.
     P("current_dir_on_other_drive", password="secret", keys=typed("secret"),
       other_drive=True, stale={"d": TEMP_NAME}, outcome="restored"),
+    P("current_dir_above_the_program", password="secret", keys=typed("secret"),
+      folder="SUB", stale={"c": TEMP_NAME}, fake_shell=True, outcome="restored"),
     P("read_only_file_ends_silently", password="secret", keys=typed("secret"),
       read_only=True, break_at_start="OFF", outcome="silent"),
     P("temp_name_taken_by_directory", password="secret", keys=typed("secret"),
@@ -221,6 +223,8 @@ CASES = [
     # it; DOS starts such a name only through EXEC, hence LAUNCH.COM.
     P("locked_file_named_like_temp_file_kept", password="secret",
       keys=typed("secret"), prog_name="ABCABC.ABC", launch=True, outcome="not_restored"),
+    P("locked_file_named_like_the_stepped_aside_file_kept", password="secret",
+      keys=typed("secret"), prog_name="ABCABC.LCK", launch=True, outcome="not_restored"),
     # FAULT.COM fails DOS calls of the restore: a rename that does not put
     # the program in place gives the locked file its place back; when that
     # fails too, both copies stay beside it. An erase of the stepped-aside
@@ -331,7 +335,9 @@ def run_case(case, a):
         with open(os.path.join(edir, "KEYS.BIN"), "wb") as f:
             f.write(b"".join(struct.pack("<H", k) for k in case["keys"]))
         prog = case.get("prog_name", "PROG.COM")
-        prog_path = os.path.join(cdir, prog)
+        pdir = os.path.join(cdir, case["folder"]) if "folder" in case else cdir
+        os.makedirs(pdir, exist_ok=True)
+        prog_path = os.path.join(pdir, prog)
         with open(prog_path, "wb") as f:
             f.write(locked)
         stale = {}
@@ -340,7 +346,7 @@ def run_case(case, a):
             with open(stale[drive], "wb") as f:
                 f.write(b"another program " * 300)
         if case.get("temp_is_dir"):
-            os.makedirs(os.path.join(cdir, TEMP_NAME))
+            os.makedirs(os.path.join(pdir, TEMP_NAME))
 
         user = None
         if case.get("read_only") or case.get("folder_read_only"):
@@ -370,7 +376,7 @@ def run_case(case, a):
         auto.append(r"E:\BRK.COM " + ("1" if brk == "ON" else "0"))
         if case.get("fault"):
             auto.append(r"E:\FAULT.COM " + case["fault"])
-        run = r"C:\%s%s" % (prog, case.get("args", ""))
+        run = "C:\\" + os.path.relpath(prog_path, cdir).replace("/", "\\") + case.get("args", "")
         if case.get("launch"):
             run = "E:\\LAUNCH.COM " + run
         auto += [run,
@@ -401,7 +407,7 @@ def run_case(case, a):
         ran = cfile("RAN.TXT")
         child_brk = cfile("CHILDBRK.TXT")
         shell = cfile("SHELL.TXT")
-        now = read(prog_path) if cfile(prog) else None
+        now = read(prog_path) if cfile(prog, pdir) else None
 
         if outcome == "silent":
             check(not during, "the stub asked for nothing")
@@ -432,13 +438,13 @@ def run_case(case, a):
         if outcome in ("killed", "both_kept") or case.get("spare"):
             there_before = None  # checked below
         elif case.get("temp_is_dir"):
-            there_before.add(os.path.join(cdir, TEMP_NAME))
+            there_before.add(os.path.join(pdir, TEMP_NAME))
         if prog.lower() in (TEMP_NAME, PARK_NAME):
             there_before.add(prog_path)
-        left = {cfile(n, d) for n in (TEMP_NAME, PARK_NAME) for d in (cdir, ddir)} - {None}
+        left = {cfile(n, d) for n in (TEMP_NAME, PARK_NAME) for d in {pdir, cdir, ddir}} - {None}
         if there_before is not None:
             check(left == there_before, "left behind: %s" % sorted(left - there_before))
-        temp_c, park_c = cfile(TEMP_NAME), cfile(PARK_NAME)
+        temp_c, park_c = cfile(TEMP_NAME, pdir), cfile(PARK_NAME, pdir)
         temp_now = read(temp_c) if temp_c and os.path.isfile(temp_c) else None
         park_now = read(park_c) if park_c else None
         start_attr = case.get("start_attr", 0x07)
@@ -464,7 +470,7 @@ def run_case(case, a):
             check(seen == brk, "started program saw BREAK %s, want %s" % (seen, brk))
             if case.get("fake_shell"):
                 check(shell is not None, "command interpreter started")
-                check(read(shell) == b"RAN:/c C:\\" + prog.encode(),
+                check(read(shell) == b"RAN:/c " + run.encode(),
                       "command line %r" % read(shell))
             else:
                 check(ran is not None, "restored program started")
@@ -474,7 +480,7 @@ def run_case(case, a):
             check(ran is None and shell is None, "nothing started")
             check(now == locked, "locked file unchanged")
             if case.get("temp_is_dir"):
-                check(os.path.isdir(os.path.join(cdir, TEMP_NAME)),
+                check(os.path.isdir(os.path.join(pdir, TEMP_NAME)),
                       "directory in the temp file's way left alone")
         elif outcome == "both_kept":
             check_line_screen(final, NOT_RESTORED, 0)
