@@ -12,6 +12,11 @@ void TQJ_Pwd::SetPassword(const char* text, std::int32_t len) {
   MaskPassword(Pwd.data(), PwdLen);
 }
 
+void TQJ_Pwd::ClearPassword() {
+  Pwd.clear();
+  PwdLen = 0;
+}
+
 // PwdLen is left as it is: a later key of a longer method still sees the
 // whole password.
 void MakeKey(const TQJ_Pwd& pwd, std::int32_t method, std::uint8_t* key) {

@@ -27,6 +27,8 @@ class TQJ_Pwd {
   // The three steps every writer of Pwd follows: store, set PwdLen, mask.
   // The old password is zeroed before its memory is released.
   void SetPassword(const char* text, std::int32_t len);
+  // Zeroes the text and leaves no password: for one nothing needs any more.
+  void ClearPassword();
 
   // rcBadPassword, with nothing written, for a password shorter than
   // MinPasswordLength.

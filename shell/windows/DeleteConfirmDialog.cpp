@@ -115,6 +115,7 @@ void TMainWin::FileDel(kel::win::ListView& list) {
   ToolBar1.EnableButton(idStopProcess_Button, false);
   PrgState->Abort = false;
   PrgState->ProcState.Exclude(state::psDeleting);
+  EndWaitingExpiries();
 }
 
 }  // namespace kel::keldara

@@ -105,6 +105,8 @@ bool TMainWin::ProcessParameters() {
         win.commandLineRun_ = was;
         PrgState->Abort = false;
         win.User_DirectoryListBox.MakeCurrent();
+        // A password that expired meanwhile was left for this work to end.
+        EndWaitingExpiries();
       }
       TMainWin& win;
       bool was;

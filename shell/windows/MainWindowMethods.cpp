@@ -2,6 +2,7 @@
 // expire-now buttons) and the choice of the default method.
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowSelectionRun.h"
 
 namespace kel::keldara {
 
@@ -16,9 +17,11 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 }  // namespace
 
 void TMainWin::SetPwdExpired() {
-  if (CurPwd) CurPwd->Expired = true;
   PwdTimer.SetEnabled(false);
   ToolBar1.EnableButton(idPwdExpire_Button, false);
+  if (!CurPwd) return;
+  CurPwd->Expired = true;
+  EndExpiredUnlessWorking(*CurPwd);
 }
 
 void TMainWin::PwdTimerTimer() {
@@ -30,8 +33,10 @@ void TMainWin::PwdTimerTimer() {
 
 void TMainWin::SetMasterPwdExpired() {
   MasterPwd_Timer.SetEnabled(false);
-  if (PwdTable) PwdTable->Master.Expired = true;
   ToolBar1.EnableButton(idMasterPwdExpire_Button, false);
+  if (!PwdTable) return;
+  PwdTable->Master.Expired = true;
+  EndExpiredUnlessWorking(PwdTable->Master);
 }
 
 void TMainWin::MasterPwd_TimerTimer() {

@@ -213,6 +213,8 @@ void TMainWin::NotifyOpenFiles() {
       PrgState->Abort = false;
     }
     watching_ = false;
+    // A password that expired meanwhile was left for this work to end.
+    EndWaitingExpiries();
   }
   if (PrgState->OpFiles.Count == 0) NotifyOpenFiles_Timer.SetEnabled(false);
 }

@@ -27,9 +27,45 @@ void CollectSelection(state::TQJ_DirCryptor& cryptor, const kel::win::ListView& 
   cryptor.CollectSelection(captions, selected, MainWin.User_DirectoryListBox.GetDirectory());
 }
 
+namespace {
+
+// An expired password is no longer valid, and its text goes with it.
+void EndIfExpired(TQJ_Pwd& p) {
+  if (!p.Expired) return;
+  p.Valid = false;
+  p.ClearPassword();
+}
+
+// Work under way may still need an expired password: it serves the rest of
+// a run. Its expiry then waits for the work's end.
+bool g_fileExpiryWaits = false;
+bool g_masterExpiryWaits = false;
+
+bool& ExpiryWaits(const TQJ_Pwd& p) { return &p == CurPwd.get() ? g_fileExpiryWaits : g_masterExpiryWaits; }
+
+}  // namespace
+
 void ApplyPwdValidity() {
-  if (CurPwd) CurPwd->Valid = CurPwd->Valid && CurPwd->OnePassword && !CurPwd->Expired;
-  if (PwdTable) PwdTable->Master.Valid = PwdTable->Master.Valid && !PwdTable->Master.Expired;
+  if (CurPwd) {
+    CurPwd->Valid = CurPwd->Valid && CurPwd->OnePassword;
+    EndIfExpired(*CurPwd);
+  }
+  if (PwdTable) EndIfExpired(PwdTable->Master);
+  g_fileExpiryWaits = g_masterExpiryWaits = false;
+}
+
+void EndExpiredUnlessWorking(TQJ_Pwd& p) {
+  if (MainWin.Working())
+    ExpiryWaits(p) = true;
+  else
+    EndIfExpired(p);
+}
+
+void EndWaitingExpiries() {
+  if (MainWin.Working()) return;
+  if (g_fileExpiryWaits && CurPwd) EndIfExpired(*CurPwd);
+  if (g_masterExpiryWaits && PwdTable) EndIfExpired(PwdTable->Master);
+  g_fileExpiryWaits = g_masterExpiryWaits = false;
 }
 
 void DeselectAllItems(kel::win::ListView& list) { list.SetItemState(-1, 0, LVIS_SELECTED); }

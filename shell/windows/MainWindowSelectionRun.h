@@ -19,6 +19,11 @@ void CollectSelection(kel::state::TQJ_DirCryptor& cryptor, const kel::win::ListV
 // lives on only as a session password that has not expired, the master
 // password until it expires.
 void ApplyPwdValidity();
+// Ends an expired password (not valid, its text zeroed) now, unless work is
+// under way; it then waits for the work's end: the validity rule of a run,
+// or EndWaitingExpiries after other work.
+void EndExpiredUnlessWorking(TQJ_Pwd& p);
+void EndWaitingExpiries();
 
 // Clears the selection of a list view.
 void DeselectAllItems(kel::win::ListView& list);

@@ -115,11 +115,15 @@ void TMasterPwd_Form::Submit_ButtonClick() {
   if (n > kMaxLen) return Fields.Error(TooManyText, MaskEdit1);
   if (pwd != PasswordOf(MaskEdit2)) return Fields.Error(VerifyFailedText, MaskEdit2);
   if (!PwdTable) return;
-  // Set before the test, and kept when the test fails.
+  // The test reads the master password from where it is kept.
   PwdTable->Master.SetPassword(pwd.data(), n);
   // Only a key check that fails refuses the password: no file yet, or one
-  // that is no database, is taken up by the first store or look-up.
-  if (PwdTable->LoadTable(0) == rcBadPassword) return Fields.Error(InvalidPwdText, MaskEdit1);
+  // that is no database, is taken up by the first store or look-up. A
+  // refused password is kept nowhere.
+  if (PwdTable->LoadTable(0) == rcBadPassword) {
+    PwdTable->Master.ClearPassword();
+    return Fields.Error(InvalidPwdText, MaskEdit1);
+  }
   SetModalResult(IDOK);
 }
 
@@ -146,6 +150,7 @@ void PromptMasterPassword(TQJ_MasterPass& master) {
   TQJ_MasterPass& m = PwdTable->Master;
   if (result != IDOK) {
     m.Valid = false;
+    m.ClearPassword();
     return;
   }
   m.Valid = true;

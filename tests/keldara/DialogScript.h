@@ -142,4 +142,16 @@ inline bool HeapsHold(const char* text, std::size_t run) {
   return found;
 }
 
+// The same for text in the masked form a password object keeps it in.
+inline bool HeapsHoldMasked(const char* text, std::size_t run) {
+  char masked[65] = {};
+  const std::size_t len = std::strlen(text);
+  if (len > 64) return false;
+  std::memcpy(masked, text, len);
+  MaskPassword(masked, static_cast<std::int32_t>(len));
+  const bool found = HeapsHold(masked, run);
+  ZeroBytes(masked, sizeof masked);
+  return found;
+}
+
 }  // namespace kel::keldara

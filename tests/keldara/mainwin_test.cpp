@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowSelectionRun.h"
+#include "DialogScript.h"
 #include "MainWinFixture.h"
 #include "SettingsKeys.h"
 #include "platform/win/Timer.h"
@@ -749,11 +753,64 @@ TEST_F(KeldaraMainWindow, PasswordsExpireOnTheirTick) {
     w.ToolBar1.EnableButton(button, true);
     ClickTool(w, button);
     EXPECT_TRUE(p.Expired);
-    EXPECT_TRUE(p.Valid);  // usable until the next run's validity rule
+    EXPECT_FALSE(p.Valid);  // nothing runs that could still use it
     EXPECT_EQ(p.Seconds, 5);
     EXPECT_FALSE(timer.IsEnabled());
     EXPECT_FALSE(w.ToolBar1.IsButtonEnabled(button));
   }
+}
+
+// Expired, a password leaves no text behind, masked or plain, once nothing
+// runs that may still use it; a run that is under way keeps it until its
+// validity rule.
+TEST_F(KeldaraMainWindow, AnExpiredPasswordLeavesNoTextInMemory) {
+  TMainWin& w = MainWin;
+  struct Case {
+    const char* name;
+    bool master;
+    std::function<void()> expire;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"file password, its time up", false, [&] { CurPwd->ExpTime = 0, w.PwdTimerTimer(); }, "Kz4-Wupe1"},
+      {"file password, expire now", false, [&] { ClickTool(w, idPwdExpire_Button); }, "Lx5-Vqof2"},
+      {"file password, another method", false, [&] { w.TDES_Button.Click(); }, "My6-Trng3"},
+      {"master password, its time up", true, [&] { PwdTable->Master.ExpTime = 0, w.MasterPwd_TimerTimer(); },
+       "Nw7-Smah4"},
+      {"master password, expire now", true, [&] { ClickTool(w, idMasterPwdExpire_Button); }, "Ov8-Rlbi5"},
+  };
+  enum Work { idle, run, otherWork };
+  for (Work work : {idle, run, otherWork}) {
+    const bool working = work != idle;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (work == idle ? ", idle" : work == run ? ", in a run" : ", in other work"));
+      TQJ_Pwd& p = c.master ? static_cast<TQJ_Pwd&>(PwdTable->Master) : *CurPwd;
+      p.SetPassword(c.typed, static_cast<std::int32_t>(std::strlen(c.typed)));
+      p.Valid = true;
+      p.Expired = false;
+      p.OnePassword = !c.master;
+      (c.master ? w.MasterPwd_Timer : w.PwdTimer).SetEnabled(true);
+      w.ToolBar1.EnableButton(c.master ? idMasterPwdExpire_Button : idPwdExpire_Button, true);
+      ASSERT_TRUE(HeapsHoldMasked(c.typed, 6));  // the scan finds it while it is kept
+      if (working) PrgState->ProcState.Include(state::psEncrypting);
+      c.expire();
+      Pump();
+      EXPECT_TRUE(p.Expired);
+      EXPECT_EQ(p.Valid, working);
+      EXPECT_EQ(HeapsHoldMasked(c.typed, 6), working);
+      if (working) {
+        PrgState->ProcState.Clear();
+        // A run's end applies the validity rule; other work ends what waited.
+        work == run ? ApplyPwdValidity() : EndWaitingExpiries();
+        EXPECT_FALSE(p.Valid);
+      }
+      EXPECT_EQ(p.PwdLen, 0);
+      EXPECT_FALSE(HeapsHoldMasked(c.typed, 6));
+      EXPECT_FALSE(HeapsHold(c.typed, 6));
+    }
+  }
+  CurPwd->OnePassword = false;
+  DefaultMethod = emDES;
 }
 
 TEST_F(KeldaraMainWindow, MethodButtonsChooseTheMethodAndExpireThePassword) {

@@ -217,18 +217,21 @@ TEST_F(MasterPwdDialog, DoNotUseAtAllTurnsTheStoreOff) {
 
 TEST_F(MasterPwdDialog, TestsThePasswordAgainstTheDatabase) {
   MakeDatabase("Other-pw1");
-  bool focusAfterBox = false;
+  bool focusAfterBox = false, refusedKept = true;
   ASSERT_TRUE(Prompt({[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); },
                       [&] {
                         EXPECT_TRUE(F().IsVisible());
-                        // Set before the test and kept while the dialog stays.
-                        EXPECT_EQ(PlainOf(PwdTable->Master), "Master-1");
+                        // Refused, it is kept nowhere, masked, while the
+                        // fields still show it.
+                        EXPECT_EQ(PwdTable->Master.PwdLen, 0);
+                        refusedKept = HeapsHoldMasked("Master-1", 6);
                         focusAfterBox = FocusedWithTextSelected(F().MaskEdit1);
                         Type("other-PW1", "other-PW1");
                       },
                       [&] { Submit(); }, [&] { Type("Other-pw1", "Other-pw1"); }, [&] { Submit(); }}));
   EXPECT_EQ(BoxTexts(), std::vector<std::string>(2, "Invalid password."));
   EXPECT_TRUE(focusAfterBox);
+  EXPECT_FALSE(refusedKept);
   EXPECT_TRUE(PwdTable->Master.Valid);
   EXPECT_EQ(PlainOf(PwdTable->Master), "Other-pw1");
 
