@@ -80,6 +80,10 @@ class File {
 // Delete, Rename, MoveReplace (for its old path) and SetAttributes act on a
 // link itself or not at all (Error::link, false), never on what it leads to.
 bool Delete(const std::string& path, Error* err = nullptr);
+// Deletes one name of a file that has others (hard links), a read-only one
+// too, and leaves the file's attributes as they were for the other names.
+// Asks the hook as Op::remove.
+bool DeleteName(const std::string& path, Error* err = nullptr);
 // Fails (Error::exists) when newPath exists.
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
 // Replaces newPath when it exists; may cross folders on one volume. A

@@ -241,6 +241,9 @@ bool Delete(const std::string& path, Error* err) {
   return true;
 }
 
+// Read-only is the mode of the file, which no unlink needs or changes.
+bool DeleteName(const std::string& path, Error* err) { return Delete(path, err); }
+
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) {
   if (HookFails(Op::rename, oldPath)) {
     SetError(err, Error::other);

@@ -277,6 +277,43 @@ bool Delete(const std::string& path, Error* err) {
   return true;
 }
 
+bool DeleteName(const std::string& path, Error* err) {
+  if (HookFails(Op::remove, path)) {
+    SetError(err, Error::other);
+    return false;
+  }
+  if (ReachesThroughLink(path, err)) return false;
+  // Opened first: once the name is gone the handle still reaches the file,
+  // whose attributes its other names share.
+  Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool readOnly = h.h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.h, &info) &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // Windows deletes no read-only name.
+  if (readOnly) SetFileAttributesA(path.c_str(), info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  const bool deleted = DeleteFileA(path.c_str()) != 0;
+  const Error why = deleted ? Error::none : FromLastError();
+  if (readOnly && !deleted) SetFileAttributesA(path.c_str(), info.dwFileAttributes);
+  if (readOnly && deleted) {
+    // Looked up, not linked: the call came with Vista. Before it the other
+    // names lose the attribute.
+    struct Basic {
+      LARGE_INTEGER created, accessed, written, changed;  // 0: left as they are
+      DWORD attributes;
+    };
+    using Fn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    static const auto setInfo = reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    Basic basic{};
+    basic.attributes = info.dwFileAttributes;
+    if (setInfo != nullptr) setInfo(h.h, 0 /* FileBasicInfo */, &basic, sizeof basic);
+  }
+  SetError(err, why);
+  return deleted;
+}
+
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) {
   if (HookFails(Op::rename, oldPath)) {
     SetError(err, Error::other);

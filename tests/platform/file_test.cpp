@@ -290,8 +290,21 @@ TEST(FileLinks, LinkCountCountsTheNamesOfAFile) {
     EXPECT_EQ(kf::LinkCount(name), 2) << name;
     EXPECT_EQ(kf::File::OpenRead(name).LinkCount(), 2) << name;
   }
-  ASSERT_TRUE(kf::Delete(dir / "b.txt"));
+  // One name goes, read-only or not; the other keeps the attributes.
+  ASSERT_TRUE(kf::SetAttributes(dir / "b.txt", kf::attrReadOnly | kf::attrHidden));
+  kf::Error err = kf::Error::other;
+  EXPECT_TRUE(kf::DeleteName(dir / "b.txt", &err));
+  EXPECT_EQ(err, kf::Error::none);
+  EXPECT_FALSE(keltest::PathExists(dir / "b.txt"));
   EXPECT_EQ(kf::LinkCount(a), 1);
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(kf::GetAttributes(a, &attrs));
+  EXPECT_TRUE(attrs & kf::attrReadOnly);
+#ifdef _WIN32
+  EXPECT_TRUE(attrs & kf::attrHidden);
+#endif
+  EXPECT_EQ(ReadAll(a), Text("shared"));
+  ASSERT_TRUE(kf::SetAttributes(a, kf::attrNormal));
   ASSERT_TRUE(keltest::RemoveLink(dir.path(), "sym.txt"));
 }
 
