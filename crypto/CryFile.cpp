@@ -306,13 +306,14 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   const std::string outPath = inPath + ".cry";
 
   // Never read through a link: what it leads to lies outside the folder
-  // the user chose, and the caller wipes the source next.
-  file::File in = file::File::OpenRead(inPath, nullptr, file::Links::refuse);
+  // the user chose, and the caller wipes the source next. Nobody may write
+  // it meanwhile: the ".cry" must hold all of what is wiped.
+  file::File in = file::File::OpenReadDenyWriters(inPath, nullptr, file::Links::refuse);
   if (!in.IsOpen()) return rcOpenFailed;
   const std::int64_t plainSize = in.Size();
   if (plainSize < 0) return rcReadFailed;
   // A file the format cannot describe is refused before anything is written.
-  if (plainSize > kMaxPlainSize) return rcOpenFailed;
+  if (plainSize > kMaxPlainSize) return rcTooLarge;
 
   // The new ".cry" is written beside the old one and takes its name only
   // once it is complete and on the disk: a failure or a crash leaves the
@@ -372,6 +373,12 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
         return true;
       });
   if (rc != rcOk) return fail(rc);
+  // The size was taken once, before the first read: a file that grew since
+  // (where no lock keeps writers out) would not be whole in the ".cry".
+  std::uint8_t beyond = 0;
+  const std::int64_t more = in.Read(&beyond, 1);
+  ZeroBytes(&beyond, 1);
+  if (more != 0) return fail(rcReadFailed);
 
   work.Release();
   in.Close();

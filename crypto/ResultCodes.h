@@ -7,6 +7,7 @@ namespace kel {
 enum : std::int32_t {
   rcOk = 0,
   rcOpenFailed = -2,
+  rcTooLarge = -3,  // the plain file is larger than a ".cry" can describe
   rcCreateFailed = -9,
   rcReadFailed = -10,
   rcBadPassword = -11,

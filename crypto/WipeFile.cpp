@@ -40,6 +40,12 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // Through a link, the attributes and the overwrite would reach a file
   // somewhere else.
   if (file::IsLink(name)) return fail();
+  // A folder is no file: refused before it is renamed.
+  std::uint32_t attrs = 0;
+  if (file::GetAttributes(name, &attrs) && (attrs & file::attrDirectory) != 0) return fail();
+  // The file's other names show the same data: an overwrite would destroy
+  // theirs too.
+  if (file::LinkCount(name) > 1) return fail();
   file::SetAttributes(name, file::attrArchive);  // outcome not tested
 
   const std::string dir = DirPrefix(name);
@@ -65,6 +71,8 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // Never through a link, should one have taken the file's place meanwhile.
   file::File f = file::File::OpenReadWrite(current, nullptr, file::Links::refuse);
   if (!f.IsOpen()) return fail();
+  // Given another name since it was looked at: its data is no longer its own.
+  if (f.LinkCount() > 1) return fail();
   const std::int64_t size = f.Size();
   if (size < 0) return fail();
 

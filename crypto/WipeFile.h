@@ -10,8 +10,10 @@ namespace kel {
 // step failed; the file then stays under the name it had at that step,
 // which *leftAs receives (empty after rcOk). A throw-away name that is
 // taken ends the renaming: the file is overwritten and deleted under the
-// name it has. A link is never wiped, nor is what it leads to: it fails
-// at once and stays as it is. The caller closes the file first.
+// name it has. A link is never wiped, nor is what it leads to, nor a
+// folder, nor a file with other names (hard links), whose data those names
+// still show: each fails at once and stays as it is. The caller closes the
+// file first.
 std::int32_t WipeFile(const std::string& name, std::string* leftAs = nullptr);
 
 // The directory part of a name, ready for a file name to be appended:

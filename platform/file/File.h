@@ -41,6 +41,11 @@ class File {
   File& operator=(const File&) = delete;
 
   static File OpenRead(const std::string& path, Error* err = nullptr, Links links = Links::follow);
+  // As OpenRead, but no other program may write the file while it is open:
+  // Win32 shares reading only, so a file held open for writing fails
+  // (Error::accessDenied). POSIX has no such lock; a reader that needs the
+  // file whole checks that it ended where its size said.
+  static File OpenReadDenyWriters(const std::string& path, Error* err = nullptr, Links links = Links::follow);
   static File Create(const std::string& path, Error* err = nullptr);          // replaces
   // No truncation.
   static File OpenReadWrite(const std::string& path, Error* err = nullptr, Links links = Links::follow);
@@ -63,6 +68,8 @@ class File {
   // hint: it reports nothing and changes nothing that can be read back.
   void StartWriteOut(std::int64_t offset, std::int64_t count);
   bool Close();                    // false when the close failed
+  // The number of names (hard links) the open file has; -1 when unknown.
+  std::int32_t LinkCount();
 
  private:
   File(std::intptr_t h, const std::string& path);  // adopts an OS handle; -1 for none
@@ -73,6 +80,10 @@ class File {
 // Delete, Rename, MoveReplace (for its old path) and SetAttributes act on a
 // link itself or not at all (Error::link, false), never on what it leads to.
 bool Delete(const std::string& path, Error* err = nullptr);
+// Deletes one name of a file that has others (hard links), a read-only one
+// too, and leaves the file's attributes as they were for the other names.
+// Asks the hook as Op::remove.
+bool DeleteName(const std::string& path, Error* err = nullptr);
 // Fails (Error::exists) when newPath exists.
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err = nullptr);
 // Replaces newPath when it exists; may cross folders on one volume. A
@@ -86,6 +97,9 @@ bool Exists(const std::string& path);
 // file as that file (and a dangling one as nothing); it is told by the name
 // the opened file really has.
 bool IsLink(const std::string& path);
+// The number of names (hard links) the file at path has, a link at the
+// last name counted itself, not what it leads to; -1 when unknown.
+std::int32_t LinkCount(const std::string& path);
 // Returns false on failure. POSIX: read-only maps to the owner write bit,
 // the others read back as set only when last set (no-ops on disk).
 bool GetAttributes(const std::string& path, std::uint32_t* attrs);

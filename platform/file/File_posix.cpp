@@ -114,6 +114,9 @@ File File::OpenRead(const std::string& path, Error* err, Links links) {
   return File(OpenChecked(Op::openRead, path, O_RDONLY | NoFollow(links), err), path);
 }
 
+// POSIX knows no lock that keeps other writers out.
+File File::OpenReadDenyWriters(const std::string& path, Error* err, Links links) { return OpenRead(path, err, links); }
+
 File File::Create(const std::string& path, Error* err) {
   return File(OpenChecked(Op::create, path, O_RDWR | O_CREAT | O_TRUNC, err), path);
 }
@@ -213,6 +216,11 @@ bool File::Close() {
   return !failed;
 }
 
+std::int32_t File::LinkCount() {
+  struct stat st;
+  if (!IsOpen() || ::fstat(static_cast<int>(h_), &st) != 0) return -1;
+  return static_cast<std::int32_t>(st.st_nlink);
+}
 
 bool Delete(const std::string& path, Error* err) {
   if (HookFails(Op::remove, path)) {
@@ -232,6 +240,9 @@ bool Delete(const std::string& path, Error* err) {
   SetError(err, Error::none);
   return true;
 }
+
+// Read-only is the mode of the file, which no unlink needs or changes.
+bool DeleteName(const std::string& path, Error* err) { return Delete(path, err); }
 
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) {
   if (HookFails(Op::rename, oldPath)) {
@@ -295,6 +306,12 @@ bool Exists(const std::string& path) {
 bool IsLink(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::int32_t LinkCount(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  return static_cast<std::int32_t>(st.st_nlink);
 }
 
 bool GetAttributes(const std::string& path, std::uint32_t* attrs) {

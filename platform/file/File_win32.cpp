@@ -1,6 +1,7 @@
 // Win32 side of the file layer, through the ANSI API. Files are opened with
 // read and write sharing, as the rest of the system expects to read a file
-// that another program has open for reading.
+// that another program has open for reading; only OpenReadDenyWriters
+// shares reading alone.
 #include <windows.h>
 
 #include "platform/file/FileHook.h"
@@ -110,14 +111,13 @@ bool OpenedThroughLink(HANDLE h, const std::string& path) {
 
 // The handle as the layer stores it, or -1 after setting *err.
 std::intptr_t OpenChecked(Op op, const std::string& path, DWORD access, DWORD disposition, Error* err,
-                          Links links = Links::follow) {
+                          Links links = Links::follow, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE) {
   if (HookFails(op, path)) {
     SetError(err, Error::other);
     return -1;
   }
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == Links::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, flags,
-                         nullptr);
+  HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     SetError(err, FromLastError());
     return -1;
@@ -153,6 +153,13 @@ bool ReachesThroughLink(const std::string& path, Error* err) {
   return true;
 }
 
+// The names of an open file, -1 when the system does not tell.
+std::int32_t NamesOf(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return -1;
+  return static_cast<std::int32_t>(info.nNumberOfLinks);
+}
+
 // Win32 counts in DWORDs: long transfers go in pieces.
 constexpr std::int64_t kMaxPiece = 0x40000000;
 
@@ -160,6 +167,10 @@ constexpr std::int64_t kMaxPiece = 0x40000000;
 
 File File::OpenRead(const std::string& path, Error* err, Links links) {
   return File(OpenChecked(Op::openRead, path, GENERIC_READ, OPEN_EXISTING, err, links), path);
+}
+
+File File::OpenReadDenyWriters(const std::string& path, Error* err, Links links) {
+  return File(OpenChecked(Op::openRead, path, GENERIC_READ, OPEN_EXISTING, err, links, FILE_SHARE_READ), path);
 }
 
 File File::Create(const std::string& path, Error* err) {
@@ -250,6 +261,8 @@ bool File::Close() {
   return !failed;
 }
 
+std::int32_t File::LinkCount() { return IsOpen() ? NamesOf(AsHandle(h_)) : -1; }
+
 bool Delete(const std::string& path, Error* err) {
   if (HookFails(Op::remove, path)) {
     SetError(err, Error::other);
@@ -262,6 +275,43 @@ bool Delete(const std::string& path, Error* err) {
   }
   SetError(err, Error::none);
   return true;
+}
+
+bool DeleteName(const std::string& path, Error* err) {
+  if (HookFails(Op::remove, path)) {
+    SetError(err, Error::other);
+    return false;
+  }
+  if (ReachesThroughLink(path, err)) return false;
+  // Opened first: once the name is gone the handle still reaches the file,
+  // whose attributes its other names share.
+  Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool readOnly = h.h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.h, &info) &&
+                        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // Windows deletes no read-only name.
+  if (readOnly) SetFileAttributesA(path.c_str(), info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  const bool deleted = DeleteFileA(path.c_str()) != 0;
+  const Error why = deleted ? Error::none : FromLastError();
+  if (readOnly && !deleted) SetFileAttributesA(path.c_str(), info.dwFileAttributes);
+  if (readOnly && deleted) {
+    // Looked up, not linked: the call came with Vista. Before it the other
+    // names lose the attribute.
+    struct Basic {
+      LARGE_INTEGER created, accessed, written, changed;  // 0: left as they are
+      DWORD attributes;
+    };
+    using Fn = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    static const auto setInfo = reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
+    Basic basic{};
+    basic.attributes = info.dwFileAttributes;
+    if (setInfo != nullptr) setInfo(h.h, 0 /* FileBasicInfo */, &basic, sizeof basic);
+  }
+  SetError(err, why);
+  return deleted;
 }
 
 bool Rename(const std::string& oldPath, const std::string& newPath, Error* err) {
@@ -308,6 +358,14 @@ bool Exists(const std::string& path) {
 }
 
 bool IsLink(const std::string& path) { return LinkAt(path) != LinkKind::none; }
+
+std::int32_t LinkCount(const std::string& path) {
+  // Attributes only: held open by another program without sharing, the
+  // file still tells.
+  Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  return h.h == INVALID_HANDLE_VALUE ? -1 : NamesOf(h.h);
+}
 
 bool GetAttributes(const std::string& path, std::uint32_t* attrs) {
   DWORD a = GetFileAttributesA(path.c_str());

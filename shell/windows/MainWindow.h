@@ -183,7 +183,8 @@ class TMainWin : public kel::win::Form {
   bool EncrFile(const std::string& caption);
   bool DecrFile(const std::string& caption, bool* refused = nullptr);
   // true, after a box naming it, when the caption's file is a link: nothing
-  // is encrypted or decrypted through one. Each skip counts in LinksSkipped.
+  // is encrypted or decrypted through one. A file to encrypt that has other
+  // names (hard links) is skipped alike. Each skip counts in LinksSkipped.
   bool SkipLink(const std::string& caption, bool encrypt);
   std::int32_t LinksSkipped = 0;
 

@@ -21,17 +21,35 @@ std::string FormatText(const std::string& pattern, const std::string& s) {
 bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
   std::string at = path;
   bool gone;
-  if (wipe) {
+  // What the user is told once the file is gone, and how.
+  const char* told = nullptr;
+  UINT icon = MB_ICONWARNING;
+  if (wipe && file::LinkCount(path) > 1) {
+    // Its other names show the same data, which an overwrite would destroy
+    // for them too: only this name goes, their attributes left as they are.
+    MainWin.UpdateStatus(FormatText("Deleting the file %s ...", path));
+    gone = file::DeleteName(path);
+    told = "The file %s has other names. Only this name was deleted; its contents stay under the other names.";
+    icon = MB_ICONINFORMATION;
+  } else if (wipe) {
     MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
+    // A link holds no data of its own: the wipe refuses it, and its delete
+    // loses nothing.
+    const bool link = file::IsLink(path);
     // A wipe that failed halfway has given the file a throw-away name: the
     // plain delete goes there, or the plain bytes would stay under it.
-    gone = WipeFile(path, &at) == rcOk || file::Delete(at);
+    const bool wiped = WipeFile(path, &at) == rcOk;
+    gone = wiped || file::Delete(at);
+    // Never passed off as wiped: its bytes may still be on the disk.
+    if (!wiped && !link)
+      told = "The file %s could not be wiped. It was deleted, but its contents may still be on the disk.";
   } else {
     MainWin.UpdateStatus(FormatText("Deleting the file %s ...", path));
     file::SetAttributes(path, file::attrArchive);
     gone = file::Delete(path);
   }
   MainWin.UpdateStatus("Idle.");
+  if (gone && told) ShowBox(FormatText(told, path), ProgramTitle, MB_OK | icon);
   if (left) *left = gone ? std::string() : at;
   return gone;
 }
@@ -46,6 +64,7 @@ std::string CryptErrorText(std::int32_t code, const std::string& name) {
   const char* pattern = nullptr;
   switch (code) {
     case rcOpenFailed: pattern = "Couldn't open file %s ."; break;
+    case rcTooLarge: pattern = "The file %s is too large for an encrypted file."; break;
     case rcCreateFailed: pattern = "Couldn't create a new file."; break;
     case rcReadFailed: pattern = "Couldn't read file %s ."; break;
     case rcBadPassword:
@@ -102,9 +121,16 @@ std::string SourcePath(const std::string& dir, const std::string& c, bool encryp
 
 bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
   const std::string source = SourcePath(DirCryptor ? DirCryptor->Dir : std::string(), c, encrypt);
-  if (!file::IsLink(source)) return false;
+  const char* text = nullptr;
+  if (file::IsLink(source))
+    text = "The file %s is a link and was skipped.";
+  else if (encrypt && file::LinkCount(source) > 1)
+    // The wipe after the encryption would take the data from its other
+    // names too. A ".cry" of several names loses only one when decrypted.
+    text = "The file %s has other names (hard links) and was skipped.";
+  if (text == nullptr) return false;
   ++LinksSkipped;
-  ShowBox(FormatText("The file %s is a link and was skipped.", source), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+  ShowBox(FormatText(text, source), ProgramTitle, MB_OK | MB_ICONINFORMATION);
   return true;
 }
 
@@ -151,6 +177,8 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   ProgressBar1.SetPos(0);
   ProgressBar2.SetPos(0);
   if (code != rcOk) {
+    // Refused before anything was read: its attributes are left too.
+    if (code == rcTooLarge) file::SetAttributes(source, attrs);
     if (refused) *refused = code == rcBadPassword;
     // Nothing was written: an older output keeps its own attributes.
     ReportCryptError(code, c);

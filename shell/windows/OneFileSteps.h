@@ -8,7 +8,9 @@ namespace kel::keldara {
 
 // Wiped (wipe on) or deleted; true when the file is gone. A wipe that fails
 // is followed by a plain delete of the file under the name the wipe left
-// it. *left receives the name the file stays under when it is not gone
+// it, and a box says the file was not wiped. A file with other names (hard
+// links) is not wiped: only its name is deleted, and a box says so.
+// *left receives the name the file stays under when it is not gone
 // (path itself, or a throw-away name of a wipe that failed halfway), empty
 // when it is. The status line tells which, then "Idle.".
 bool RemoveFile(const std::string& path, bool wipe, std::string* left = nullptr);

@@ -194,18 +194,79 @@ TEST_F(CryFile, RefusesPlainFilesTheFormatCannotDescribe) {
     std::int64_t size;
     std::int32_t code;
   } cases[] = {
-      {1LL << 31, rcOpenFailed},
-      {(1LL << 32) + 5, rcOpenFailed},
-      {2147483608, rcOpenFailed},  // its .cry would pass 2^31 - 1 bytes
+      {1LL << 31, rcTooLarge},
+      {(1LL << 32) + 5, rcTooLarge},
+      {2147483608, rcTooLarge},  // its .cry would pass 2^31 - 1 bytes
       {2147483607, rcReadFailed},  // accepted; the faked size then cannot be read
   };
   for (const auto& c : cases) {
     ScriptedHook hook({{Op::size, "huge.bin", 0, false, c.size}});
     EXPECT_EQ(Encrypt(p, emIDEA), c.code) << c.size;
-    if (c.code == rcOpenFailed) {
+    if (c.code == rcTooLarge) {
       EXPECT_TRUE(hook.Of(Op::create).empty()) << c.size;
     }
     EXPECT_EQ(dir_.List(), Names{"huge.bin"}) << c.size;
+  }
+}
+
+// Another program appends to the plain file once its first bytes are read.
+class Appender : public kel::file::FaultHook {
+ public:
+  explicit Appender(std::string path) : path_(std::move(path)) { file::SetFaultHook(this); }
+  ~Appender() override { file::SetFaultHook(nullptr); }
+  Appender(const Appender&) = delete;
+  Appender& operator=(const Appender&) = delete;
+  bool Fail(Op op, const std::string& path, std::int64_t*) override {
+    if (op != Op::read || path != path_ || tried) return false;
+    tried = true;
+    // Through the file layer, which asks this hook again: tried is set.
+    file::File other = file::File::OpenReadWrite(path_);
+    appended = other.IsOpen() && other.Seek(other.Size()) && other.Write(std::string(27, 'z').data(), 27);
+    return false;
+  }
+  bool tried = false, appended = false;
+
+ private:
+  std::string path_;
+};
+
+// The size is taken once, before the reads: a file that is written while
+// it is read must not come out as a ".cry" of its first bytes, to be wiped
+// whole by the caller. Windows keeps writers out while it is read; every
+// side checks that the file ended where its size said.
+TEST_F(CryFile, AFileWrittenWhileItIsReadIsNotEncrypted) {
+  const std::string p = dir_ / "plain.bin";
+  const Bytes plain = keltest::Pattern(3000);
+  {
+    ASSERT_TRUE(WriteAll(p, plain));
+    Appender other(p);
+    const std::int32_t rc = Encrypt(p, emIDEA);
+    ASSERT_TRUE(other.tried);
+#ifdef _WIN32
+    EXPECT_FALSE(other.appended) << "a writer got in while the file was read";
+#endif
+    if (other.appended) {
+      EXPECT_EQ(rc, rcReadFailed);
+      EXPECT_EQ(dir_.List(), Names{"plain.bin"});
+      EXPECT_EQ(ReadAll(p).size(), 3027u);
+    } else {
+      EXPECT_EQ(rc, rcOk);
+      EXPECT_EQ(Decrypt(p + ".cry"), rcOk);
+      EXPECT_EQ(ReadAll(p), plain);
+      ASSERT_TRUE(file::Delete(p + ".cry"));
+    }
+  }
+  // A size taken short of the file's end, however it came to be: the bytes
+  // after it are found, and nothing is written. Both sides.
+  for (std::int32_t method : kWritten) {
+    SCOPED_TRACE(method);
+    const Bytes longer = keltest::Pattern(3027);
+    ASSERT_TRUE(WriteAll(p, longer));
+    ScriptedHook hook({{Op::size, "plain.bin", 1, false, 3000}});
+    EXPECT_EQ(Encrypt(p, method), rcReadFailed);
+    EXPECT_EQ(hook.fired, 1);
+    EXPECT_EQ(dir_.List(), Names{"plain.bin"});
+    EXPECT_EQ(ReadAll(p), longer);
   }
 }
 

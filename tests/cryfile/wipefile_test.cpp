@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "crypto/FilePassword.h"
 #include "crypto/Random.h"
 #include "crypto/WipeFile.h"
@@ -162,6 +166,80 @@ TEST(WipeFile, ALinkIsNotWipedNorWhatItLeadsTo) {
   EXPECT_TRUE(attrs & file::attrReadOnly);
   ASSERT_TRUE(keltest::RemoveLink(dir.path(), "link.txt"));
   ASSERT_TRUE(file::SetAttributes(dir / "victim.txt", file::attrNormal));
+}
+
+// Gives the file a second name just before the wipe opens it.
+class NameAddedBeforeTheOpen : public file::FaultHook {
+ public:
+  explicit NameAddedBeforeTheOpen(std::string second) : second_(std::move(second)) { file::SetFaultHook(this); }
+  ~NameAddedBeforeTheOpen() override { file::SetFaultHook(nullptr); }
+  NameAddedBeforeTheOpen(const NameAddedBeforeTheOpen&) = delete;
+  NameAddedBeforeTheOpen& operator=(const NameAddedBeforeTheOpen&) = delete;
+  bool Fail(Op op, const std::string& path, std::int64_t*) override {
+    if (op == Op::openReadWrite && !added) added = keltest::MakeHardLink(path, second_);
+    if (op == Op::write) ++writes;
+    return false;
+  }
+  bool added = false;
+  int writes = 0;
+
+ private:
+  std::string second_;
+};
+
+// The data of a file with other names (hard links) is theirs too: it is
+// never overwritten, whether the name is there before the wipe or comes
+// between its renames and its overwrite.
+TEST(WipeFile, DataThatOtherNamesShowIsNeverOverwritten) {
+  TempDir dir;
+  const Bytes data = keltest::Pattern(2500, 9);
+  {
+    ASSERT_TRUE(WriteAll(dir / "a.txt", data));
+    ASSERT_TRUE(file::SetAttributes(dir / "a.txt", file::attrHidden));
+    ASSERT_TRUE(keltest::MakeHardLink(dir / "a.txt", dir / "b.txt"));
+    std::string leftAs;
+    ScriptedHook hook;
+    EXPECT_EQ(WipeFile(dir / "a.txt", &leftAs), rcOpenFailed);
+    EXPECT_TRUE(hook.Of(Op::rename).empty());
+    EXPECT_TRUE(hook.Of(Op::setAttributes).empty());
+    EXPECT_TRUE(hook.Of(Op::write).empty());
+    EXPECT_EQ(leftAs, dir / "a.txt");
+    EXPECT_EQ(dir.List(), (Names{"a.txt", "b.txt"}));
+    EXPECT_EQ(ReadAll(dir / "b.txt"), data);
+    ASSERT_TRUE(file::Delete(dir / "a.txt"));
+    ASSERT_TRUE(file::Delete(dir / "b.txt"));
+  }
+  {
+    ASSERT_TRUE(WriteAll(dir / "a.txt", data));
+    std::string leftAs;
+    NameAddedBeforeTheOpen hook(dir / "b.txt");
+    EXPECT_EQ(WipeFile(dir / "a.txt", &leftAs), rcOpenFailed);
+    ASSERT_TRUE(hook.added);
+    EXPECT_EQ(hook.writes, 0);
+    EXPECT_EQ(leftAs, dir / "~");
+    EXPECT_EQ(dir.List(), (Names{"b.txt", "~"}));
+    EXPECT_EQ(ReadAll(dir / "b.txt"), data);
+  }
+}
+
+// A folder is no file to wipe: refused before anything is renamed.
+TEST(WipeFile, AFolderIsRefusedAsItIs) {
+  TempDir dir;
+  const std::string sub = dir / "sub";
+#ifdef _WIN32
+  ASSERT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
+#else
+  ASSERT_EQ(mkdir(sub.c_str(), 0777), 0);
+#endif
+  ASSERT_TRUE(WriteAll(keltest::Join(sub, "inner.txt"), "inner"));
+  std::string leftAs;
+  ScriptedHook hook;
+  EXPECT_EQ(WipeFile(sub, &leftAs), rcOpenFailed);
+  EXPECT_TRUE(hook.Of(Op::rename).empty());
+  EXPECT_TRUE(hook.Of(Op::setAttributes).empty());
+  EXPECT_EQ(leftAs, sub);
+  EXPECT_EQ(dir.List(), Names{"sub"});
+  EXPECT_EQ(ReadAll(keltest::Join(sub, "inner.txt")), Bytes({'i', 'n', 'n', 'e', 'r'}));
 }
 
 TEST(WipeFile, MissingFileChangesNothing) {

@@ -1031,11 +1031,15 @@ def holds(disk, data):
     return [n for n, b in disk.items() if data in b]
 
 
-# e: Delete from both lists, Yes and No.
+# e: Delete from both lists, Yes and No; a file with a second name (a hard
+# link made on the Unix side) loses only its name.
 def journey_e(j):
     src = j.on_disk("C:\\journeys\\a")["report.txt.cry"]
-    gone, keep = content("gone.txt", 2000), content("keep.txt", 2000)
-    folder = j.folder("e", {"gone.txt": gone, "keep.txt": keep, "old.txt.cry": src, "stays.txt.cry": src})
+    gone, keep, twin = content("gone.txt", 2000), content("keep.txt", 2000), content("twin.txt", 2000)
+    folder = j.folder("e", {"gone.txt": gone, "keep.txt": keep, "old.txt.cry": src, "stays.txt.cry": src,
+                            "twin.txt": twin})
+    os.makedirs(os.path.join(j.unix(folder), "else"))
+    os.link(os.path.join(j.unix(folder), "twin.txt"), os.path.join(j.unix(folder), "else", "twin2.txt"))
     k = j.start(folder)
     for lst, name, popup, command in (("plain", "keep.txt", POPUP2, "plain list > Delete"),
                                       ("crypted", "stays.txt", POPUP3, "encrypted list > Delete")):
@@ -1044,7 +1048,8 @@ def journey_e(j):
         check(name in k.texts(d), "the confirmation names %s: %r" % (name, k.texts(d)))
         k.press(d, "Cancel")
         k.gone(d)
-    check(sorted(j.on_disk(folder)) == ["gone.txt", "keep.txt", "old.txt.cry", "stays.txt.cry"], "No leaves both")
+    check(sorted(j.on_disk(folder)) == ["else/twin2.txt", "gone.txt", "keep.txt", "old.txt.cry", "stays.txt.cry",
+                                        "twin.txt"], "No leaves both")
     for lst, name in (("plain", "gone.txt"), ("crypted", "old.txt")):
         k.popup_choose(right_click(k, lst, name), POPUP2 if lst == "plain" else POPUP3, "Delete",
                        "plain list > Delete" if lst == "plain" else "encrypted list > Delete")
@@ -1053,9 +1058,21 @@ def journey_e(j):
         k.press(d, "Delete")
         k.gone(d)
         k.wait_idle()
+    k.popup_choose(right_click(k, "plain", "twin.txt"), POPUP2, "Delete", "plain list > Delete")
+    d = k.wait_top("Please confirm this action")
+    k.press(d, "Delete")
+    k.gone(d)
+    box, text = k.box()
+    j.x.shot("e-other-names")
+    check(text == "The file %s\\twin.txt has other names. Only this name was deleted; its contents stay under the "
+                  "other names." % folder, "the box of a file with other names: %r" % text)
+    k.press(box, "OK")
+    k.gone(box)
+    k.wait_idle()
     disk = j.on_disk(folder)
-    check(sorted(disk) == ["keep.txt", "stays.txt.cry"], "after Delete: %s" % sorted(disk))
+    check(sorted(disk) == ["else/twin2.txt", "keep.txt", "stays.txt.cry"], "after Delete: %s" % sorted(disk))
     check(not holds(disk, gone[:64]), "no file holds the deleted file's bytes")
+    check(disk["else/twin2.txt"] == twin, "the second name keeps its bytes")
     check(k.names(k.plain) == ["keep.txt"] and k.names(k.crypted) == ["stays.txt"], "the lists after Delete")
     k.exit()
 

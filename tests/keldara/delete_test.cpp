@@ -143,10 +143,9 @@ TEST_F(DeleteRun, EachAnswerOfTheDialog) {
   }
 }
 
-// A hard link made before the run shares the file's data: after a wipe it
-// holds none of the old bytes, after a plain delete all of them.
+// A wipe overwrites the file under its throw-away name before it deletes
+// it; a plain delete writes nothing.
 TEST_F(DeleteRun, PlainFilesAreWipedEncryptedOnesDeleted) {
-  ASSERT_TRUE(CreateDirectoryA((dir / "links").c_str(), nullptr));
   struct Case {
     const char* what;
     bool plainList;
@@ -169,12 +168,6 @@ TEST_F(DeleteRun, PlainFilesAreWipedEncryptedOnesDeleted) {
     ASSERT_TRUE(keltest::WriteAll(dir / "f1.txt", Content(1)));
     ASSERT_TRUE(keltest::WriteAll(dir / "f1.txt.cry", Content(2)));
     const std::string other = c.plainList ? "f1.txt.cry" : "f1.txt";
-    const std::string link = dir / "links\\link";
-    DeleteFileA(link.c_str());
-    ASSERT_TRUE(CreateHardLinkA(link.c_str(), (dir / c.onDisk).c_str(), nullptr));
-    const keltest::Bytes linked = keltest::ReadAll(link);
-    const std::string before(linked.begin(), linked.end());
-    ASSERT_EQ(before, c.plainList ? Content(1) : Content(2));
     for (const char* n : {"f1.txt", "f1.txt.cry"}) SetFileAttributesA((dir / n).c_str(), FILE_ATTRIBUTE_READONLY);
     Reread();
     kel::win::ListView& list = c.plainList ? MainWin.Source_ListView : MainWin.Crypted_ListView;
@@ -183,18 +176,22 @@ TEST_F(DeleteRun, PlainFilesAreWipedEncryptedOnesDeleted) {
     presses = {Press::del};
     prompted.clear();
     boxes.clear();
-    (c.plainList ? MainWin.Delete1 : MainWin.Delete2).Click();
+    std::vector<keltest::Call> writes;
+    {
+      keltest::ScriptedHook hook;
+      (c.plainList ? MainWin.Delete1 : MainWin.Delete2).Click();
+      writes = hook.Of(keltest::Op::write);
+    }
     EXPECT_EQ(prompted, std::vector<std::string>{Path(c.onDisk) + "?"});
     EXPECT_FALSE(Exists(c.onDisk));
     EXPECT_TRUE(Exists(other));
-    EXPECT_TRUE(Exists("links\\link"));
-    const keltest::Bytes after = keltest::ReadAll(link);
-    const std::string left(after.begin(), after.end());
     if (c.wiped) {
-      // Overwritten and cut to nothing: none of the plain bytes remain.
-      EXPECT_TRUE(left.empty()) << left.size() << " bytes left";
+      // Every byte overwritten under the last throw-away name.
+      ASSERT_EQ(writes.size(), 3u);
+      for (const keltest::Call& w : writes) EXPECT_EQ(w.path, dir / "~");
+      EXPECT_EQ(writes[0].count + writes[1].count + writes[2].count, static_cast<std::int64_t>(Content(1).size()));
     } else {
-      EXPECT_EQ(left, before);
+      EXPECT_TRUE(writes.empty());
     }
     EXPECT_TRUE(Captions(list).empty());
     EXPECT_TRUE(boxes.empty());
@@ -250,7 +247,10 @@ TEST_F(DeleteRun, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
     std::vector<std::string> onDisk;
   };
   const Case cases[] = {
-      {"the delete finds the file", {{keltest::Op::write, leftover, 2}}, {}, {}},
+      {"the delete finds the file",
+       {{keltest::Op::write, leftover, 2}},
+       {"The file " + Path(Name(1)) + " could not be wiped. It was deleted, but its contents may still be on the disk."},
+       {}},
       {"the file cannot be deleted there either",
        {{keltest::Op::write, leftover, 2}, {keltest::Op::remove, leftover, 0}},
        {"Unable to delete file " + Path(Name(1)) + " . Its contents were left in the file " + leftover + " ."},
@@ -281,6 +281,78 @@ TEST_F(DeleteRun, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
     ExpectIdleAfterTheRun();
     for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
   }
+}
+
+// The data of a file with other names (hard links) is theirs too: only the
+// name goes, nothing is overwritten, and the box says where the data stays.
+// The other names keep their read-only attribute.
+TEST_F(DeleteRun, AFileWithOtherNamesLosesOnlyThisName) {
+  ASSERT_TRUE(CreateDirectoryA((dir / "else").c_str(), nullptr));
+  MakeFiles(2);
+  ASSERT_TRUE(keltest::MakeHardLink(dir / Name(1), dir / "else\\kept.txt"));
+  SetFileAttributesA((dir / Name(1)).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  Select(MainWin.Source_ListView, {Name(1), Name(2)});
+  presses = {Press::all};
+  std::vector<keltest::Call> writes;
+  {
+    keltest::ScriptedHook hook;
+    MainWin.Delete1.Click();
+    writes = hook.Of(keltest::Op::write);
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The file " + Path(Name(1)) +
+                               " has other names. Only this name was deleted; its contents stay under the other names.");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_FALSE(Exists(Name(1)));
+  EXPECT_FALSE(Exists(Name(2)));  // wiped as ever
+  for (const keltest::Call& w : writes) EXPECT_EQ(w.path, dir / "~");
+  const keltest::Bytes kept = keltest::ReadAll(dir / "else\\kept.txt");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), Content(1));
+  EXPECT_EQ(GetFileAttributesA((dir / "else\\kept.txt").c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_TRUE(Captions(MainWin.Source_ListView).empty());
+  ExpectIdleAfterTheRun();
+  SetFileAttributesA((dir / "else\\kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The text of the message box on show, and OK pressed on it.
+BOOL CALLBACK ReadAndCloseBox(HWND h, LPARAM out) {
+  char cls[16] = {0};
+  GetClassNameA(h, cls, sizeof cls);
+  if (std::string(cls) != "#32770" || !IsWindowVisible(h)) return TRUE;
+  char text[512] = {0};
+  GetDlgItemTextA(h, 0xFFFF, text, sizeof text);
+  reinterpret_cast<std::vector<std::string>*>(out)->push_back(text);
+  PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return FALSE;
+}
+
+// Another program reads the file and lets it be renamed and deleted, but
+// not written: the wipe cannot overwrite it. The box of the system says
+// so; the file is never passed off as wiped.
+TEST_F(DeleteRun, AFileThatCannotBeOverwrittenIsNotPassedOffAsWiped) {
+  MakeFiles(1);
+  HANDLE reader = CreateFileA((dir / Name(1)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  Select(MainWin.Source_ListView, {Name(1)});
+  presses = {Press::del};
+  ShowBox = DefaultShowBox;
+  std::vector<std::string> shown;
+  kel::win::Timer reading;
+  reading.Create(MainWin, 30);
+  reading.on_timer([&] {
+    if (!DelDialog.IsVisible()) EnumThreadWindows(GetCurrentThreadId(), &ReadAndCloseBox, reinterpret_cast<LPARAM>(&shown));
+  });
+  MainWin.Delete1.Click();
+  reading.SetEnabled(false);
+  CloseHandle(reader);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The file " + Path(Name(1)) +
+                          " could not be wiped. It was deleted, but its contents may still be on the disk.");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{});
+  EXPECT_TRUE(Captions(MainWin.Source_ListView).empty());
+  ExpectIdleAfterTheRun();
 }
 
 // Deleting a link never reaches what it leads to. Under Wine every call on

@@ -349,19 +349,27 @@ TEST_F(FolderRun, LinksToFoldersAreNotFollowed) {
   ExpectEndedIn("");
 }
 
-// Links to files are skipped before any prompt, each named in its box, and
-// the end of the run says how many; what they lead to stays as it was.
+// Links to files, and files with other names (hard links), are skipped
+// before any prompt, each named in its box, and the end of the run says
+// how many; what they lead to, or share, stays as it was.
 TEST_F(FolderRun, LinksToFilesAreSkippedAndCounted) {
-  MakeTree({"t.txt", "a\\", "a\\a.txt", "k\\", "k\\v.cry"});
+  MakeTree({"t.txt", "a\\", "a\\a.txt", "a\\h.txt", "k\\", "k\\v.cry"});
   MakeLink("", "l1.txt", "k/v.cry");
   MakeLink("a", "l2.txt", "../k/v.cry");
+  // Its other name is an encrypted file's: nothing an encryption run lists.
+  ASSERT_TRUE(keltest::MakeHardLink(dir / "a\\h.txt", dir / "k\\h.cry"));
   Reread();
   for (const char* n : {"t.txt", "a.txt"}) answers[n] = {Answer::ok, std::string("pw-") + n};
   Start(0, IDYES);
   EXPECT_EQ(prompted, (std::vector<Prompt>{{"", "t.txt"}, {"a", "a.txt"}}));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Recurse, "The file " + (dir / "l1.txt") + " is a link and was skipped.",
+                                                  "The file " + (dir / "a\\h.txt") +
+                                                      " has other names (hard links) and was skipped.",
                                                   "The file " + (dir / "a\\l2.txt") + " is a link and was skipped."}));
-  EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 2 links were skipped.");
+  EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 3 links were skipped.");
+  EXPECT_EQ(Text("a\\h.txt"), Content("h.txt"));
+  EXPECT_EQ(Text("k\\h.cry"), Content("h.txt"));
+  EXPECT_FALSE(keltest::PathExists(dir / "a\\h.txt.cry"));
   for (const char* f : {"t.txt", "a\\a.txt"}) ExpectEncrypted(f, std::string("pw-") + Base(f));
   EXPECT_EQ(Text("k\\v.cry"), Content("v.cry"));
   EXPECT_EQ(Text("l1.txt"), Content("v.cry"));

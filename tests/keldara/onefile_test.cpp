@@ -222,7 +222,11 @@ TEST_F(OneFile, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
     std::vector<std::string> onDisk;
   };
   const Case cases[] = {
-      {"the delete finds the file", {{keltest::Op::write, leftover, 2}}, {}, {"a.txt.cry"}},
+      {"the delete finds the file",
+       {{keltest::Op::write, leftover, 2}},
+       {{"The file " + Path("a.txt") + " could not be wiped. It was deleted, but its contents may still be on the disk.",
+         ProgramTitle, MB_OK | MB_ICONWARNING}},
+       {"a.txt.cry"}},
       {"the file cannot be deleted there either",
        {{keltest::Op::write, leftover, 2}, {keltest::Op::remove, leftover, 0}},
        {{"Unable to delete file a.txt from the list of non encrypted files. Its contents were left in the file " +
@@ -282,6 +286,78 @@ TEST_F(OneFile, ALinkIsSkippedWithABoxNamingIt) {
   ASSERT_TRUE(keltest::RemoveLink(dir.path(), "other.txt.cry"));
 }
 
+// Refused before anything is read or written: the box says why, and the
+// file keeps its attributes and its entry.
+TEST_F(OneFile, AFileTooLargeForTheFormatIsNamedAndLeftAlone) {
+  ASSERT_TRUE(keltest::WriteAll(Path("big.txt"), std::string(5000, 'b')));
+  SetFileAttributesA(Path("big.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  Reread();
+  {
+    keltest::ScriptedHook hook({{keltest::Op::size, "big.txt", 0, false, std::int64_t{1} << 31}});
+    EXPECT_FALSE(MainWin.EncrFile("big.txt"));
+  }
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The file big.txt is too large for an encrypted file.");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+  EXPECT_EQ(Attrs(Path("big.txt")) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(keltest::ReadAll(Path("big.txt")), keltest::Bytes(5000, 'b'));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"big.txt"});
+  EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"big.txt"});
+  SetFileAttributesA(Path("big.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program has the file open for writing: it cannot be opened to
+// be read whole, so nothing is encrypted and nothing wiped.
+TEST_F(OneFile, AFileOpenForWritingElsewhereIsNotEncrypted) {
+  ASSERT_TRUE(keltest::WriteAll(Path("busy.txt"), std::string(3000, 'w')));
+  Reread();
+  HANDLE writer = CreateFileA(Path("busy.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(MainWin.EncrFile("busy.txt"));
+  CloseHandle(writer);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Couldn't open file busy.txt .");
+  EXPECT_EQ(keltest::ReadAll(Path("busy.txt")), keltest::Bytes(3000, 'w'));
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"busy.txt"});
+  EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"busy.txt"});
+  EXPECT_TRUE(Captions(MainWin.Crypted_ListView).empty());
+}
+
+// A plain file with a second name elsewhere is skipped as a link is: its
+// wipe would take the data from that name too. A ".cry" of two names is
+// decrypted, and only this name goes.
+TEST_F(OneFile, AFileWithOtherNamesIsNotEncrypted) {
+  ASSERT_TRUE(CreateDirectoryA(Path("else").c_str(), nullptr));
+  ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(3000, 'a')));
+  ASSERT_TRUE(keltest::MakeHardLink(Path("a.txt"), Path("else\\a2.txt")));
+  ASSERT_TRUE(keltest::WriteAll(Path("c.txt"), std::string(2000, 'c')));
+  ASSERT_TRUE(MainWin.EncrFile("c.txt"));
+  ASSERT_TRUE(keltest::MakeHardLink(Path("c.txt.cry"), Path("else\\c2.cry")));
+  const keltest::Bytes cry = keltest::ReadAll(Path("c.txt.cry"));
+  ShowCry = true;
+  Reread();
+  boxes.clear();
+  MainWin.LinksSkipped = 0;
+  EXPECT_FALSE(MainWin.EncrFile("a.txt"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The file " + Path("a.txt") + " has other names (hard links) and was skipped.");
+  EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_EQ(MainWin.LinksSkipped, 1);
+  EXPECT_EQ(keltest::ReadAll(Path("else\\a2.txt")), keltest::Bytes(3000, 'a'));
+  EXPECT_EQ(keltest::ReadAll(Path("a.txt")), keltest::Bytes(3000, 'a'));
+  EXPECT_FALSE(keltest::PathExists(Path("a.txt.cry")));
+
+  boxes.clear();
+  EXPECT_TRUE(MainWin.DecrFile("c.txt.cry"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(keltest::ReadAll(Path("c.txt")), keltest::Bytes(2000, 'c'));
+  EXPECT_EQ(keltest::ReadAll(Path("else\\c2.cry")), cry);
+  EXPECT_EQ(MainWin.LinksSkipped, 1);
+  EXPECT_EQ(Captions(MainWin.Source_ListView), (std::vector<std::string>{"a.txt", "c.txt"}));
+}
+
 TEST_F(OneFile, EveryResultCodeHasItsMessage) {
   struct Case {
     std::int32_t code;
@@ -289,6 +365,7 @@ TEST_F(OneFile, EveryResultCodeHasItsMessage) {
     bool all;          // the box with All
   };
   const Case cases[] = {{rcOpenFailed, "Couldn't open file f.txt .", false},
+                        {rcTooLarge, "The file f.txt is too large for an encrypted file.", false},
                         {rcCreateFailed, "Couldn't create a new file.", false},
                         {rcReadFailed, "Couldn't read file f.txt .", false},
                         {rcBadPassword,

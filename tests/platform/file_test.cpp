@@ -272,7 +272,72 @@ TEST(FileLinks, LinksAreToldAndNeverReachedThrough) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"real", "target.txt"}));
 }
 
+// Every name of a file counts, through its path and its open handle; a
+// symbolic link counts itself.
+TEST(FileLinks, LinkCountCountsTheNamesOfAFile) {
+  TempDir dir;
+  const std::string a = dir / "a.txt";
+  ASSERT_TRUE(WriteAll(a, "shared"));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "sym.txt", "a.txt"));
+  EXPECT_EQ(kf::LinkCount(a), 1);
+  EXPECT_EQ(kf::LinkCount(dir / "sym.txt"), 1);
+  EXPECT_EQ(kf::LinkCount(dir / "missing"), -1);
+  EXPECT_EQ(kf::File::OpenRead(a).LinkCount(), 1);
+  EXPECT_EQ(kf::File().LinkCount(), -1);
+
+  ASSERT_TRUE(keltest::MakeHardLink(a, dir / "b.txt"));
+  for (const std::string& name : {a, dir / "b.txt"}) {
+    EXPECT_EQ(kf::LinkCount(name), 2) << name;
+    EXPECT_EQ(kf::File::OpenRead(name).LinkCount(), 2) << name;
+  }
+  // One name goes, read-only or not; the other keeps the attributes.
+  ASSERT_TRUE(kf::SetAttributes(dir / "b.txt", kf::attrReadOnly | kf::attrHidden));
+  kf::Error err = kf::Error::other;
+  EXPECT_TRUE(kf::DeleteName(dir / "b.txt", &err));
+  EXPECT_EQ(err, kf::Error::none);
+  EXPECT_FALSE(keltest::PathExists(dir / "b.txt"));
+  EXPECT_EQ(kf::LinkCount(a), 1);
+  std::uint32_t attrs = 0;
+  ASSERT_TRUE(kf::GetAttributes(a, &attrs));
+  EXPECT_TRUE(attrs & kf::attrReadOnly);
 #ifdef _WIN32
+  EXPECT_TRUE(attrs & kf::attrHidden);
+#endif
+  EXPECT_EQ(ReadAll(a), Text("shared"));
+  ASSERT_TRUE(kf::SetAttributes(a, kf::attrNormal));
+  ASSERT_TRUE(keltest::RemoveLink(dir.path(), "sym.txt"));
+}
+
+#ifdef _WIN32
+// A reader that keeps writers out: a file open for writing elsewhere does
+// not open, and while it is open nobody opens the file for writing. Other
+// readers are let in.
+TEST(FileWin32, ReadingThatDeniesWriters) {
+  TempDir dir;
+  const std::string p = dir / "w.txt";
+  ASSERT_TRUE(WriteAll(p, "data"));
+  HANDLE writer = CreateFileA(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  kf::Error err = kf::Error::none;
+  EXPECT_FALSE(kf::File::OpenReadDenyWriters(p, &err).IsOpen());
+  EXPECT_EQ(err, kf::Error::accessDenied);
+  EXPECT_TRUE(kf::File::OpenRead(p).IsOpen());  // the ordinary reader shares writing
+  CloseHandle(writer);
+
+  kf::File reader = kf::File::OpenReadDenyWriters(p, &err);
+  ASSERT_TRUE(reader.IsOpen());
+  EXPECT_EQ(err, kf::Error::none);
+  EXPECT_FALSE(kf::File::OpenReadWrite(p).IsOpen());
+  HANDLE late = CreateFileA(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  EXPECT_EQ(late, INVALID_HANDLE_VALUE);
+  if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
+  EXPECT_TRUE(kf::File::OpenRead(p).IsOpen());
+  char buf[8] = {};
+  EXPECT_EQ(reader.Read(buf, sizeof buf), 4);
+}
+
 // What only Windows enforces: files held open elsewhere. (Wine run as root
 // enforces no read-only attribute, so that is left to the fault hook.)
 TEST(FileWin32, HeldOpenWithoutSharing) {

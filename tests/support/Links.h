@@ -1,7 +1,7 @@
 // Symbolic links for tests, made the way each platform allows: natively with
 // symlink(), under Wine with the Unix ln (Wine has no Windows links of its
 // own, but a Unix link beside its files is one to it), on Windows with
-// CreateSymbolicLinkA.
+// CreateSymbolicLinkA; and hard links.
 #pragma once
 #include <string>
 
@@ -49,6 +49,17 @@ inline bool MakeLink(const std::string& dir, const std::string& link, const std:
   return create != nullptr && create((dir + "\\" + link).c_str(), target.c_str(), 2 /* unprivileged */);
 #else
   return symlink(target.c_str(), (dir + "/" + link).c_str()) == 0;
+#endif
+}
+
+// A second name, in full path to, for the file at the full path from: a
+// hard link, which shares the file's data (Wine makes it with the Unix
+// link(), whose count the file then shows).
+inline bool MakeHardLink(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return CreateHardLinkA(to.c_str(), from.c_str(), nullptr) != 0;
+#else
+  return link(from.c_str(), to.c_str()) == 0;
 #endif
 }
 
