@@ -361,47 +361,6 @@ constexpr auto kLockPause = std::chrono::milliseconds(100);
 
 }  // namespace
 
-// One operation's hold on the database file: a copy of the master password
-// and the path as they were when it began, and for an operation that
-// writes the database the lock, from its load to its save.
-class TQJ_PwdTable::Session {
- public:
-  Session(TQJ_PwdTable& t, bool writes) : t_(t), master_(t.Master) {
-    if (writes) locked_ = TakeLock();
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  // Another Keldara holds the database.
-  bool Refused() const { return !locked_; }
-  // Empties Entries and loads the database into them; true also when
-  // there is no database yet (the list is then empty).
-  bool Load() {
-    t_.WipeEntries();
-    return Loaded(LoadCaught(t_.Entries, master_, 1));
-  }
-  bool Save() { return SaveCaught(t_.Entries, master_) == rcOk; }
-
- private:
-  bool TakeLock() {
-    if (master_.Dir.empty()) return true;
-    const std::string path = master_.Dir + PwdLockSuffix;
-    for (int i = 1;; ++i) {
-      file::Error err = file::Error::none;
-      lock_ = file::File::OpenExclusive(path, &err);
-      // Without the database's folder there is nothing to keep apart: the
-      // load finds no database and the save reports its failure.
-      if (lock_.IsOpen() || err == file::Error::notFound) return true;
-      if (i == kLockTries) return false;
-      std::this_thread::sleep_for(kLockPause);
-    }
-  }
-
-  TQJ_PwdTable& t_;
-  const TQJ_MasterPass master_;
-  file::File lock_;
-  bool locked_ = true;
-};
-
 // Wipes the decoded entries on every way out of a store operation. A
 // failure is reported on the way out, once they are gone and the lock is
 // let go (the session ends first): no message box stands over decoded
@@ -426,6 +385,53 @@ class TQJ_PwdTable::EntryWipe {
   TQJ_PwdTable& t_;
   bool armed_ = true;
   const char* failure_ = nullptr;
+};
+
+// One operation's hold on the database file: a copy of the master password
+// and the path as they were when it began, and for an operation that
+// writes the database the lock, from its load to its save.
+class TQJ_PwdTable::Session {
+ public:
+  Session(TQJ_PwdTable& t, bool writes) : t_(t), master_(t.Master) {
+    if (writes) locked_ = TakeLock();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // Empties Entries and loads the database into them; true also when
+  // there is no database yet (the list is then empty). False, with the
+  // failure noted, when another Keldara holds the database or it cannot be
+  // loaded.
+  bool Load(EntryWipe& wipe) {
+    t_.WipeEntries();
+    if (!locked_) {
+      wipe.Fail(PwdDatabaseBusy);
+      return false;
+    }
+    if (Loaded(LoadCaught(t_.Entries, master_, 1))) return true;
+    wipe.Fail();
+    return false;
+  }
+  bool Save() { return SaveCaught(t_.Entries, master_) == rcOk; }
+
+ private:
+  bool TakeLock() {
+    if (master_.Dir.empty()) return true;
+    const std::string path = master_.Dir + PwdLockSuffix;
+    for (int i = 1;; ++i) {
+      file::Error err = file::Error::none;
+      lock_ = file::File::OpenExclusive(path, &err);
+      // Without the database's folder there is nothing to keep apart: the
+      // load finds no database and the save reports its failure.
+      if (lock_.IsOpen() || err == file::Error::notFound) return true;
+      if (i == kLockTries) return false;
+      std::this_thread::sleep_for(kLockPause);
+    }
+  }
+
+  TQJ_PwdTable& t_;
+  const TQJ_MasterPass master_;
+  file::File lock_;
+  bool locked_ = true;
 };
 
 bool TQJ_PwdTable::AskMaster() {
@@ -482,8 +488,7 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
     }
 
     Session session(*this, true);
-    if (session.Refused()) return wipe.Fail(PwdDatabaseBusy);
-    if (!session.Load()) return wipe.Fail();
+    if (!session.Load(wipe)) return;
     // A database from before names folded beyond A-Z may hold one path
     // under two spellings of its case: all of them go, so it keeps one entry.
     for (std::int32_t old; (old = EntryOf(path)) >= 0;) Entries.Delete(old);
@@ -499,14 +504,7 @@ bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
   try {
     // Only a look-up that removes the entry writes the database.
     Session session(*this, how == Take::remove);
-    if (session.Refused()) {
-      wipe.Fail(PwdDatabaseBusy);
-      return false;
-    }
-    if (!session.Load()) {
-      wipe.Fail();
-      return false;
-    }
+    if (!session.Load(wipe)) return false;
     const std::int32_t i = EntryOf(path);
     const std::string_view value = i >= 0 ? Entries.ValueAfter(i, path) : std::string_view();
     // No key can be made from a short value: it counts as no entry, and the
@@ -527,14 +525,7 @@ bool TQJ_PwdTable::DoRemove(const std::string& path) {
   EntryWipe wipe(*this);
   try {
     Session session(*this, true);
-    if (session.Refused()) {
-      wipe.Fail(PwdDatabaseBusy);
-      return false;
-    }
-    if (!session.Load()) {
-      wipe.Fail();
-      return false;
-    }
+    if (!session.Load(wipe)) return false;
     const std::int32_t i = EntryOf(path);
     if (i < 0) return false;
     Entries.Delete(i);

@@ -129,9 +129,9 @@ class TQJ_PwdTable {
   // Take::remove also deletes the entry; Take::keep leaves it until
   // RemoveEntry, so a decryption that fails does not lose it.
   bool LookupPassword(const std::string& path, TQJ_Pwd& cur, Take how = Take::remove);
-  // Deletes the entry of path (after its file was decrypted with it); no
-  // prompt: false unless the store is on, the master password valid and an
-  // entry was removed.
+  // Deletes the entry of path (once its file was decrypted with it,
+  // deleted, or encrypted under another password); no prompt: false unless
+  // the store is on, the master password valid and an entry was removed.
   bool RemoveEntry(const std::string& path);
   // The database work under the two above.
   void AddEntry(const std::string& path, const TQJ_Pwd& cur);
