@@ -116,11 +116,13 @@ class TQJ_PwdTable {
   // Writes Entries to Master.Dir; the old database stays until the new one
   // is complete.
   std::int32_t SaveTable();
-  // The operations below load and save with the master password and the
-  // path that Master held when they began: a change made meanwhile (the
-  // load serves the message loop) counts from the next operation on.
   void WipeEntries() { Entries.Clear(); }
 
+  // The operations below load and save with the master password and the
+  // path that Master held when they began: a change made meanwhile (the
+  // load serves the message loop) counts from the next operation on. Those
+  // that write the database hold its lock from their load to their save.
+  //
   // Records cur's password for path, asking for the master password first
   // when it is not valid. Does nothing while "Store passwords on disk" is
   // off.
