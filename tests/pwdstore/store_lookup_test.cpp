@@ -8,6 +8,18 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+#include <cstdlib>
+#include <thread>
+
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
 #include "crypto/Tools.h"
@@ -520,6 +532,96 @@ TEST_F(StoreLookupTest, WritesOfAnotherKeldaraWaitForTheDatabase) {
   EXPECT_FALSE(seen.empty());
   EXPECT_EQ(seen, std::vector<std::string>(seen.size(), "held"));
   EXPECT_TRUE(file::File::OpenExclusive(lock).IsOpen());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+  EXPECT_TRUE(reports.empty());
+}
+
+// This test program started again by HolderProcess holds the lock named
+// in its environment until told to let go, then ends before any test runs.
+const bool g_lockHolder = [] {
+  const char* lock = std::getenv("KEL_TEST_HOLD_LOCK");
+  if (lock == nullptr || *lock == 0) return false;
+  const std::string path = lock;
+  {
+    file::File held = file::File::OpenExclusive(path);
+    keltest::WriteAll(path + ".ready", std::string(held.IsOpen() ? "held" : "refused"));
+    for (int i = 0; i < 1200 && !keltest::PathExists(path + ".release"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::exit(0);
+}();
+
+// Another process holding the lock, as a second Keldara does.
+class HolderProcess {
+ public:
+  explicit HolderProcess(const std::string& lock) : lock_(lock) {
+#ifdef _WIN32
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", lock.c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = std::string("\"") + self + "\"";
+    if (CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", nullptr);
+#else
+    setenv("KEL_TEST_HOLD_LOCK", lock.c_str(), 1);
+    char* argv[] = {const_cast<char*>("/proc/self/exe"), nullptr};
+    if (posix_spawn(&pid_, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    unsetenv("KEL_TEST_HOLD_LOCK");
+#endif
+    for (int i = 0; i < 600 && !keltest::PathExists(lock_ + ".ready"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Bytes b = keltest::ReadAll(lock_ + ".ready");
+    state = std::string(b.begin(), b.end());
+  }
+  ~HolderProcess() { Release(); }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+  // Tells it to let go and waits until it has ended.
+  void Release() {
+    keltest::WriteAll(lock_ + ".release", std::string("go"));
+#ifdef _WIN32
+    if (process_) {
+      WaitForSingleObject(process_, 30000);
+      CloseHandle(process_);
+      process_ = nullptr;
+    }
+#else
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+#endif
+  }
+  std::string state;  // "held" once it holds the lock
+
+ private:
+  std::string lock_;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
+TEST_F(StoreLookupTest, AnotherProcessHoldingTheDatabaseKeepsWritesOut) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes before = keltest::ReadAll(path);
+  HolderProcess other(path + PwdLockSuffix);
+  ASSERT_EQ(other.state, "held");
+  Store("c:\\b.doc", "Secret-88");
+  EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
+  EXPECT_EQ(reports, std::vector<std::string>(2, PwdDatabaseBusy));
+  EXPECT_EQ(keltest::ReadAll(path), before);
+  other.Release();
+  reports.clear();
+  Store("c:\\b.doc", "Secret-88");
   EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
   EXPECT_TRUE(reports.empty());
 }
