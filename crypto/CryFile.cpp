@@ -390,8 +390,9 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   return rcOk;
 }
 
-std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
+std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched) {
   const BurnStackOnExit burn;
+  if (keyMatched) *keyMatched = false;
   if (path == nullptr) return rcOpenFailed;
   const std::string inPath = path;
   // The last four characters go, whatever they are.
@@ -434,17 +435,19 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path) {
   const std::uint32_t dataCrc = GetLE(header + 8, 4);
   const std::uint16_t keyCheck = static_cast<std::uint16_t>(GetLE(header + 12, 2));
 
-  // Every ".cry" is exactly its header and the padded plain size long. The
-  // checksum cannot see a cut or a changed size field in data that is all
-  // zeros, so a length that does not fit is damage before anything is read.
   const std::int64_t inSize = in.Size();
   if (inSize < 0) return finish(rcReadFailed, false);
-  if (plainSize < 0 || inSize != headerLength + PaddedSize(plainSize)) return finish(rcBadPassword, false);
 
+  // The key check first: a wrong password is told apart from a damaged file.
   Work w(method, true);
   work = &w;
   MakeKey(*this, method, w.key());
   if (KeyCheck(w.key(), keyLength) != keyCheck) return finish(rcBadPassword, false);
+  if (keyMatched) *keyMatched = true;
+  // Every ".cry" is exactly its header and the padded plain size long. The
+  // checksum cannot see a cut or a changed size field in data that is all
+  // zeros, so a length that does not fit is damage before anything is read.
+  if (plainSize < 0 || inSize != headerLength + PaddedSize(plainSize)) return finish(rcBadPassword, false);
   const std::int64_t n = inSize - headerLength;
   if (!w.AllocateBuffers(n)) return finish(rcNoMemory, false);
   w.Prepare();

@@ -33,7 +33,10 @@ class TQJ_Pwd {
   // rcBadPassword, with nothing written, for a password shorter than
   // MinPasswordLength.
   std::int32_t EncryptFile(const char* path, std::int32_t method);
-  std::int32_t DecryptFile(const char* path);
+  // rcBadPassword both for a key check that fails and for damaged data;
+  // *keyMatched, when given, tells the two apart: true once the key check
+  // has passed, so a failure after it means a damaged file.
+  std::int32_t DecryptFile(const char* path, bool* keyMatched = nullptr);
 
   SecureText Pwd;           // always masked; zeroed when replaced or freed
   std::int32_t PwdLen = 0;

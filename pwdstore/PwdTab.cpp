@@ -1,7 +1,9 @@
 #include "pwdstore/PwdTab.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "crypto/CRC32.h"
 #include "crypto/Engine.h"
@@ -32,15 +34,6 @@ void WipeStream(TQJ_MemoryStream& stream) {
     left -= n;
   }
 }
-
-namespace {
-
-std::string_view NameOf(std::string_view line) {
-  const auto eq = line.find('=');
-  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
-}
-
-}  // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -75,18 +68,32 @@ void TQJ_EntryList::Delete(std::int32_t i) {
   lines_.erase(lines_.begin() + i);
 }
 
-std::int32_t TQJ_EntryList::IndexOfName(std::string_view name) const {
+namespace {
+
+bool StartsWithName(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == '=' &&
+         CompareText(line.substr(0, name.size()), name) == 0;
+}
+
+}  // namespace
+
+std::int32_t TQJ_EntryList::IndexOfName(std::string_view name,
+                                        const std::function<bool(std::string_view)>& taken) const {
   for (std::int32_t i = 0; i < Count(); ++i) {
     const std::string_view line = (*this)[i];
-    if (line.find('=') != std::string_view::npos && CompareText(NameOf(line), name) == 0) return i;
+    if (!StartsWithName(line, name)) continue;
+    bool longer = false;
+    for (auto eq = line.find('=', name.size() + 1); taken && !longer && eq != std::string_view::npos;
+         eq = line.find('=', eq + 1))
+      longer = taken(line.substr(0, eq));
+    if (!longer) return i;
   }
   return -1;
 }
 
-std::string_view TQJ_EntryList::Value(std::int32_t i) const {
+std::string_view TQJ_EntryList::ValueAfter(std::int32_t i, std::string_view name) const {
   const std::string_view line = (*this)[i];
-  const auto eq = line.find('=');
-  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+  return line.size() > name.size() ? line.substr(name.size() + 1) : std::string_view();
 }
 
 void TQJ_EntryList::Clear() {
@@ -286,23 +293,27 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
   return rcOk;
 }
 
+std::int32_t LoadCaught(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode) {
+  try {
+    return Load(entries, master, decode);
+  } catch (const std::bad_alloc&) {
+    return rcNoMemory;
+  }
+}
+
+std::int32_t SaveCaught(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
+  try {
+    return Save(entries, master);
+  } catch (const std::bad_alloc&) {
+    return rcNoMemory;
+  }
+}
+
 }  // namespace
 
-std::int32_t TQJ_PwdTable::LoadTable(std::int32_t decode) {
-  try {
-    return Load(Entries, Master, decode);
-  } catch (const std::bad_alloc&) {
-    return rcNoMemory;
-  }
-}
+std::int32_t TQJ_PwdTable::LoadTable(std::int32_t decode) { return LoadCaught(Entries, Master, decode); }
 
-std::int32_t TQJ_PwdTable::SaveTable() {
-  try {
-    return Save(Entries, Master);
-  } catch (const std::bad_alloc&) {
-    return rcNoMemory;
-  }
-}
+std::int32_t TQJ_PwdTable::SaveTable() { return SaveCaught(Entries, Master); }
 
 // Marks the table busy for one operation; a second one started meanwhile
 // (from a handler the load or the prompt lets run) finds it taken.
@@ -329,45 +340,106 @@ bool FitsOneLine(std::string_view s) { return s.find_first_of(std::string_view("
 
 bool Loaded(std::int32_t rc) { return rc == rcOk || rc == rcOpenFailed; }
 
+// Whether a longer name taken from the start of a line names a file, plain
+// or encrypted: then the line is that file's entry. The name may hold part
+// of a password, so its copy is zeroed.
+bool NamesAFile(std::string_view name) {
+  std::string p;
+  p.reserve(name.size() + 4);
+  p.assign(name);
+  bool found = file::Exists(p);
+  if (!found) {
+    p += ".cry";
+    found = file::Exists(p);
+  }
+  ZeroBytes(p.data(), static_cast<std::int32_t>(p.size()));
+  return found;
+}
+
+constexpr int kLockTries = 10;
+constexpr auto kLockPause = std::chrono::milliseconds(100);
+
 }  // namespace
 
 // Wipes the decoded entries on every way out of a store operation. A
-// failure is reported only once they are gone: no message box stands over
-// decoded passwords.
+// failure is reported on the way out, once they are gone and the lock is
+// let go (the session ends first): no message box stands over decoded
+// passwords or keeps another Keldara waiting.
 class TQJ_PwdTable::EntryWipe {
  public:
   explicit EntryWipe(TQJ_PwdTable& t) : t_(t) {}
   ~EntryWipe() {
     if (armed_) t_.WipeEntries();
+    if (failure_ && t_.ReportError) t_.ReportError(failure_);
   }
   EntryWipe(const EntryWipe&) = delete;
   EntryWipe& operator=(const EntryWipe&) = delete;
   // For a refusal before the database is touched: the list stays as it is.
   void Dismiss() { armed_ = false; }
-  void WipeAndReport() {
+  void Fail(const char* text = PwdDatabaseError) {
     t_.WipeEntries();
-    t_.Report();
+    failure_ = text;
   }
 
  private:
   TQJ_PwdTable& t_;
   bool armed_ = true;
+  const char* failure_ = nullptr;
 };
 
-void TQJ_PwdTable::Report() {
-  if (ReportError) ReportError(PwdDatabaseError);
-}
+// One operation's hold on the database file: a copy of the master password
+// and the path as they were when it began, and for an operation that
+// writes the database the lock, from its load to its save.
+class TQJ_PwdTable::Session {
+ public:
+  Session(TQJ_PwdTable& t, bool writes) : t_(t), master_(t.Master) {
+    if (writes) locked_ = TakeLock();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // Empties Entries and loads the database into them; true also when
+  // there is no database yet (the list is then empty). False, with the
+  // failure noted, when another Keldara holds the database or it cannot be
+  // loaded.
+  bool Load(EntryWipe& wipe) {
+    t_.WipeEntries();
+    if (!locked_) {
+      wipe.Fail(PwdDatabaseBusy);
+      return false;
+    }
+    if (Loaded(LoadCaught(t_.Entries, master_, 1))) return true;
+    wipe.Fail();
+    return false;
+  }
+  bool Save() { return SaveCaught(t_.Entries, master_) == rcOk; }
+
+ private:
+  bool TakeLock() {
+    if (master_.Dir.empty()) return true;
+    const std::string path = master_.Dir + PwdLockSuffix;
+    for (int i = 1;; ++i) {
+      file::Error err = file::Error::none;
+      lock_ = file::File::OpenExclusive(path, &err);
+      // Without the database's folder there is nothing to keep apart: the
+      // load finds no database and the save reports its failure.
+      if (lock_.IsOpen() || err == file::Error::notFound) return true;
+      if (i == kLockTries) return false;
+      std::this_thread::sleep_for(kLockPause);
+    }
+  }
+
+  TQJ_PwdTable& t_;
+  const TQJ_MasterPass master_;
+  file::File lock_;
+  bool locked_ = true;
+};
 
 bool TQJ_PwdTable::AskMaster() {
   if (!Master.Valid && PromptMaster) PromptMaster(Master);
   return Master.Valid;
 }
 
-bool TQJ_PwdTable::LoadEntries() {
-  // Where there is no file yet the load leaves the list as it was.
-  WipeEntries();
-  return Loaded(LoadTable(1));
-}
+std::int32_t TQJ_PwdTable::EntryOf(const std::string& path) const { return Entries.IndexOfName(path, NamesAFile); }
 
 void TQJ_PwdTable::StorePassword(const std::string& path, const TQJ_Pwd& cur) {
   Guard g(*this);
@@ -415,55 +487,53 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
       return;
     }
 
-    if (!LoadEntries()) {
-      wipe.WipeAndReport();
-      return;
-    }
+    Session session(*this, true);
+    if (!session.Load(wipe)) return;
     // A database from before names folded beyond A-Z may hold one path
     // under two spellings of its case: all of them go, so it keeps one entry.
-    for (std::int32_t old; (old = Entries.IndexOfName(path)) >= 0;) Entries.Delete(old);
+    for (std::int32_t old; (old = EntryOf(path)) >= 0;) Entries.Delete(old);
     Entries.Add(text);
-    if (SaveTable() != rcOk) wipe.WipeAndReport();
+    if (!session.Save()) wipe.Fail();
   } catch (const std::bad_alloc&) {
-    wipe.WipeAndReport();
+    wipe.Fail();
   }
 }
 
 bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
   EntryWipe wipe(*this);
   try {
-    if (!LoadEntries()) {
-      wipe.WipeAndReport();
-      return false;
-    }
-    const std::int32_t i = Entries.IndexOfName(path);
-    const std::string_view value = i >= 0 ? Entries.Value(i) : std::string_view();
+    // Only a look-up that removes the entry writes the database.
+    Session session(*this, how == Take::remove);
+    if (!session.Load(wipe)) return false;
+    const std::int32_t i = EntryOf(path);
+    const std::string_view value = i >= 0 ? Entries.ValueAfter(i, path) : std::string_view();
     // No key can be made from a short value: it counts as no entry, and the
     // file stays as it is.
     if (i < 0 || value.size() < static_cast<std::size_t>(MinStoredPwdLen) || value.size() > INT32_MAX) return false;
     cur.SetPassword(value.data(), static_cast<std::int32_t>(value.size()));
     if (how == Take::keep) return true;
     Entries.Delete(i);
-    if (SaveTable() != rcOk) wipe.WipeAndReport();
+    if (!session.Save()) wipe.Fail();
     return true;
   } catch (const std::bad_alloc&) {
-    wipe.WipeAndReport();
+    wipe.Fail();
     return false;
   }
 }
 
 bool TQJ_PwdTable::DoRemove(const std::string& path) {
   EntryWipe wipe(*this);
-  if (!LoadEntries()) {
-    wipe.WipeAndReport();
-    return false;
+  try {
+    Session session(*this, true);
+    if (!session.Load(wipe)) return false;
+    const std::int32_t i = EntryOf(path);
+    if (i < 0) return false;
+    Entries.Delete(i);
+    if (session.Save()) return true;
+  } catch (const std::bad_alloc&) {
   }
-  const std::int32_t i = Entries.IndexOfName(path);
-  if (i < 0) return false;
-  Entries.Delete(i);
-  const bool saved = SaveTable() == rcOk;
-  if (!saved) wipe.WipeAndReport();
-  return saved;
+  wipe.Fail();
+  return false;
 }
 
 }  // namespace kel

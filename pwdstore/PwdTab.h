@@ -24,6 +24,13 @@ constexpr std::int32_t PwdHeaderSize = 14;
 // The one message of the store operations; it never names a file or a
 // password.
 constexpr const char* PwdDatabaseError = "Error occured while accessing database of passwords.";
+// An operation that would change the database while another Keldara works
+// on it, after a short wait, does nothing and says so.
+constexpr const char* PwdDatabaseBusy =
+    "The database of passwords is in use by another Keldara. Please try again in a moment.";
+// Beside the database: held from the load to the save of every operation
+// that writes the database, so that no two of them overwrite each other.
+constexpr const char* PwdLockSuffix = ".lock";
 
 // A stored password shorter than this makes no key: such an entry is taken
 // as absent.
@@ -68,11 +75,14 @@ class TQJ_EntryList {
   // false when a line equal to it, ignoring case, is already present.
   bool Add(std::string_view line);
   void Delete(std::int32_t i);
-  // Index of the first line whose text before its first "=" equals name,
-  // ignoring case; -1 when there is none.
-  std::int32_t IndexOfName(std::string_view name) const;
-  // The text after the line's first "=" (empty when it has none).
-  std::string_view Value(std::int32_t i) const;
+  // Index of the first line that is name's entry, -1 when there is none:
+  // it starts with name and "=", ignoring case, since a path may hold "="
+  // as well as a password. Where the line could also be the entry of a
+  // longer name (up to a later "="), taken(longer) tells whether it is.
+  std::int32_t IndexOfName(std::string_view name,
+                           const std::function<bool(std::string_view longer)>& taken = {}) const;
+  // The text after name and "=" of line i, which IndexOfName found for name.
+  std::string_view ValueAfter(std::int32_t i, std::string_view name) const;
   // Zeroes every line in place, then empties the list.
   void Clear();
   void Swap(TQJ_EntryList& other) noexcept { lines_.swap(other.lines_); }
@@ -108,6 +118,11 @@ class TQJ_PwdTable {
   std::int32_t SaveTable();
   void WipeEntries() { Entries.Clear(); }
 
+  // The operations below load and save with the master password and the
+  // path that Master held when they began: a change made meanwhile (the
+  // load serves the message loop) counts from the next operation on. Those
+  // that write the database hold its lock from their load to their save.
+  //
   // Records cur's password for path, asking for the master password first
   // when it is not valid. Does nothing while "Store passwords on disk" is
   // off.
@@ -116,9 +131,9 @@ class TQJ_PwdTable {
   // Take::remove also deletes the entry; Take::keep leaves it until
   // RemoveEntry, so a decryption that fails does not lose it.
   bool LookupPassword(const std::string& path, TQJ_Pwd& cur, Take how = Take::remove);
-  // Deletes the entry of path (after its file was decrypted with it); no
-  // prompt: false unless the store is on, the master password valid and an
-  // entry was removed.
+  // Deletes the entry of path (once its file was decrypted with it,
+  // deleted, or encrypted under another password); no prompt: false unless
+  // the store is on, the master password valid and an entry was removed.
   bool RemoveEntry(const std::string& path);
   // The database work under the two above.
   void AddEntry(const std::string& path, const TQJ_Pwd& cur);
@@ -141,11 +156,10 @@ class TQJ_PwdTable {
  private:
   class Guard;
   class EntryWipe;
-  void Report();
+  class Session;
   bool AskMaster();
-  // Empties Entries and loads the database into them; true also when there
-  // is no database yet.
-  bool LoadEntries();
+  // Index of path's entry in Entries; -1 when there is none.
+  std::int32_t EntryOf(const std::string& path) const;
   void DoAdd(const std::string& path, const TQJ_Pwd& cur);
   bool DoTake(const std::string& path, TQJ_Pwd& cur, Take how);
   bool DoRemove(const std::string& path);

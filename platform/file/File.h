@@ -51,6 +51,12 @@ class File {
   static File OpenReadWrite(const std::string& path, Error* err = nullptr, Links links = Links::follow);
   // Fails (Error::exists) when the file exists; asks the hook as Op::create.
   static File CreateNew(const std::string& path, Error* err = nullptr);
+  // Opens path, made when missing, for this handle alone: while it is open
+  // every other open of it this way fails (Error::accessDenied), in this
+  // process or another, and the system lets go of it when the process
+  // ends. A lock between processes. Win32: no sharing, deleted when
+  // closed; POSIX: flock, the file stays. Asks the hook as Op::openReadWrite.
+  static File OpenExclusive(const std::string& path, Error* err = nullptr);
 
   bool IsOpen() const;
   // Bytes delivered, or -1 on error. Short only at end of file.

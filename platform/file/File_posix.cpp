@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,20 @@ File File::CreateNew(const std::string& path, Error* err) {
 
 File File::OpenReadWrite(const std::string& path, Error* err, Links links) {
   return File(OpenChecked(Op::openReadWrite, path, O_RDWR | NoFollow(links), err), path);
+}
+
+File File::OpenExclusive(const std::string& path, Error* err) {
+  const int fd = OpenChecked(Op::openReadWrite, path, O_RDWR | O_CREAT, err);
+  if (fd < 0) return File(-1, path);
+  // A lock of the open file, not of the process: a second open in this
+  // process is refused as well.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    SetError(err, e == EWOULDBLOCK ? Error::accessDenied : FromErrno(e));
+    return File(-1, path);
+  }
+  return File(fd, path);
 }
 
 bool File::IsOpen() const { return h_ >= 0; }

@@ -186,6 +186,21 @@ File File::OpenReadWrite(const std::string& path, Error* err, Links links) {
               path);
 }
 
+File File::OpenExclusive(const std::string& path, Error* err) {
+  if (HookFails(Op::openReadWrite, path)) {
+    SetError(err, Error::other);
+    return File(-1, path);
+  }
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    SetError(err, FromLastError());
+    return File(-1, path);
+  }
+  SetError(err, Error::none);
+  return File(reinterpret_cast<std::intptr_t>(h), path);
+}
+
 bool File::IsOpen() const { return h_ != -1; }
 
 std::int64_t File::Read(void* buf, std::int64_t count) {

@@ -110,6 +110,9 @@ void TMainWin::FileDel(kel::win::ListView& list) {
     const bool removed = RemoveFile(path, plain, &left);
     // The entry goes once no file of its name is left, deleted or not.
     if (left != path) RemoveListItem(list, c);
+    // A deleted ".cry" takes its stored password along: it would be tried
+    // first on a new file of that name.
+    if (!plain && removed) PwdTable->RemoveEntry(state::JoinPath(dir, state::PlainName(c, ShowCry)));
     if (!removed) ReportUndeleted(FormatText("Unable to delete file %s .", path), path, left);
   }
   ToolBar1.EnableButton(idStopProcess_Button, false);

@@ -179,7 +179,8 @@ class TMainWin : public kel::win::Form {
 
   // One file of DirCryptor->Dir by its caption in the plain or the
   // encrypted list; true when the output was written. refused, if given,
-  // tells whether the file refused CurPwd as the wrong password.
+  // tells whether the file refused CurPwd as the wrong password (not set
+  // for a file found damaged past its key check).
   bool EncrFile(const std::string& caption);
   bool DecrFile(const std::string& caption, bool* refused = nullptr);
   // true, after a box naming it, when the caption's file is a link: nothing

@@ -173,25 +173,28 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
       if (Encrypt.PromptToEncrypt(name) != IDOK) continue;
       const bool save = PrgState->SavePwd;
       // Stored only for a file that was encrypted with it.
-      if (EncrFile(name) && save) PwdTable->StorePassword(state::JoinPath(dir, name), *CurPwd);
+      if (EncrFile(name)) RecordPassword(state::JoinPath(dir, name), save);
       continue;
     }
     const std::string plain = state::WithoutCryExtension(name);
     const std::string caption = ShowCry ? name : plain;
     const std::string plainPath = state::JoinPath(dir, plain);
+    const bool opens = command == "/open" || command == "/print";
     auto decrypt = [&](bool* refused) {
       if (PwdTable->Master.Valid) ToolBar1.EnableButton(idMasterPwdExpire_Button, true);
       if (CurPwd->Valid) ToolBar1.EnableButton(idPwdExpire_Button, true);
       const bool done = DecrFile(caption, refused);
       // Only a file this command decrypted is opened, and watched with the
       // password that decrypted it, which CurPwd still holds here.
-      if (done && (command == "/open" || command == "/print"))
+      if (done && opens)
         ProcessDecrCmd(command.c_str() + 1, state::JoinPath(dir, caption));
       return done;
     };
     // The password from the command line or a prompt stays for the files
-    // after this one.
-    const bool ask = !PwdTable->Master.Store || TryStoredPassword(plainPath, decrypt);
+    // after this one. A file opened goes back under its stored password,
+    // which its entry keeps.
+    const bool ask = !PwdTable->Master.Store ||
+                     TryStoredPassword(plainPath, decrypt, opens ? AfterDecryption::reencrypt : AfterDecryption::forget);
     if (ask && Decrypt.PromptToDecrypt(caption) == IDOK) decrypt(nullptr);
   }
   putBack();

@@ -169,8 +169,9 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   if (encrypt && state::UsableMethod(DefaultMethod) != DefaultMethod) SetDES();
   PrgState->ProcState.Include(way.flag);
   StartProgressTimer();
+  bool keyMatched = false;
   const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), DefaultMethod)
-                                    : CurPwd->DecryptFile(source.c_str());
+                                    : CurPwd->DecryptFile(source.c_str(), &keyMatched);
   StopProgressTimer();
   if (PrgState) PrgState->ProcState.Exclude(way.flag);
   UpdateStatus("Idle.");
@@ -179,9 +180,12 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   if (code != rcOk) {
     // Refused before anything was read: its attributes are left too.
     if (code == rcTooLarge) file::SetAttributes(source, attrs);
-    if (refused) *refused = code == rcBadPassword;
+    // Past the key check the password was right and the file is damaged:
+    // said as such, and no other password is asked for.
+    const bool damaged = code == rcBadPassword && keyMatched;
+    if (refused) *refused = code == rcBadPassword && !damaged;
     // Nothing was written: an older output keeps its own attributes.
-    ReportCryptError(code, c);
+    ReportCryptError(damaged ? rcNotCrypted : code, c);
     return false;
   }
   file::SetAttributes(output, attrs);

@@ -70,18 +70,26 @@ void EndWaitingExpiries() {
 
 void DeselectAllItems(kel::win::ListView& list) { list.SetItemState(-1, 0, LVIS_SELECTED); }
 
-bool DropStoredPassword(const std::string& plainPath, bool done, bool refused) {
-  if (done || refused) PwdTable->RemoveEntry(plainPath);
+bool DropStoredPassword(const std::string& plainPath, bool done, bool refused, AfterDecryption after) {
+  if ((done && after == AfterDecryption::forget) || refused) PwdTable->RemoveEntry(plainPath);
   return refused && !done && !PrgState->Abort;
 }
 
-bool TryStoredPassword(const std::string& plainPath, const std::function<bool(bool* refused)>& decrypt) {
+bool TryStoredPassword(const std::string& plainPath, const std::function<bool(bool* refused)>& decrypt,
+                       AfterDecryption after) {
   const SavedPassword own(*CurPwd);
   if (!PwdTable->LookupPassword(plainPath, *CurPwd, TQJ_PwdTable::Take::keep)) return true;
   bool refused = false;
   const bool done = decrypt(&refused);
   own.PutBack(*CurPwd);
-  return DropStoredPassword(plainPath, done, refused);
+  return DropStoredPassword(plainPath, done, refused, after);
+}
+
+void RecordPassword(const std::string& plainPath, bool save) {
+  if (save)
+    PwdTable->StorePassword(plainPath, *CurPwd);
+  else
+    PwdTable->RemoveEntry(plainPath);
 }
 
 void TMainWin::EncrFileList() {
@@ -129,7 +137,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
       const bool save = PrgState->SavePwd;
       if (!PrgState->ListsRaised) RaiseLists();
       // Stored only for a file that was encrypted with it.
-      if (EncrFile(c) && save) PwdTable->StorePassword(state::JoinPath(dir, c), *CurPwd);
+      if (EncrFile(c)) RecordPassword(state::JoinPath(dir, c), save);
     } else {
       const std::string path = state::JoinPath(dir, state::PlainName(c, ShowCry));
       auto decrypt = [&](bool* refused) {
@@ -138,8 +146,10 @@ void TMainWin::ProcessFileList(RunDirection direction) {
         if (done && DecryptedFiles) DecryptedFiles->push_back({c, CurPwd->Pwd, CurPwd->PwdLen});
         return done;
       };
-      // The password the user gave stays for the files after this one.
-      if (TryStoredPassword(path, decrypt)) {
+      // The password the user gave stays for the files after this one. A
+      // file opened in its application goes back under its stored password.
+      const AfterDecryption after = DecryptedFiles ? AfterDecryption::reencrypt : AfterDecryption::forget;
+      if (TryStoredPassword(path, decrypt, after)) {
         const int r = Decrypt.PromptToDecrypt(c);
         if (r == IDCANCEL) continue;
         if (r == IDABORT) {

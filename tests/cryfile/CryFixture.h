@@ -51,7 +51,9 @@ class CryTest : public ::testing::Test {
   std::int32_t Encrypt(const std::string& path, std::int32_t method) {
     return pwd_.EncryptFile(path.c_str(), method);
   }
-  std::int32_t Decrypt(const std::string& path) { return pwd_.DecryptFile(path.c_str()); }
+  std::int32_t Decrypt(const std::string& path, bool* keyMatched = nullptr) {
+    return pwd_.DecryptFile(path.c_str(), keyMatched);
+  }
 
   TempDir dir_;
   kel::state::TQJ_PrgState state_;

@@ -278,7 +278,9 @@ TEST_F(CryFile, WrongPasswordWritesNothingAndKeepsTheTarget) {
   state_.BlocksDone = -7;
   state_.BlocksTotal = -7;
   Turns::count = 0;
-  EXPECT_EQ(Decrypt(cry), rcBadPassword);
+  bool keyMatched = true;
+  EXPECT_EQ(Decrypt(cry, &keyMatched), rcBadPassword);
+  EXPECT_FALSE(keyMatched);
   EXPECT_EQ(state_.BlocksDone, -7);  // the data was never reached
   EXPECT_EQ(state_.BlocksTotal, -7);
   EXPECT_EQ(Turns::count, 0);
@@ -305,27 +307,33 @@ TEST_F(CryFile, WrongPasswordWithMatchingKeyCheckIsCaughtByTheChecksum) {
   ASSERT_FALSE(found.empty());
   ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
   SetPassword(found);
-  EXPECT_EQ(Decrypt(cry), rcBadPassword);
+  // Past the key check it cannot be told from damage.
+  bool keyMatched = false;
+  EXPECT_EQ(Decrypt(cry, &keyMatched), rcBadPassword);
+  EXPECT_TRUE(keyMatched);
   EXPECT_EQ(state_.BlocksDone, state_.BlocksTotal);  // it ran to the end
   EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u);
   EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"}));
 }
 
+// Damage past the key check is told apart from a wrong password by
+// keyMatched; the result code is the same.
 TEST_F(CryFile, DamagedFilesLeaveNoOutput) {
   struct Case {
     const char* what;
     void (*damage)(Bytes& cry);
     std::int32_t code;
+    bool keyMatched;
   } cases[] = {
-      {"flipped ciphertext bit", [](Bytes& b) { b[35 + 12345] ^= 0x10; }, rcBadPassword},
-      {"flipped last block", [](Bytes& b) { b[b.size() - 1] ^= 0x01; }, rcBadPassword},
-      {"cut by three bytes", [](Bytes& b) { b.resize(b.size() - 3); }, rcBadPassword},
-      {"PlainSize one less", [](Bytes& b) { b[4] ^= 0x01; }, rcBadPassword},
-      {"PlainSize negative", [](Bytes& b) { b[7] = 0x80; }, rcBadPassword},
-      {"DataCRC changed", [](Bytes& b) { b[9] ^= 0x40; }, rcBadPassword},
-      {"KeyCheck changed", [](Bytes& b) { b[12] ^= 0x01; }, rcBadPassword},
-      {"header only", [](Bytes& b) { b.resize(35); }, rcBadPassword},
-      {"cut inside the header", [](Bytes& b) { b.resize(30); }, rcReadFailed},
+      {"flipped ciphertext bit", [](Bytes& b) { b[35 + 12345] ^= 0x10; }, rcBadPassword, true},
+      {"flipped last block", [](Bytes& b) { b[b.size() - 1] ^= 0x01; }, rcBadPassword, true},
+      {"cut by three bytes", [](Bytes& b) { b.resize(b.size() - 3); }, rcBadPassword, true},
+      {"PlainSize one less", [](Bytes& b) { b[4] ^= 0x01; }, rcBadPassword, true},
+      {"PlainSize negative", [](Bytes& b) { b[7] = 0x80; }, rcBadPassword, true},
+      {"DataCRC changed", [](Bytes& b) { b[9] ^= 0x40; }, rcBadPassword, true},
+      {"KeyCheck changed", [](Bytes& b) { b[12] ^= 0x01; }, rcBadPassword, false},
+      {"header only", [](Bytes& b) { b.resize(35); }, rcBadPassword, true},
+      {"cut inside the header", [](Bytes& b) { b.resize(30); }, rcReadFailed, false},
   };
   const Bytes good = ReadAll(MakeCry(keltest::Pattern(20001), emTripleDES));
   for (const auto& c : cases) {
@@ -333,7 +341,9 @@ TEST_F(CryFile, DamagedFilesLeaveNoOutput) {
     c.damage(bad);
     ASSERT_TRUE(WriteAll(dir_ / "plain.bin.cry", bad));
     ASSERT_TRUE(WriteAll(dir_ / "plain.bin", "precious"));
-    EXPECT_EQ(Decrypt(dir_ / "plain.bin.cry"), c.code) << c.what;
+    bool keyMatched = !c.keyMatched;
+    EXPECT_EQ(Decrypt(dir_ / "plain.bin.cry", &keyMatched), c.code) << c.what;
+    EXPECT_EQ(keyMatched, c.keyMatched) << c.what;
     EXPECT_EQ(ReadAll(dir_ / "plain.bin").size(), 8u) << c.what;
     EXPECT_EQ(ReadAll(dir_ / "plain.bin.cry"), bad) << c.what;
     EXPECT_EQ(dir_.List(), (Names{"plain.bin", "plain.bin.cry"})) << c.what;

@@ -379,6 +379,48 @@ TEST_F(CommandLine, AStoredPasswordThatDecryptsItsFileLeavesTheDatabase) {
   }
 }
 
+// A file the line encrypts goes into the database with /usekeyfile; without
+// it an older entry of its path goes, so that the new file is not first
+// tried with the old password.
+TEST_F(CommandLine, AnEncryptionStoresItsPasswordOrDropsAnOlderOne) {
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = dir / "passwords.db";
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  TQJ_Pwd old;
+  old.SetPassword("oldpass1", 8);
+  auto stored = [&](const std::string& name) {
+    TQJ_Pwd probe;
+    return PwdTable->LookupPassword(state::JoinPath(dir.path(), name), probe, TQJ_PwdTable::Take::keep)
+               ? PlainOf(probe)
+               : std::string("none");
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* after;
+  } cases[] = {
+      {"a.txt", {"/pass:Secret12"}, "none"},
+      {"b.txt", {"/usekeyfile", "/pass:Secret12"}, "Secret12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.name, "text");
+    PwdTable->StorePassword(state::JoinPath(dir.path(), c.name), old);
+    PrgState->SavePwd = false;
+    std::vector<std::string> args = c.options;
+    args.push_back(dir / c.name);
+    PrgState->OpFiles.Count = 1;  // keeps the window open for the next case
+    EXPECT_TRUE(Run(args));
+    PrgState->OpFiles.Count = 0;
+    ExpectEncrypted(c.name, "text", "Secret12");
+    EXPECT_EQ(stored(c.name), c.after);
+  }
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+}
+
 TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {
   Make("a.txt", "one");
   Make("b.txt", "two");

@@ -19,6 +19,7 @@
 #include "platform/win/Timer.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/DeleteConfirmDialog.h"
+#include "shell/windows/MasterPasswordDialog.h"
 
 namespace kel::keldara {
 namespace {
@@ -46,6 +47,10 @@ class DeleteRun : public KeldaraFolderWindow {
   }
 
   void AnswerDialog() {
+    if (MasterPwd_Form.IsVisible()) {
+      ++masterPrompts;
+      return MasterPwd_Form.SubmitLater_Button.Click();
+    }
     if (!DelDialog.IsVisible() || answering) return;
     answering = true;
     prompted.push_back(DelDialog.FName_Label.GetText());
@@ -92,6 +97,7 @@ class DeleteRun : public KeldaraFolderWindow {
   std::vector<std::string> prompted;
   std::function<void()> duringDialog;  // runs at each showing, before the answer
   bool answering = false;
+  int masterPrompts = 0;
 };
 
 TEST_F(DeleteRun, EachAnswerOfTheDialog) {
@@ -558,6 +564,61 @@ TEST_F(DeleteRun, WorksInTheFolderTheBoxShowsAfterARunMovedIt) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), Content(1));
   EXPECT_TRUE(Captions(MainWin.Source_ListView).empty());
   ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+}
+
+// A deleted ".cry" takes its stored password along, which would otherwise
+// be tried first on a new file of its name; one that stays, and a plain
+// file of the name, keep it. Removing asks for no master password: without
+// a valid one the entry stays.
+TEST_F(DeleteRun, DeletingAnEncryptedFileTakesItsStoredPasswordAlong) {
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = dir / "passwords.db";
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  auto stored = [&](int i) {
+    TQJ_Pwd probe;
+    return PwdTable->LookupPassword(Path(Name(i)), probe, TQJ_PwdTable::Take::keep);
+  };
+  for (bool showCry : {false, true}) {
+    SCOPED_TRACE(showCry ? "ShowCry on" : "ShowCry off");
+    ShowCry = showCry;
+    auto caption = [&](int i) { return showCry ? Name(i) + ".cry" : Name(i); };
+    MakeFiles(3, ".cry");
+    ASSERT_TRUE(keltest::WriteAll(dir / Name(3), Content(3)));
+    for (int i = 1; i <= 3; ++i) {
+      TQJ_Pwd p;
+      p.SetPassword("stored-pw", 9);
+      PwdTable->StorePassword(Path(Name(i)), p);
+    }
+    Reread();
+    Select(MainWin.Crypted_ListView, {caption(1), caption(2)});
+    presses = {Press::del, Press::skip};
+    MainWin.Delete2.Click();
+    EXPECT_FALSE(Exists(Name(1) + ".cry"));
+    EXPECT_FALSE(stored(1));
+    EXPECT_TRUE(stored(2));
+
+    Select(MainWin.Source_ListView, {Name(3)});
+    presses = {Press::del};
+    MainWin.Delete1.Click();
+    EXPECT_FALSE(Exists(Name(3)));
+    EXPECT_TRUE(stored(3));
+
+    m.Valid = false;
+    Select(MainWin.Crypted_ListView, {caption(2)});
+    presses = {Press::del};
+    MainWin.Delete2.Click();
+    EXPECT_FALSE(Exists(Name(2) + ".cry"));
+    EXPECT_EQ(masterPrompts, 0);
+    m.Valid = true;
+    EXPECT_TRUE(stored(2));
+
+    EXPECT_TRUE(boxes.empty());
+    ExpectIdleAfterTheRun();
+    for (int i = 2; i <= 3; ++i) PwdTable->RemoveEntry(Path(Name(i)));
+    DeleteFileA((dir / (Name(3) + ".cry")).c_str());
+  }
 }
 
 }  // namespace

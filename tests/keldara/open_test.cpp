@@ -178,6 +178,44 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
   EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
 }
 
+// Opened with its stored password, a file goes back under that password
+// when its application ends, so the entry stays for it; the next plain
+// decryption uses it up.
+TEST_F(OpenInApplication, AFileOpenedWithItsStoredPasswordKeepsItsEntry) {
+  MakeCry("stored.kdt", "draft", "StoredPw1");
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = dir / "passwords.db";
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  TQJ_Pwd p;
+  p.SetPassword("StoredPw1", 9);
+  PwdTable->StorePassword(dir / "stored.kdt", p);
+  auto stored = [&] {
+    TQJ_Pwd probe;
+    return PwdTable->LookupPassword(dir / "stored.kdt", probe, TQJ_PwdTable::Take::keep);
+  };
+  bool prompted = false;
+  answers = {{"", [&] { prompted = true; }}};  // should a prompt come after all
+  SelectEncrypted({"stored.kdt"});
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("stored.kdt"); }, 20000));
+  EXPECT_FALSE(prompted);
+  EXPECT_TRUE(stored());
+  ASSERT_TRUE(Go("stored.kdt", " edited"));
+  ASSERT_TRUE(Ended(0));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
+  ExpectEncrypted("stored.kdt", "draft edited", "StoredPw1");
+  EXPECT_TRUE(stored());
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+
+  SelectEncrypted({"stored.kdt"});
+  MainWin.Decrypt1Click();
+  EXPECT_FALSE(prompted);
+  EXPECT_EQ(Text(dir / "stored.kdt"), "draft edited");
+  EXPECT_FALSE(stored());
+}
+
 // The holder of a handed-over file, ended should a test stop before it
 // let the file go.
 struct HolderGuard {

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "MainWinFixture.h"
-#include "tests/support/TempDir.h"
+#include "crypto/Tools.h"
+#include "platform/file/File.h"
 #include "platform/win/Timer.h"
+#include "pwdstore/PwdTab.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/FilePasswordDialogs.h"
+#include "shell/windows/MasterPasswordDialog.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/CryCrossCheck.h"
 
 namespace kel::keldara {
@@ -23,6 +27,44 @@ struct Answer {
   enum Kind { ok, cancel, cancelAll } kind;
   std::string password;
   bool stopDuringFile = false;  // press Stop once the file is being worked on
+  bool save = true;             // "Save password on disk", where it is offered
+};
+
+// The system's message boxes shown meanwhile, read from their windows and
+// closed with OK.
+class SystemBoxes {
+ public:
+  SystemBoxes() : before_(ShowBox) {
+    ShowBox = DefaultShowBox;
+    g_seen = this;
+    timer_ = SetTimer(nullptr, 0, 50, &Answer);
+  }
+  ~SystemBoxes() {
+    KillTimer(nullptr, timer_);
+    g_seen = nullptr;
+    ShowBox = before_;
+  }
+  SystemBoxes(const SystemBoxes&) = delete;
+  SystemBoxes& operator=(const SystemBoxes&) = delete;
+  std::vector<std::string> texts;
+
+ private:
+  static BOOL CALLBACK Read(HWND h, LPARAM) {
+    char cls[16] = {0};
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) != "#32770" || !IsWindowVisible(h) || !g_seen) return TRUE;
+    char text[512] = {0};
+    GetDlgItemTextA(h, 0xFFFF, text, sizeof text);
+    g_seen->texts.push_back(text);
+    // Closed before the next tick can find it again.
+    SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return FALSE;
+  }
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), &Read, 0); }
+
+  static inline SystemBoxes* g_seen = nullptr;
+  MessageBoxFn before_;
+  UINT_PTR timer_ = 0;
 };
 
 class SelectionRun : public KeldaraFolderWindow {
@@ -38,6 +80,11 @@ class SelectionRun : public KeldaraFolderWindow {
   }
 
   void AnswerDialog() {
+    if (MasterPwd_Form.IsVisible()) {
+      // Only the tests that take the master password away see it.
+      ++masterPrompts;
+      return MasterPwd_Form.SubmitLater_Button.Click();
+    }
     kel::win::Form* shown = Encrypt.IsVisible() ? static_cast<kel::win::Form*>(&Encrypt)
                             : Decrypt.IsVisible() ? static_cast<kel::win::Form*>(&Decrypt)
                                                   : nullptr;
@@ -58,6 +105,7 @@ class SelectionRun : public KeldaraFolderWindow {
     if (shown == &Encrypt) {
       if (a.kind == Answer::cancel) return Encrypt.Button1.Click();
       if (a.kind == Answer::cancelAll) return Encrypt.CancelAll.Click();
+      if (Encrypt.SavePwd_CheckBox.IsEnabled()) Encrypt.SavePwd_CheckBox.SetChecked(a.save);
       Encrypt.MaskEdit1.SetText(a.password);
       Encrypt.MaskEdit2.SetText(a.password);
       Encrypt.MaskEdit2.Focus();
@@ -93,12 +141,27 @@ class SelectionRun : public KeldaraFolderWindow {
     TQJ_Pwd probe;
     return PwdTable->LookupPassword(state::JoinPath(dir.path(), Name(i)), probe, TQJ_PwdTable::Take::keep);
   }
+  // The database in the test's folder, its master password given.
+  void UseDatabase() const {
+    TQJ_MasterPass& m = PwdTable->Master;
+    m.Store = true;
+    m.Dir = dir / "passwords.db";
+    m.SetPassword("master12", 8);
+    m.Valid = true;
+  }
+  std::string PlainPath(int i) const { return state::JoinPath(dir.path(), Name(i)); }
+  static void StoreFor(const std::string& path, const std::string& password) {
+    TQJ_Pwd p;
+    p.SetPassword(password.c_str(), static_cast<std::int32_t>(password.size()));
+    PwdTable->StorePassword(path, p);
+  }
   bool Encrypted(int i) const { return keltest::PathExists(dir / (Name(i) + ".cry")) && !keltest::PathExists(dir / Name(i)); }
   bool Untouched(int i) const { return keltest::PathExists(dir / Name(i)) && !keltest::PathExists(dir / (Name(i) + ".cry")); }
 
   kel::win::Timer answerer;
   std::deque<Answer> answers;
   std::vector<std::string> prompted;
+  int masterPrompts = 0;
   bool poking = false;                  // the test gives other commands from inside a prompt
   std::vector<std::string> secondRuns;  // the prompts shown meanwhile
 };
@@ -350,6 +413,113 @@ TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToTheP
   EXPECT_TRUE(Untouched(5));
   EXPECT_TRUE(Untouched(6));
   CurPwd->OnePassword = false;
+}
+
+// A file damaged past its key check is no wrong password: it is named as
+// no valid encrypted file, nothing else is asked, and its stored password
+// stays for it.
+TEST_F(SelectionRun, ADamagedFileIsNamedSoAndKeepsItsStoredPassword) {
+  MakeFiles(1, 3000);
+  UseDatabase();
+  Select(MainWin.Source_ListView, {"f1.txt"});
+  answers = {{Answer::ok, "first111"}};
+  MainWin.Encrypt_ButtonClick();
+  ASSERT_TRUE(Stored(1));
+  const std::string cry = dir / "f1.txt.cry";
+  keltest::Bytes damaged = keltest::ReadAll(cry);
+  ASSERT_GT(damaged.size(), 2000u);
+  damaged[1000] ^= 0x20;
+  ASSERT_TRUE(keltest::WriteAll(cry, damaged));
+  ShowCry = false;
+  const std::string text = "Cannot identify file f1.txt as a valid crypted file.";
+
+  SystemBoxes shown;
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f1.txt"});
+  prompted.clear();
+  answers = {{Answer::cancel, ""}};  // should a prompt come after all
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_TRUE(prompted.empty());
+  EXPECT_EQ(shown.texts, std::vector<std::string>{text});
+  EXPECT_TRUE(allBoxes.empty());
+  EXPECT_TRUE(Stored(1));
+  EXPECT_EQ(keltest::ReadAll(cry), damaged);
+  EXPECT_FALSE(keltest::PathExists(dir / "f1.txt"));
+
+  // Typed, the right password meets the same box, not the wrong-password one.
+  ASSERT_TRUE(PwdTable->RemoveEntry(PlainPath(1)));
+  shown.texts.clear();
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f1.txt"});
+  answers = {{Answer::ok, "first111"}, {Answer::cancel, ""}};
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 1u);
+  EXPECT_EQ(shown.texts, std::vector<std::string>{text});
+  EXPECT_TRUE(allBoxes.empty());
+  EXPECT_EQ(keltest::ReadAll(cry), damaged);
+}
+
+// An entry left by an older file of the path (its ".cry" deleted outside
+// Keldara, or while the master password was not given) goes when the path
+// is encrypted without "Save password on disk": the new file is not first
+// tried with the old password.
+TEST_F(SelectionRun, EncryptingWithoutSavingDropsAnOlderEntryOfThePath) {
+  MakeFiles(3, 300);
+  UseDatabase();
+  for (int i = 1; i <= 3; ++i) StoreFor(PlainPath(i), "oldpass" + std::to_string(i));
+  Select(MainWin.Source_ListView, {"f1.txt", "f2.txt"});
+  answers = {{Answer::ok, "newpass1", false, false}, {Answer::ok, "newpass2", false, true}};
+  MainWin.Encrypt_ButtonClick();
+  ASSERT_TRUE(Encrypted(1) && Encrypted(2));
+  EXPECT_FALSE(Stored(1));
+  TQJ_Pwd probe;
+  ASSERT_TRUE(PwdTable->LookupPassword(PlainPath(2), probe, TQJ_PwdTable::Take::keep));
+  std::string plain(probe.Pwd.data(), probe.Pwd.size());
+  MaskPassword(plain.data(), static_cast<std::int32_t>(plain.size()));
+  EXPECT_EQ(plain, "newpass2");
+
+  Reread();
+  Select(MainWin.Crypted_ListView, {"f1.txt"});
+  prompted.clear();
+  answers = {{Answer::ok, "newpass1"}};
+  MainWin.Decrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 1u);
+  EXPECT_TRUE(allBoxes.empty());
+  EXPECT_TRUE(Untouched(1));
+
+  // Without a valid master password nothing asks for one just to remove:
+  // the entry stays.
+  PwdTable->Master.Valid = false;
+  Reread();
+  Select(MainWin.Source_ListView, {"f3.txt"});
+  answers = {{Answer::ok, "newpass3", false, false}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_TRUE(Encrypted(3));
+  EXPECT_EQ(masterPrompts, 0);
+  PwdTable->Master.Valid = true;
+  EXPECT_TRUE(Stored(3));
+}
+
+// Another Keldara holds the database: the store waits a moment, then says
+// so in a box of its own; the file is encrypted all the same.
+TEST_F(SelectionRun, ADatabaseHeldByAnotherKeldaraIsNamedInABox) {
+  MakeFiles(1, 300);
+  UseDatabase();
+  StoreFor(PlainPath(2), "other222");
+  file::File held = file::File::OpenExclusive(PwdTable->Master.Dir + PwdLockSuffix);
+  ASSERT_TRUE(held.IsOpen());
+  {
+    SystemBoxes shown;
+    Select(MainWin.Source_ListView, {"f1.txt"});
+    answers = {{Answer::ok, "first111"}};
+    MainWin.Encrypt_ButtonClick();
+    EXPECT_EQ(shown.texts, std::vector<std::string>{
+                               "The database of passwords is in use by another Keldara. Please try again in a moment."});
+  }
+  EXPECT_TRUE(Encrypted(1));
+  held.Close();
+  EXPECT_FALSE(Stored(1));
+  EXPECT_TRUE(Stored(2));
 }
 
 }  // namespace

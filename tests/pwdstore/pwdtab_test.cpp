@@ -576,11 +576,29 @@ TEST(EntryListTest, SortedUniqueIgnoringCaseOnly) {
     std::int32_t index;
   } lookups[] = {
       {"ab", 0}, {"AB", 0}, {"a\xAD" "b", 1}, {"c:\\a", 2}, {"c:\\p", 4},
-      {"c:\\p=ir", -1}, {"noequals", -1}, {"", -1}, {"a", -1},
+      {"c:\\p=ir", 4}, {"C:\\P=IR", 4}, {"c:\\p=i", -1}, {"c:\\p=ir=v", -1},
+      {"noequals", -1}, {"", -1}, {"a", -1},
   };
   for (const auto& l : lookups) EXPECT_EQ(e.IndexOfName(l.name), l.index) << l.name;
-  EXPECT_EQ(e.Value(4), "ir=v");
-  EXPECT_EQ(e.Value(5), "");
+  EXPECT_EQ(e.ValueAfter(4, "c:\\p"), "ir=v");
+  EXPECT_EQ(e.ValueAfter(4, "c:\\p=ir"), "v");
+
+  // A line that could be the entry of a longer name is that one's when the
+  // table says it is taken; only names ending before a later "=" are asked.
+  std::vector<std::string> asked;
+  auto takenBy = [&](const char* owner) {
+    return [&asked, owner](std::string_view longer) {
+      asked.emplace_back(longer);
+      return longer == owner;
+    };
+  };
+  EXPECT_EQ(e.IndexOfName("c:\\p", takenBy("c:\\p=ir")), -1);
+  EXPECT_EQ(asked, (Lines{"c:\\p=ir"}));
+  asked.clear();
+  EXPECT_EQ(e.IndexOfName("c:\\p", takenBy("none")), 4);
+  EXPECT_EQ(e.IndexOfName("c:\\p=ir", takenBy("c:\\p=ir")), 4);
+  EXPECT_EQ(e.IndexOfName("c:\\a", takenBy("c:\\a")), 2);
+  EXPECT_EQ(asked, (Lines{"c:\\p=ir"}));
 
   e.Delete(0);
   EXPECT_EQ(e.IndexOfName("ab"), -1);
@@ -596,8 +614,8 @@ TEST_F(PwdTabTest, SoftHyphenPathsStayTwoEntries) {
   TQJ_PwdTable other;
   ASSERT_EQ(LoadWith("Master12", 1, other), rcOk);
   ASSERT_EQ(other.Entries.Count(), 2);
-  EXPECT_EQ(other.Entries.Value(other.Entries.IndexOfName("c:\\ab")), "second2");
-  EXPECT_EQ(other.Entries.Value(other.Entries.IndexOfName("c:\\a\xAD" "b")), "first1");
+  EXPECT_EQ(other.Entries.ValueAfter(other.Entries.IndexOfName("c:\\ab"), "c:\\ab"), "second2");
+  EXPECT_EQ(other.Entries.ValueAfter(other.Entries.IndexOfName("c:\\a\xAD" "b"), "c:\\a\xAD" "b"), "first1");
 }
 
 TEST(WipeStreamTest, ZeroesAllAndKeepsTheSize) {

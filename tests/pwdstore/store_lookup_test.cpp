@@ -2,10 +2,23 @@
 // report are scripted, the database lives in a private folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+#include <cstdlib>
+#include <thread>
 
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
@@ -136,6 +149,46 @@ TEST_F(StoreLookupTest, PathsCompareIgnoringCase) {
   Store("c:\\x\\File.txt", "first-pw");
   Store("C:\\X\\FILE.TXT", "second-pw");
   EXPECT_EQ(Lines(), std::vector<std::string>{"C:\\X\\FILE.TXT=second-pw"});
+  EXPECT_TRUE(reports.empty());
+}
+
+// Windows names may hold "=": an entry is the whole path followed by "=".
+// Where a line could be the entry of a shorter path with "=" in its
+// password, the file of the longer path on disk tells whose it is.
+TEST_F(StoreLookupTest, PathsHoldingEqualsSignsAreStoredFoundAndRemoved) {
+  const std::string a = dir / "a";
+  const std::string ab = dir / "a=b.doc";
+  for (const char* pwd : {"First-pw1", "Second-pw2", "Third-pw3"}) Store(ab, pwd);
+  EXPECT_EQ(Lines(), std::vector<std::string>{ab + "=Third-pw3"});
+  ASSERT_TRUE(keltest::WriteAll(ab + ".cry", std::string("QJ98")));
+
+  SetPwd(cur, "before-1");
+  EXPECT_FALSE(table.LookupPassword(a, cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "before-1");
+  ASSERT_TRUE(table.LookupPassword(ab, cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "Third-pw3");
+
+  // The shorter path's own entry, with "=" in its password, beside it.
+  Store(a, "pw=Own-4");
+  Store(a, "pw=Own-5");
+  EXPECT_EQ(Lines().size(), 2u);
+  ASSERT_TRUE(table.LookupPassword(a, cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "pw=Own-5");
+  ASSERT_TRUE(table.LookupPassword(ab, cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "Third-pw3");
+
+  EXPECT_TRUE(table.RemoveEntry(ab));
+  EXPECT_EQ(Lines(), std::vector<std::string>{a + "=pw=Own-5"});
+  EXPECT_FALSE(table.RemoveEntry(ab));
+  ASSERT_TRUE(table.LookupPassword(a, cur));
+  EXPECT_EQ(PlainOf(cur), "pw=Own-5");
+  EXPECT_TRUE(Lines().empty());
+
+  // With no file of the longer path the line is the shorter one's.
+  Store(ab, "Fourth-pw6");
+  ASSERT_TRUE(file::Delete(ab + ".cry"));
+  ASSERT_TRUE(table.LookupPassword(a, cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "b.doc=Fourth-pw6");
   EXPECT_TRUE(reports.empty());
 }
 
@@ -418,6 +471,179 @@ TEST_F(StoreLookupTest, OperationsStartedInsideOneDoNothing) {
   EXPECT_FALSE(table.Busy());
   Store("c:\\c.doc", "Secret-99");
   EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\c.doc=Secret-99"});
+  EXPECT_TRUE(reports.empty());
+}
+
+// Another Keldara's operation (another table here: the lock is the open
+// file's, so a second one in this process is kept out just as a second
+// process is) holds the database from its load to its save.
+std::function<void()> g_turn;
+void RunTurn() {
+  if (g_turn) g_turn();
+}
+struct Turn {
+  explicit Turn(std::function<void()> f) {
+    g_turn = std::move(f);
+    SetMessageLoopTurn(&RunTurn);
+  }
+  ~Turn() {
+    SetMessageLoopTurn(nullptr);
+    g_turn = nullptr;
+  }
+};
+
+TEST_F(StoreLookupTest, WritesOfAnotherKeldaraWaitForTheDatabase) {
+  Store("c:\\a.doc", "Secret-77");
+  const std::string lock = path + PwdLockSuffix;
+  {
+    // Held by the other one: every write waits a moment, then gives up
+    // and says why; a look-up that keeps the entry only reads.
+    file::File held = file::File::OpenExclusive(lock);
+    ASSERT_TRUE(held.IsOpen());
+    const Bytes before = keltest::ReadAll(path);
+    const auto start = std::chrono::steady_clock::now();
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur));
+    EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
+    EXPECT_EQ(reports, std::vector<std::string>(3, PwdDatabaseBusy));
+    EXPECT_EQ(table.Entries.Count(), 0);
+    EXPECT_EQ(keltest::ReadAll(path), before);
+    reports.clear();
+    ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+    EXPECT_EQ(PlainOf(cur), "Secret-77");
+  }
+  // Held by this table from its load to its save, and let go after.
+  TQJ_PwdTable other;
+  other.Master = table.Master;
+  std::vector<std::string> seen;
+  {
+    Turn turn([&] {
+      TQJ_Pwd p;
+      SetPwd(p, "Other-999");
+      other.StorePassword("c:\\other.doc", p);
+      seen.push_back(file::File::OpenExclusive(lock).IsOpen() ? "free" : "held");
+    });
+    std::vector<std::string> errors;
+    other.ReportError = [&](const char* text) { errors.emplace_back(text); };
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_EQ(errors, std::vector<std::string>(seen.size(), PwdDatabaseBusy));
+  }
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(seen, std::vector<std::string>(seen.size(), "held"));
+  EXPECT_TRUE(file::File::OpenExclusive(lock).IsOpen());
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+  EXPECT_TRUE(reports.empty());
+}
+
+// This test program started again by HolderProcess holds the lock named
+// in its environment until told to let go, then ends before any test runs.
+const bool g_lockHolder = [] {
+  const char* lock = std::getenv("KEL_TEST_HOLD_LOCK");
+  if (lock == nullptr || *lock == 0) return false;
+  const std::string path = lock;
+  {
+    file::File held = file::File::OpenExclusive(path);
+    keltest::WriteAll(path + ".ready", std::string(held.IsOpen() ? "held" : "refused"));
+    for (int i = 0; i < 1200 && !keltest::PathExists(path + ".release"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::exit(0);
+}();
+
+// Another process holding the lock, as a second Keldara does.
+class HolderProcess {
+ public:
+  explicit HolderProcess(const std::string& lock) : lock_(lock) {
+#ifdef _WIN32
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", lock.c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = std::string("\"") + self + "\"";
+    if (CreateProcessA(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+      CloseHandle(pi.hThread);
+      process_ = pi.hProcess;
+    }
+    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", nullptr);
+#else
+    setenv("KEL_TEST_HOLD_LOCK", lock.c_str(), 1);
+    char* argv[] = {const_cast<char*>("/proc/self/exe"), nullptr};
+    if (posix_spawn(&pid_, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    unsetenv("KEL_TEST_HOLD_LOCK");
+#endif
+    for (int i = 0; i < 600 && !keltest::PathExists(lock_ + ".ready"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Bytes b = keltest::ReadAll(lock_ + ".ready");
+    state = std::string(b.begin(), b.end());
+  }
+  ~HolderProcess() { Release(); }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+  // Tells it to let go and waits until it has ended.
+  void Release() {
+    keltest::WriteAll(lock_ + ".release", std::string("go"));
+#ifdef _WIN32
+    if (process_) {
+      WaitForSingleObject(process_, 30000);
+      CloseHandle(process_);
+      process_ = nullptr;
+    }
+#else
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+#endif
+  }
+  std::string state;  // "held" once it holds the lock
+
+ private:
+  std::string lock_;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
+TEST_F(StoreLookupTest, AnotherProcessHoldingTheDatabaseKeepsWritesOut) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes before = keltest::ReadAll(path);
+  HolderProcess other(path + PwdLockSuffix);
+  ASSERT_EQ(other.state, "held");
+  Store("c:\\b.doc", "Secret-88");
+  EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
+  EXPECT_EQ(reports, std::vector<std::string>(2, PwdDatabaseBusy));
+  EXPECT_EQ(keltest::ReadAll(path), before);
+  other.Release();
+  reports.clear();
+  Store("c:\\b.doc", "Secret-88");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+  EXPECT_TRUE(reports.empty());
+}
+
+// The preferences may move the database while a load serves the message
+// loop: the entries loaded from one database are saved back there.
+TEST_F(StoreLookupTest, ADatabaseMovedDuringAnOperationCountsFromTheNextOne) {
+  Store("c:\\a.doc", "Secret-77");
+  const std::string moved = dir / "moved.key";
+  {
+    Turn turn([&] {
+      table.Master.Dir = moved;
+      SetPwd(table.Master, "Master-2");
+    });
+    Store("c:\\b.doc", "Secret-88");
+  }
+  EXPECT_FALSE(keltest::PathExists(moved));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+  Store("c:\\c.doc", "Secret-99");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+  path = moved;
+  EXPECT_EQ(Lines("Master-2"), std::vector<std::string>{"c:\\c.doc=Secret-99"});
   EXPECT_TRUE(reports.empty());
 }
 
