@@ -31,6 +31,17 @@ inline std::string TextOf(HWND h) {
   return buf;
 }
 
+// Passwords go to a database at path, under a master password given
+// already.
+inline TQJ_MasterPass& UseTestDatabase(const std::string& path) {
+  TQJ_MasterPass& m = PwdTable->Master;
+  m.Store = true;
+  m.Dir = path;
+  m.SetPassword("master12", 8);
+  m.Valid = true;
+  return m;
+}
+
 class KeldaraMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {

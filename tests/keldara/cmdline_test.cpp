@@ -282,11 +282,7 @@ TEST_F(CommandLine, AStoredPasswordTheFileRefusesGoesAndTheUserIsAsked) {
   right.SetPassword("right123", 8);
   ASSERT_EQ(right.EncryptFile((dir / "a.txt").c_str(), emIDEA), rcOk);
   ASSERT_TRUE(DeleteFileA((dir / "a.txt").c_str()));
-  TQJ_MasterPass& m = PwdTable->Master;
-  m.Store = true;
-  m.Dir = dir / "passwords.db";
-  m.SetPassword("master12", 8);
-  m.Valid = true;
+  UseTestDatabase(dir / "passwords.db");
   TQJ_Pwd wrong;
   wrong.SetPassword("wrong123", 8);
   const std::string key = state::JoinPath(dir.path(), "a.txt");
@@ -383,11 +379,7 @@ TEST_F(CommandLine, AStoredPasswordThatDecryptsItsFileLeavesTheDatabase) {
 // it an older entry of its path goes, so that the new file is not first
 // tried with the old password.
 TEST_F(CommandLine, AnEncryptionStoresItsPasswordOrDropsAnOlderOne) {
-  TQJ_MasterPass& m = PwdTable->Master;
-  m.Store = true;
-  m.Dir = dir / "passwords.db";
-  m.SetPassword("master12", 8);
-  m.Valid = true;
+  UseTestDatabase(dir / "passwords.db");
   TQJ_Pwd old;
   old.SetPassword("oldpass1", 8);
   auto stored = [&](const std::string& name) {

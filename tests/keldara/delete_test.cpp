@@ -571,11 +571,7 @@ TEST_F(DeleteRun, WorksInTheFolderTheBoxShowsAfterARunMovedIt) {
 // file of the name, keep it. Removing asks for no master password: without
 // a valid one the entry stays.
 TEST_F(DeleteRun, DeletingAnEncryptedFileTakesItsStoredPasswordAlong) {
-  TQJ_MasterPass& m = PwdTable->Master;
-  m.Store = true;
-  m.Dir = dir / "passwords.db";
-  m.SetPassword("master12", 8);
-  m.Valid = true;
+  TQJ_MasterPass& m = UseTestDatabase(dir / "passwords.db");
   auto stored = [&](int i) {
     TQJ_Pwd probe;
     return PwdTable->LookupPassword(Path(Name(i)), probe, TQJ_PwdTable::Take::keep);

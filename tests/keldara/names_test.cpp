@@ -39,11 +39,7 @@ class AccentedNames : public KeldaraFolderWindow {
     KeldaraFolderWindow::SetUp();
     ShowCry = true;
     DefaultMethod = emDES;
-    TQJ_MasterPass& m = PwdTable->Master;
-    m.Store = true;
-    m.Dir = dir / "passwords.db";
-    m.SetPassword("master12", 8);
-    m.Valid = true;
+    UseTestDatabase(dir / "passwords.db");
     // Each encryption prompt gets the password of the file it names (its
     // label ends in the name); a decryption prompt means a stored password
     // was not found, and is cancelled.

@@ -183,11 +183,7 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
 // decryption uses it up.
 TEST_F(OpenInApplication, AFileOpenedWithItsStoredPasswordKeepsItsEntry) {
   MakeCry("stored.kdt", "draft", "StoredPw1");
-  TQJ_MasterPass& m = PwdTable->Master;
-  m.Store = true;
-  m.Dir = dir / "passwords.db";
-  m.SetPassword("master12", 8);
-  m.Valid = true;
+  UseTestDatabase(dir / "passwords.db");
   TQJ_Pwd p;
   p.SetPassword("StoredPw1", 9);
   PwdTable->StorePassword(dir / "stored.kdt", p);

@@ -143,11 +143,7 @@ class SelectionRun : public KeldaraFolderWindow {
   }
   // The database in the test's folder, its master password given.
   void UseDatabase() const {
-    TQJ_MasterPass& m = PwdTable->Master;
-    m.Store = true;
-    m.Dir = dir / "passwords.db";
-    m.SetPassword("master12", 8);
-    m.Valid = true;
+    UseTestDatabase(dir / "passwords.db");
   }
   std::string PlainPath(int i) const { return state::JoinPath(dir.path(), Name(i)); }
   static void StoreFor(const std::string& path, const std::string& password) {
@@ -312,11 +308,7 @@ TEST_F(SelectionRun, NothingSelectedAsksNothingButAppliesTheValidityRule) {
 
 TEST_F(SelectionRun, StoredPasswordsServeTheirFileOnceAndAWrongOneGivesWayToThePrompt) {
   MakeFiles(6, 300);
-  TQJ_MasterPass& m = PwdTable->Master;
-  m.Store = true;
-  m.Dir = dir / "passwords.db";
-  m.SetPassword("master12", 8);
-  m.Valid = true;
+  UseTestDatabase(dir / "passwords.db");
   // f2's output exists and the overwrite is refused: no password is kept
   // for a file that was not encrypted.
   ASSERT_TRUE(keltest::WriteAll(dir / "f2.txt.cry", std::string("older")));
