@@ -102,19 +102,29 @@ def main():
         os.makedirs(home)
         env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
-        dosbox = subprocess.Popen(["dosbox", "-conf", conf], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        dosbox_log = os.path.join(work, "dosbox.log")
+        with open(dosbox_log, "wb") as log:
+            dosbox = subprocess.Popen(["dosbox", "-conf", conf], env=env,
+                                      stdout=log, stderr=subprocess.STDOUT)
+
+        def dosbox_state():
+            """What DOSBox did, for a failure message: its exit code and output."""
+            rc = dosbox.poll()
+            state = "still running" if rc is None else "ended with exit code %d" % rc
+            text = open(dosbox_log, "rb").read().decode("latin-1", "replace").strip()
+            lines = text.splitlines()[-15:]
+            return "DOSBox %s; its output:\n  " % state + ("\n  ".join(lines) if lines else "(none)")
 
         wid = None
         deadline = time.time() + 30
-        while time.time() < deadline and wid is None:
+        while time.time() < deadline and wid is None and dosbox.poll() is None:
             out = tool(env, "xdotool", "search", "--name", "DOSBox", timeout=5)
             if out and out.split():
                 wid = out.split()[0].decode()
             else:
                 time.sleep(0.2)
         if wid is None:
-            fail("no DOSBox window appeared")
+            fail("no DOSBox window appeared. " + dosbox_state())
 
         shot = os.path.join(work, "shot.png")
         deadline = time.time() + 30
@@ -125,7 +135,7 @@ def main():
                 break
             time.sleep(0.3)
         if share <= 0.4:
-            fail("banner not on screen (red share %.2f)" % share)
+            fail("banner not on screen (red share %.2f). " % share + dosbox_state())
         shutil.copy(shot, os.path.join(a.artifacts, "stub-banner.png"))
 
         tool(env, "xdotool", "mousemove", "--window", wid, "20", "20")
@@ -138,7 +148,7 @@ def main():
         while time.time() < deadline and dosbox.poll() is None:
             time.sleep(0.2)
         if dosbox.poll() is None:
-            fail("DOSBox still running 30 s after the password was typed")
+            fail("DOSBox still running 30 s after the password was typed. " + dosbox_state())
         if not os.path.exists(ran):
             fail("restored program did not run")
         if open(os.path.join(cdir, "PROG.COM"), "rb").read() != payload:
