@@ -78,15 +78,20 @@ function(kel_add_gtest name)
   target_link_libraries(${name} PRIVATE ${K_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   kel_sanitize(${name})
-  set(lock)
+  # Every pair is spelled out: an empty value would drop from the list and
+  # shift the names and values after it.
+  set(props TIMEOUT 300 ENVIRONMENT KEL_GTEST=1)
+  if(K_LABELS)
+    list(APPEND props LABELS "${K_LABELS}")
+  endif()
   if(K_DESKTOP)
-    set(lock RESOURCE_LOCK desktop)
+    list(APPEND props RESOURCE_LOCK desktop)
   endif()
   if(NOT KEL_TARGET STREQUAL "win32")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 LABELS "${K_LABELS}" ${lock} ENVIRONMENT KEL_GTEST=1
+      PROPERTIES ${props}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
 endfunction()
