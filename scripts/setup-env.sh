@@ -69,7 +69,13 @@ kel_start_wine() {
   return 0
 }
 
+# Waits for the server to be gone: a run started right after would otherwise
+# reach the dying server, and the programs it starts next would bring up a
+# new server and services that hold their output pipes open.
 kel_stop_wine() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  if [ -n "${WINEPREFIX:-}" ]; then
+    wineserver -k >/dev/null 2>&1
+    timeout 30 wineserver -w >/dev/null 2>&1
+  fi
   return 0
 }
