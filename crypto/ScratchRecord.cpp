@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "crypto/ResultCodes.h"
+#include "crypto/TempFile.h"
 #include "crypto/WipeFile.h"
 
 namespace kel {
@@ -180,6 +181,12 @@ std::vector<ScratchLeftover> TQJ_ScratchRecord::FinishLeftovers() {
     if (!Holds(e.Path)) entries_.push_back(e);
   Write();
   return done;
+}
+
+bool IsThrowAwayName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  if (IsBesideName(cut == std::string::npos ? path : path.substr(cut + 1))) return true;
+  return g_program && g_program->Holds(path);
 }
 
 void UseScratchRecord(TQJ_ScratchRecord* record) { g_program = record; }

@@ -87,6 +87,12 @@ class TQJ_ScratchRecord {
 void UseScratchRecord(TQJ_ScratchRecord* record);
 TQJ_ScratchRecord* ProgramScratchRecord();
 
+// True for a name (a full path) that is one of the program's throw-away
+// names: an output beside its target (TempFile.h), or any name the
+// program's record holds. The file lists leave such names out: they are no
+// files of the user's to work on.
+bool IsThrowAwayName(const std::string& path);
+
 // Names of one kind in the program's record while this object lives: added
 // when it is made, and when it goes, those no longer on the disk go too. A
 // name that is still there (its removal failed) stays for the next start.

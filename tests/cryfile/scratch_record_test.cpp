@@ -188,4 +188,19 @@ TEST(ScratchRecord, NamesOfTheOutputsBesideTheirTargets) {
   for (const auto& c : cases) EXPECT_EQ(IsBesideName(c.name), c.beside) << c.name;
 }
 
+// The lists leave out the outputs beside their targets, and the wipe's
+// names only while the record holds them: a file of the user's named "~"
+// is the user's.
+TEST(ScratchRecord, ThrowAwayNamesOfAFolder) {
+  TempDir home, d;
+  EXPECT_TRUE(IsThrowAwayName(d / "big.bin.~kd0.tmp"));
+  EXPECT_FALSE(IsThrowAwayName(d / "big.bin"));
+  EXPECT_FALSE(IsThrowAwayName(d / "~"));
+  ProgramRecord program(home.path());
+  ASSERT_TRUE(program.record.Add({{ScratchKind::wipeRest, d / "~", d / "a.txt"}}));
+  EXPECT_TRUE(IsThrowAwayName(d / "~"));
+  EXPECT_FALSE(IsThrowAwayName(d / "~~~~~~~~.~~~"));
+  EXPECT_FALSE(IsThrowAwayName(home / "~"));
+}
+
 }  // namespace
