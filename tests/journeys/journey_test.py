@@ -781,6 +781,25 @@ def answer_prompts(k, caption, pwd, twice, done, timeout=60):
             time.sleep(0.1)
 
 
+def answer_run(k, caption, pwd, twice, done, timeout=60):
+    """As answer_prompts, and every box of the run is read and answered
+    with OK until done() holds and the run has ended; their texts."""
+    told, end = [], time.time() + timeout
+    while not (done() and not k.tool("StopProcess_Button")["enabled"]):
+        check(time.time() < end, "the run ended (%s prompts answered, boxes %s)" % (caption, told))
+        if k.top(caption):
+            k.password(caption, pwd, twice)
+            continue
+        b = next((w for w in k.tops() if w["text"] == "Keldara" and w["hwnd"] != k.main["hwnd"]), None)
+        if b:
+            told.append(k.texts(b))
+            k.press(b, "OK")
+            k.gone(b)
+            continue
+        time.sleep(0.1)
+    return told
+
+
 # stop: the Stop button during a long encryption, confirmed.
 def journey_stop(j):
     # About 4 s of Triple DES here (14 MiB/s); Stop lands within 2 s.
@@ -1020,9 +1039,12 @@ def journey_d(j):
         q, text = k.box()
         check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
         k.press(q, "Yes")
-        answer_prompts(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
+        told = answer_run(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
         k.wait_idle()
         j.x.shot("d-" + item.split()[0].lower())
+        check(told == ["The folder %s\\beyond is a link and was skipped." % folder],
+              "%s named the link it skipped: %s" % (item, told))
+        poll("the end of the run counts the link", lambda: k.status() == "Idle. 1 link was skipped.", 10)
         check(j.on_disk(beyond) == outside, "%s left the linked folder alone: %s" % (item, sorted(j.on_disk(beyond))))
     check(j.on_disk(folder) == files, "every file back byte for byte")
     k.exit()
@@ -1437,29 +1459,37 @@ def journey_settings(j):
 BIG = os.urandom(1 << 20) * 96  # long enough to be killed in the middle of
 
 
-def keldara_pids(j):
-    """The Unix processes of the running Keldara of this prefix."""
-    want = b"WINEPREFIX=" + j.prefix.dir.encode() + b"\0"
-    pids = []
+def keldara_pids(k):
+    """The Unix process of this run of Keldara: the one that wine started,
+    or its descendant that runs Keldara.exe."""
+    parents = {}
     for p in os.listdir("/proc"):
-        if not p.isdigit():
-            continue
+        if p.isdigit():
+            try:
+                with open("/proc/%s/stat" % p) as f:
+                    parents[int(p)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    mine, grew = {k.proc.pid}, True
+    while grew:
+        more = {p for p, parent in parents.items() if parent in mine} - mine
+        grew = bool(more)
+        mine |= more
+    pids = []
+    for p in mine:
         try:
-            with open("/proc/%s/cmdline" % p, "rb") as f:
-                cmd = f.read()
-            with open("/proc/%s/environ" % p, "rb") as f:
-                env = f.read()
+            with open("/proc/%d/cmdline" % p, "rb") as f:
+                if b"Keldara.exe" in f.read():
+                    pids.append(p)
         except OSError:
-            continue
-        if b"Keldara.exe" in cmd and want in env:
-            pids.append(int(p))
+            pass
     check(pids, "Keldara's process is running")
     return pids
 
 
 def kill_keldara(j, k, pids=None):
     """kill -9 of the running Keldara's own process, as a crash ends it."""
-    for pid in pids or keldara_pids(j):
+    for pid in pids or keldara_pids(k):
         os.kill(pid, signal.SIGKILL)
     try:
         k.proc.wait(timeout=30)
@@ -1473,7 +1503,7 @@ def kill_keldara(j, k, pids=None):
 def kill_when(j, k, path, ready, done, timeout=120):
     """Kills Keldara as soon as ready(size of path) holds; True when it
     held, False when done() came first (the work got past that point)."""
-    pids = keldara_pids(j)
+    pids = keldara_pids(k)
     end = time.time() + timeout
     while time.time() < end:
         try:
@@ -1520,8 +1550,9 @@ def journey_crash_decrypt(j):
     folder = j.folder("crash-dec", {"big.bin": BIG})
     k = j.start(folder)
     encrypt_big(j, k)
-    poll("big.bin encrypted", lambda: k.names(k.crypted) == ["big.bin"] and not k.names(k.plain), 120)
-    k.wait_idle()
+    # Read from the disk: the window answers no question while it wipes.
+    poll("big.bin encrypted", lambda: sorted(os.listdir(j.unix(folder))) == ["big.bin.cry"], 120)
+    k.wait_idle(120)
     before = j.on_disk(folder)
     check(sorted(before) == ["big.bin.cry"], "only the .cry before the decryption: %s" % sorted(before))
     part = os.path.join(j.unix(folder), "big.bin.~kd0.tmp")
@@ -1607,9 +1638,15 @@ def journey_profile(j):
         with open(database, "wb") as f:
             f.write(b"PT98" + os.urandom(200))
     keep = tempfile.mkdtemp(dir=j.tmp)
-    shutil.copytree(top, os.path.join(keep, "profile"), symlinks=True)
-    own = {p: open(p, "rb").read() for p in [database] + [
-        os.path.join(j.unix(INSTDIR), n) for n in ("Keldara.exe", "Ornaby.exe", "Uninstall.exe")]}
+    # Keldara's own folder is not the run's to change, and holds the records
+    # of the Keldaras running meanwhile: it is neither kept nor put back.
+    data = os.path.join(top, "AppData", "Roaming", "Keldara")
+    shutil.copytree(top, os.path.join(keep, "profile"), symlinks=True,
+                    ignore=lambda d, names: names if os.path.abspath(d) == os.path.abspath(data) else [])
+    own = {}
+    for p in [database] + [os.path.join(j.unix(INSTDIR), n) for n in ("Keldara.exe", "Ornaby.exe", "Uninstall.exe")]:
+        with open(p, "rb") as f:
+            own[p] = f.read()
     try:
         k = j.start(profile)
         x, y = center(dir_entry(k, user)["rect"])
@@ -1644,9 +1681,31 @@ def journey_profile(j):
         k.exit()
     finally:
         j.stop_app()
-        shutil.rmtree(top, ignore_errors=True)
-        shutil.copytree(os.path.join(keep, "profile"), top, symlinks=True)
+        put_back(os.path.join(keep, "profile"), top, data)
         shutil.rmtree(keep, ignore_errors=True)
+
+
+def put_back(kept, top, leave):
+    """The tree at top made what kept holds again, leave (a folder) aside."""
+    for d, dirs, files in os.walk(top):
+        if os.path.abspath(d) == os.path.abspath(leave):
+            dirs[:] = []
+            continue
+        for n in files:
+            p = os.path.join(d, n)
+            if not os.path.lexists(os.path.join(kept, os.path.relpath(p, top))):
+                os.remove(p)
+    for d, dirs, files in os.walk(kept):
+        here = os.path.join(top, os.path.relpath(d, kept))
+        os.makedirs(here, exist_ok=True)
+        for n in files:
+            src, dst = os.path.join(d, n), os.path.join(here, n)
+            if os.path.islink(src):
+                continue  # links were never followed nor changed
+            with open(src, "rb") as f:
+                want = f.read()
+            if not os.path.isfile(dst) or open(dst, "rb").read() != want:
+                shutil.copy2(src, dst)
 
 
 
@@ -1655,9 +1714,18 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
-            ("names", journey_names), ("i", journey_i_end), ("settings", journey_settings),
-            ("crash_decrypt", journey_crash_decrypt), ("crash_wipe", journey_crash_wipe),
-            ("crash_encrypt", journey_crash_encrypt), ("profile", journey_profile)]
+            ("names", journey_names), ("crash_decrypt", journey_crash_decrypt), ("crash_wipe", journey_crash_wipe),
+            ("crash_encrypt", journey_crash_encrypt), ("profile", journey_profile), ("i", journey_i_end),
+            ("settings", journey_settings)]
+
+
+def forget_leftovers(j):
+    """A Keldara killed by a failed journey leaves its record of throw-away
+    names: forgotten, so that the next journey's start has nothing to say."""
+    data = j.unix("C:\\users\\%s\\AppData\\Roaming\\Keldara" % j.prefix.user)
+    for n in os.listdir(data) if os.path.isdir(data) else []:
+        if n.startswith("names.") and n[len("names."):].isdigit():
+            os.remove(os.path.join(data, n))
 
 
 def make_drives(top):
@@ -1730,6 +1798,7 @@ def main():
                 sys.stderr.write("FAIL journey %s: %s\n" % (name, what))
                 # The next journey starts its own Keldara.
                 j.stop_app()
+                forget_leftovers(j)
         if not only:
             for command, journey in COMMANDS.items():
                 if journey not in used.get(command, ()):
