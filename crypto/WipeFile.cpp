@@ -1,8 +1,8 @@
 #include "crypto/WipeFile.h"
 
 #include "crypto/Random.h"
-#include "crypto/ScratchRecord.h"
 #include "crypto/ResultCodes.h"
+#include "crypto/ScratchRecord.h"
 #include "crypto/Tools.h"
 #include "platform/file/File.h"
 
