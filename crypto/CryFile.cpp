@@ -320,7 +320,10 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   // older ".cry" as it was, and a link standing at that name is replaced,
   // never written through.
   std::string tempPath;
-  file::File out = CreateFileBeside(outPath, &tempPath);
+  // In the program's record while it is there: a crash leaves no cipher
+  // text under a name nobody looks at.
+  TQJ_ScratchNames names;
+  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::cipherPart);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work work(method, false);
@@ -403,8 +406,11 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched) {
   if (outPath.empty()) return rcCreateFailed;
   std::string tempPath;
   // The decrypted data goes to a file of its own beside the target, which
-  // takes the target's place only once the whole file has checked out.
-  file::File out = CreateFileBeside(outPath, &tempPath);
+  // takes the target's place only once the whole file has checked out. It
+  // is in the program's record while it is there, so a crash leaves no
+  // plain text that is never wiped.
+  TQJ_ScratchNames names;
+  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::plainPart);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work* work = nullptr;

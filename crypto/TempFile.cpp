@@ -7,28 +7,52 @@
 namespace kel {
 namespace {
 
+constexpr const char kStem[] = "~kd";
+constexpr const char kTail[] = ".tmp";
+
 // Leftovers of earlier runs only make the search longer; the numbers do
 // not run out.
-file::File CreateNumbered(const std::string& stem, std::string* tempPath, file::Error* err) {
+file::File CreateNumbered(const std::string& stem, const std::string& target, std::string* tempPath,
+                          TQJ_ScratchNames* names, ScratchKind kind, file::Error* err) {
   for (std::uint64_t n = 0;; ++n) {
-    std::string candidate = stem + std::to_string(n) + ".tmp";
+    std::string candidate = stem + std::to_string(n) + kTail;
+    // Only a name that is free goes into the record: a file standing there
+    // is someone else's, which a clean-up must never take for a leftover.
+    if (names) {
+      if (file::Exists(candidate) || file::IsLink(candidate)) continue;
+      *names = TQJ_ScratchNames(kind, {candidate}, target);
+    }
     *err = file::Error::none;
     file::File f = file::File::CreateNew(candidate, err);
     if (f.IsOpen()) {
       *tempPath = candidate;
       return f;
     }
+    if (names) names->Forget();
     if (*err != file::Error::exists) return file::File();
   }
 }
 
 }  // namespace
 
-file::File CreateFileBeside(const std::string& target, std::string* tempPath) {
+file::File CreateFileBeside(const std::string& target, std::string* tempPath, TQJ_ScratchNames* names,
+                            ScratchKind kind) {
   file::Error err = file::Error::none;
-  file::File f = CreateNumbered(target + ".~kd", tempPath, &err);
+  file::File f = CreateNumbered(target + "." + kStem, target, tempPath, names, kind, &err);
   if (f.IsOpen() || target.empty()) return f;
-  return CreateNumbered(DirPrefix(target) + "~kd", tempPath, &err);
+  return CreateNumbered(DirPrefix(target) + kStem, target, tempPath, names, kind, &err);
+}
+
+bool IsBesideName(const std::string& name) {
+  const std::string stem = kStem, tail = kTail;
+  if (name.size() < stem.size() + 1 + tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  std::size_t digits = name.size() - tail.size();
+  std::size_t first = digits;
+  while (first > 0 && name[first - 1] >= '0' && name[first - 1] <= '9') --first;
+  if (first == digits || first < stem.size() || name.compare(first - stem.size(), stem.size(), stem) != 0) return false;
+  const std::size_t at = first - stem.size();
+  return at == 0 || name[at - 1] == '.';
 }
 
 }  // namespace kel

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "crypto/ScratchRecord.h"
 #include "platform/file/File.h"
 
 namespace kel {
@@ -10,7 +11,12 @@ namespace kel {
 // Creates target + ".~kdN.tmp" with the first free N, so a leftover says
 // which file it belongs to; where that name is too long for the folder,
 // "~kdN.tmp" beside the target. Closed File on failure. *tempPath receives
-// the name.
-file::File CreateFileBeside(const std::string& target, std::string* tempPath);
+// the name. With names, the name is in the program's record (as kind)
+// before it is made, for as long as *names lives and the file is there.
+file::File CreateFileBeside(const std::string& target, std::string* tempPath, TQJ_ScratchNames* names = nullptr,
+                            ScratchKind kind = ScratchKind::cipherPart);
+
+// A name (without its folder) of the form CreateFileBeside gives.
+bool IsBesideName(const std::string& name);
 
 }  // namespace kel

@@ -2,6 +2,7 @@
 
 #include "crypto/Random.h"
 #include "crypto/ResultCodes.h"
+#include "crypto/ScratchRecord.h"
 #include "crypto/Tools.h"
 #include "platform/file/File.h"
 
@@ -46,11 +47,31 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // The file's other names show the same data: an overwrite would destroy
   // theirs too.
   if (file::LinkCount(name) > 1) return fail();
+  std::uint32_t saved = file::attrArchive;
+  file::GetAttributes(name, &saved);
   file::SetAttributes(name, file::attrArchive);  // outcome not tested
+
+  // A file that cannot be opened for writing (a running program, one that
+  // another program holds) cannot be wiped: found out while it still has
+  // its own name, which it keeps, with its attributes.
+  if (!file::File::OpenReadWrite(name, nullptr, file::Links::refuse).IsOpen()) {
+    file::SetAttributes(name, saved);
+    return fail();
+  }
 
   const std::string dir = DirPrefix(name);
   const std::string first = dir + WipeName1;
   const std::string last = dir + WipeName2;
+
+  // The throw-away names that are free go into the program's record before
+  // the file takes them, so that a crash leaves no rest of it unwiped under
+  // a name nobody looks at. A name that is taken is someone else's.
+  const auto isFree = [](const std::string& p) { return !file::Exists(p) && !file::IsLink(p); };
+  TQJ_ScratchNames names;
+  if (isFree(first) && isFree(last))
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name);
+  else if (isFree(first))
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name);
 
   // The throw-away names hide the file's name. When one is taken (a leftover,
   // or a file of the user's), the file is overwritten under the name it has
@@ -58,23 +79,32 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // file where it is, and the caller is told that name.
   file::Error err = file::Error::none;
   for (const std::string* next : {&first, &last}) {
+    if (current == *next) continue;  // a leftover of an earlier wipe, finished now
     if (!file::Rename(current, *next, &err)) {
       if (err == file::Error::exists) break;
       return fail();
     }
     current = *next;
   }
+  // Nothing is overwritten yet: a wipe that cannot start gives the file its
+  // own name back.
+  auto notStarted = [&] {
+    if (current != name && file::Rename(current, name)) current = name;
+    return fail();
+  };
 
   std::uint8_t buf[WipeBufferSize];
   for (auto& b : buf) b = static_cast<std::uint8_t>(RandomValue(256));
 
   // Never through a link, should one have taken the file's place meanwhile.
   file::File f = file::File::OpenReadWrite(current, nullptr, file::Links::refuse);
-  if (!f.IsOpen()) return fail();
+  if (!f.IsOpen()) return notStarted();
   // Given another name since it was looked at: its data is no longer its own.
-  if (f.LinkCount() > 1) return fail();
+  if (f.LinkCount() > 1 || f.Size() < 0) {
+    f.Close();
+    return notStarted();
+  }
   const std::int64_t size = f.Size();
-  if (size < 0) return fail();
 
   std::int64_t written = 0;
   do {

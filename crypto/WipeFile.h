@@ -8,7 +8,11 @@ namespace kel {
 
 // rcOk when the file was overwritten and deleted, rcOpenFailed when any
 // step failed; the file then stays under the name it had at that step,
-// which *leftAs receives (empty after rcOk). A throw-away name that is
+// which *leftAs receives (empty after rcOk). A file that cannot be opened
+// for writing (a running program) is found out before it is renamed, and
+// a wipe that fails before its first write leaves the file under its own
+// name. The throw-away names it takes are in the program's record
+// (ScratchRecord.h) while the file has them. A throw-away name that is
 // taken ends the renaming: the file is overwritten and deleted under the
 // name it has. A link is never wiped, nor is what it leads to, nor a
 // folder, nor a file with other names (hard links), whose data those names

@@ -7,6 +7,7 @@
 #include "crypto/MessageLoop.h"
 #include "platform/win/Application.h"
 #include "shell/windows/Keldara.h"
+#include "shell/windows/Leftovers.h"
 #include "shell/windows/MasterPasswordDialog.h"
 #include "shell/state/StatusLine.h"
 #include "shell/windows/ToolbarImages.h"
@@ -369,6 +370,8 @@ void TMainWin::FormCreate() {
   // gives the message loop a turn after every chunk.
   state::ConnectCipherCore(PrgState.get());
   SetMessageLoopTurn(&ServeMessages);
+  // Before any work: the throw-away names it makes are recorded.
+  OpenScratchRecord();
   created_ = true;
   activated_ = false;
   settingsWritten_ = false;
@@ -393,6 +396,7 @@ void TMainWin::FormDestroy() {
   WriteSettingsOnce();
   SetMessageLoopTurn(nullptr);
   state::ConnectCipherCore(nullptr);
+  CloseScratchRecord();
   DirCryptor.reset();
   CurPwd.reset();
   PwdTable.reset();
@@ -499,6 +503,8 @@ void TMainWin::FormActivate() {
   SetButtonsInStatus();
   SetStatusBars();
   Reresize();
+  // What a crash left is gone before the lists show the folder.
+  FinishLeftoverWork();
   // Its entry handler reads the file lists for the first time.
   User_DirectoryListBox.Focus();
   if (!ProcessParameters()) return;

@@ -185,9 +185,13 @@ class TMainWin : public kel::win::Form {
   bool DecrFile(const std::string& caption, bool* refused = nullptr);
   // true, after a box naming it, when the caption's file is a link: nothing
   // is encrypted or decrypted through one. A file to encrypt that has other
-  // names (hard links) is skipped alike. Each skip counts in LinksSkipped.
+  // names (hard links) is skipped alike; each such skip, and each link to a
+  // folder a folder run meets, counts in LinksSkipped. The password
+  // database is never encrypted either; it counts, with the program's
+  // folder that a folder run meets, in OwnSkipped.
   bool SkipLink(const std::string& caption, bool encrypt);
   std::int32_t LinksSkipped = 0;
+  std::int32_t OwnSkipped = 0;
 
   // Commands of the tool bar and the lists' pop-up menus.
   void Encrypt1Click() { EncrFileList(); }

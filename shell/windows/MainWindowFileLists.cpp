@@ -7,7 +7,9 @@
 
 #include <memory>
 
+#include "crypto/ScratchRecord.h"
 #include "platform/win/Handle.h"
+#include "shell/state/FileNames.h"
 #include "shell/windows/CurrentDirectory.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
@@ -113,8 +115,12 @@ void TMainWin::ReadFLists() {
   // Set for an empty directory too, so that it never stays off after a
   // folder run.
   if (PrgState) PrgState->ShowDetails = !CaptionsOnly();
+  const std::string dir = CurrentDirectory();
   for (int i = 0, n = FileShow_FileListBox.GetCount(); i < n; ++i) {
-    const state::TListEntry e = state::ClassifyEntry(FileShow_FileListBox.GetString(i), ShowCry);
+    const std::string name = FileShow_FileListBox.GetString(i);
+    // Keldara's own throw-away names are no files of the user's to work on.
+    if (IsThrowAwayName(state::JoinPath(dir, name))) continue;
+    const state::TListEntry e = state::ClassifyEntry(name, ShowCry);
     AddFileItem(e.List == TFileList::Crypted ? Crypted_ListView : Source_ListView, e.Caption);
   }
   UpdateStatus("Idle.");

@@ -16,6 +16,7 @@
 #include "shell/windows/MainWindowSelectionRun.h"
 #include "shell/windows/FilePasswordDialogs.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/OwnFiles.h"
 
 namespace kel::keldara {
 
@@ -24,6 +25,18 @@ namespace {
 const char* const SearchText = "Processing search for files...";
 const char* const RecurseQuestion = "Recurse subdirectories?";
 const char* const VisitedText = "The folder %s was skipped: the run has been in it already.";
+const char* const FolderLinkText = "The folder %s is a link and was skipped.";
+const char* const OwnFolderText = "The folder %s is Keldara's own and was skipped.";
+
+// "Idle.", and what the run skipped: links, and Keldara's own files.
+std::string EndOfRunText(std::int32_t links, std::int32_t own) {
+  std::string text = "Idle.";
+  if (links == 1) text += " 1 link was skipped.";
+  if (links > 1) text += " " + std::to_string(links) + " links were skipped.";
+  if (own == 1) text += " 1 item of Keldara's own was skipped.";
+  if (own > 1) text += " " + std::to_string(own) + " items of Keldara's own were skipped.";
+  return text;
+}
 
 // A folder as the file system knows it, whichever path leads to it.
 struct FolderId {
@@ -72,7 +85,21 @@ Entered EnterFolder(TMainWin& w, const std::string& path) {
     ReportFolderError(path, GetLastError());
     return Entered::failed;
   }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Entered::skipped;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Entered::skipped;
+  // What a link leads to lies outside the folder the run was started on:
+  // said, and counted with the links to files.
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    ++w.LinksSkipped;
+    ShowBox(FormatText(FolderLinkText, path), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return Entered::skipped;
+  }
+  // The running program, its companions and its record are never
+  // encrypted.
+  if (IsOwnFolder(path)) {
+    ++w.OwnSkipped;
+    ShowBox(FormatText(OwnFolderText, path), ProgramTitle, MB_OK | MB_ICONINFORMATION);
+    return Entered::skipped;
+  }
   FolderId id;
   if (!IdentifyFolder(path, &id)) {
     ReportFolderError(path, GetLastError());
@@ -116,6 +143,7 @@ void TMainWin::DoForAll(RunDirection direction) {
   cancelAll.Show();
   UpdateStatus(SearchText);
   LinksSkipped = 0;
+  OwnSkipped = 0;
   g_visited.clear();
   // The run starts in the highlighted folder, even when another is open.
   std::string start = User_DirectoryListBox.SelectedPath();
@@ -125,7 +153,13 @@ void TMainWin::DoForAll(RunDirection direction) {
   User_DirectoryListBox.Enable(false);
   DriveComboBox1.Enable(false);
   ToolBar1.EnableButton(idStopProcess_Button, true);
-  if (entered) {
+  const bool own = entered && IsOwnFolder(User_DirectoryListBox.GetDirectory());
+  if (own) {
+    ++OwnSkipped;
+    ShowBox(FormatText(OwnFolderText, User_DirectoryListBox.GetDirectory()), ProgramTitle,
+            MB_OK | MB_ICONINFORMATION);
+  }
+  if (entered && !own) {
     FolderId id;
     if (IdentifyFolder(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
     ProcessDirectory(direction, recurse);
@@ -135,9 +169,7 @@ void TMainWin::DoForAll(RunDirection direction) {
   PrgState->Abort = false;
   PrgState->ProcState.Exclude(state::psDirRun);
   cancelAll.Hide();
-  UpdateStatus(LinksSkipped == 0   ? std::string("Idle.")
-               : LinksSkipped == 1 ? std::string("Idle. 1 link was skipped.")
-                                   : "Idle. " + std::to_string(LinksSkipped) + " links were skipped.");
+  UpdateStatus(EndOfRunText(LinksSkipped, OwnSkipped));
   DriveComboBox1.Enable(true);
   User_DirectoryListBox.Enable(true);
   if (PrgState->ListsRaised) DropLists();

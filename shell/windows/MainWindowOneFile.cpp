@@ -9,6 +9,7 @@
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/OwnFiles.h"
 
 namespace kel::keldara {
 
@@ -122,14 +123,21 @@ std::string SourcePath(const std::string& dir, const std::string& c, bool encryp
 bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
   const std::string source = SourcePath(DirCryptor ? DirCryptor->Dir : std::string(), c, encrypt);
   const char* text = nullptr;
-  if (file::IsLink(source))
+  std::int32_t* count = &LinksSkipped;
+  if (file::IsLink(source)) {
     text = "The file %s is a link and was skipped.";
-  else if (encrypt && file::LinkCount(source) > 1)
+  } else if (encrypt && file::LinkCount(source) > 1) {
     // The wipe after the encryption would take the data from its other
     // names too. A ".cry" of several names loses only one when decrypted.
     text = "The file %s has other names (hard links) and was skipped.";
+  } else if (encrypt && IsPasswordDatabase(source)) {
+    // Encrypted under a file password, it would keep its stored passwords
+    // from the master password that is to open it.
+    text = "The file %s is Keldara's password database and was skipped.";
+    count = &OwnSkipped;
+  }
   if (text == nullptr) return false;
-  ++LinksSkipped;
+  ++*count;
   ShowBox(FormatText(text, source), ProgramTitle, MB_OK | MB_ICONINFORMATION);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CryFixture.h"
+#include "crypto/ScratchRecord.h"
 #include "crypto/WipeFile.h"
 #include "tests/support/CrashHook.h"
 
@@ -201,6 +202,45 @@ TEST_F(CrashSweep, DataSurvivesAStopAtEveryFileCall) {
       }
     }
     EXPECT_GT(k, 10) << c.what;  // the sweep went through the whole operation
+  }
+}
+
+// The same stops, then the next start: the program's record of the names
+// it was using lets it finish what the stop cut off, so the folder holds
+// the user's own files and nothing else, and no byte of the plain file is
+// left under a throw-away name.
+TEST_F(CrashSweep, TheNextStartLeavesOnlyTheUsersFiles) {
+  for (const auto& c : Cases()) {
+    int k = 1;
+    for (bool reached = true; reached; ++k) {
+      for (bool powerLoss : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + ", stopped at call " + std::to_string(k) +
+                     (powerLoss ? ", power loss" : ", kill"));
+        TempDir d, home;
+        c.setup(d);
+        {
+          TQJ_ScratchRecord stopped;
+          ASSERT_TRUE(stopped.Open(home.path()));
+          UseScratchRecord(&stopped);
+          CrashHook hook(k);
+          c.run(d);
+          reached = hook.calls() >= k;
+          UseScratchRecord(nullptr);
+          // Let go of as a kill does: what it would write fails like the rest.
+          stopped.Close();
+          if (powerLoss) hook.PowerLoss();
+        }
+        TQJ_ScratchRecord next;
+        ASSERT_TRUE(next.Open(home.path()));
+        UseScratchRecord(&next);
+        for (const ScratchLeftover& l : next.FinishLeftovers()) EXPECT_TRUE(l.Removed) << l.Entry.Path;
+        UseScratchRecord(nullptr);
+        std::string extra;
+        for (const auto& n : d.List())
+          if (n != "plain.bin" && n != "plain.bin.cry") extra += " unexpected file " + n;
+        EXPECT_EQ(c.check(d) + extra, "");
+      }
+    }
   }
 }
 

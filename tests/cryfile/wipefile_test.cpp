@@ -216,8 +216,9 @@ TEST(WipeFile, DataThatOtherNamesShowIsNeverOverwritten) {
     EXPECT_EQ(WipeFile(dir / "a.txt", &leftAs), rcOpenFailed);
     ASSERT_TRUE(hook.added);
     EXPECT_EQ(hook.writes, 0);
-    EXPECT_EQ(leftAs, dir / "~");
-    EXPECT_EQ(dir.List(), (Names{"b.txt", "~"}));
+    // Nothing was overwritten: the file has its own name back.
+    EXPECT_EQ(leftAs, dir / "a.txt");
+    EXPECT_EQ(dir.List(), (Names{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadAll(dir / "b.txt"), data);
   }
 }
@@ -290,13 +291,16 @@ TEST(WipeFile, FailingStepLeavesTheFileWhereItIs) {
   } cases[] = {
       {"first rename", Op::rename, 1, "plain.txt", 3000, false},
       {"second rename", Op::rename, 2, "~~~~~~~~.~~~", 3000, false},
-      {"opening", Op::openReadWrite, 1, "~", 3000, false},
-      {"size", Op::size, 1, "~", 3000, false},
+      // Before anything is overwritten the file keeps, or gets back, its
+      // own name.
+      {"opening before the renames", Op::openReadWrite, 1, "plain.txt", 3000, false},
+      {"opening after the renames", Op::openReadWrite, 2, "plain.txt", 3000, false},
+      {"size", Op::size, 1, "plain.txt", 3000, false},
       {"second write", Op::write, 2, "~", 3000, true},
       {"flush", Op::flush, 1, "~", 3000, true},
       {"positioning", Op::seek, 1, "~", 3000, true},
       {"truncation", Op::truncate, 1, "~", 3000, true},
-      {"closing", Op::close, 1, "~", 0, true},
+      {"closing", Op::close, 2, "~", 0, true},  // the first closes the test of the opening
       {"deleting", Op::remove, 1, "~", 0, true},
   };
   for (const auto& c : cases) {
@@ -336,7 +340,44 @@ TEST(WipeFileWin32, FileHeldOpenKeepsItsNameAndContents) {
   EXPECT_EQ(ReadAll(p), Bytes({'i', 'n', ' ', 'u', 's', 'e'}));
   std::uint32_t attrs = 0;
   ASSERT_TRUE(file::GetAttributes(p, &attrs));
-  EXPECT_EQ(attrs & (file::attrHidden | file::attrReadOnly | file::attrSystem), 0u);  // only these changed
+  EXPECT_EQ(attrs & (file::attrHidden | file::attrReadOnly), file::attrHidden | file::attrReadOnly);
+}
+
+// A running program cannot be opened for writing, so it is never wiped:
+// it keeps its name, and the program starts again.
+TEST(WipeFileWin32, RunningProgramKeepsItsName) {
+  TempDir dir;
+  char system[MAX_PATH] = {0};
+  ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+  const std::string prog = dir / "prog.exe";
+  ASSERT_TRUE(CopyFileA((std::string(system) + "\\cmd.exe").c_str(), prog.c_str(), TRUE));
+  const Bytes image = ReadAll(prog);
+  // "pause" waits on its input, a pipe this test holds.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = readEnd;
+  si.hStdOutput = si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string line = "\"" + prog + "\" /c pause";
+  ASSERT_TRUE(CreateProcessA(prog.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi));
+  CloseHandle(readEnd);
+  WaitForInputIdle(pi.hProcess, 5000);
+  std::string leftAs;
+  EXPECT_EQ(WipeFile(prog, &leftAs), rcOpenFailed);
+  EXPECT_EQ(leftAs, prog);
+  EXPECT_EQ(dir.List(), Names{"prog.exe"});
+  EXPECT_EQ(ReadAll(prog), image);
+  CloseHandle(writeEnd);
+  if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
 }
 
 // The root of drive C: (the test prefix's own drive under Wine).

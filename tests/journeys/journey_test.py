@@ -15,6 +15,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -780,6 +781,25 @@ def answer_prompts(k, caption, pwd, twice, done, timeout=60):
             time.sleep(0.1)
 
 
+def answer_run(k, caption, pwd, twice, done, timeout=60):
+    """As answer_prompts, and every box of the run is read and answered
+    with OK until done() holds and the run has ended; their texts."""
+    told, end = [], time.time() + timeout
+    while not (done() and not k.tool("StopProcess_Button")["enabled"]):
+        check(time.time() < end, "the run ended (%s prompts answered, boxes %s)" % (caption, told))
+        if k.top(caption):
+            k.password(caption, pwd, twice)
+            continue
+        b = next((w for w in k.tops() if w["text"] == "Keldara" and w["hwnd"] != k.main["hwnd"]), None)
+        if b:
+            told.append(k.texts(b))
+            k.press(b, "OK")
+            k.gone(b)
+            continue
+        time.sleep(0.1)
+    return told
+
+
 # stop: the Stop button during a long encryption, confirmed.
 def journey_stop(j):
     # About 4 s of Triple DES here (14 MiB/s); Stop lands within 2 s.
@@ -1019,9 +1039,12 @@ def journey_d(j):
         q, text = k.box()
         check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
         k.press(q, "Yes")
-        answer_prompts(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
+        told = answer_run(k, caption, PASSWORD, twice, lambda: sorted(j.on_disk(folder)) == want)
         k.wait_idle()
         j.x.shot("d-" + item.split()[0].lower())
+        check(told == ["The folder %s\\beyond is a link and was skipped." % folder],
+              "%s named the link it skipped: %s" % (item, told))
+        poll("the end of the run counts the link", lambda: k.status() == "Idle. 1 link was skipped.", 10)
         check(j.on_disk(beyond) == outside, "%s left the linked folder alone: %s" % (item, sorted(j.on_disk(beyond))))
     check(j.on_disk(folder) == files, "every file back byte for byte")
     k.exit()
@@ -1431,12 +1454,278 @@ def journey_settings(j):
 
 
 # Journey i's minute is waited out while the journeys between its two halves run.
+# ---------------------------------------------------------------- crashes
+
+BIG = os.urandom(1 << 20) * 96  # long enough to be killed in the middle of
+
+
+def keldara_pids(k):
+    """The Unix process of this run of Keldara: the one that wine started,
+    or its descendant that runs Keldara.exe."""
+    parents = {}
+    for p in os.listdir("/proc"):
+        if p.isdigit():
+            try:
+                with open("/proc/%s/stat" % p) as f:
+                    parents[int(p)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    mine, grew = {k.proc.pid}, True
+    while grew:
+        more = {p for p, parent in parents.items() if parent in mine} - mine
+        grew = bool(more)
+        mine |= more
+    pids = []
+    for p in mine:
+        try:
+            with open("/proc/%d/cmdline" % p, "rb") as f:
+                if b"Keldara.exe" in f.read():
+                    pids.append(p)
+        except OSError:
+            pass
+    check(pids, "Keldara's process is running")
+    return pids
+
+
+def kill_keldara(j, k, pids=None):
+    """kill -9 of the running Keldara's own process, as a crash ends it."""
+    for pid in pids or keldara_pids(k):
+        os.kill(pid, signal.SIGKILL)
+    try:
+        k.proc.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        k.proc.kill()
+        k.proc.wait()
+    poll("Keldara's window gone", lambda: not any(w["hwnd"] == k.main["hwnd"] for w in j.spy.ask("top")), 30)
+    j.app = None
+
+
+def kill_when(j, k, path, ready, done, timeout=120):
+    """Kills Keldara as soon as ready(size of path) holds; True when it
+    held, False when done() came first (the work got past that point)."""
+    pids = keldara_pids(k)
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            if ready(os.stat(path).st_size):
+                kill_keldara(j, k, pids)
+                return True
+        except FileNotFoundError:
+            if done():
+                break
+    kill_keldara(j, k, pids)
+    return False
+
+
+def restart_after_crash(j, folder):
+    """Keldara started again on the folder: the one box that tells what was
+    cleaned, then the tip. The box's text."""
+    k = Keldara(j, folder)
+    j.app = k
+    b, text = k.box(timeout=120)
+    j.x.shot("crash-told")
+    k.press(b, "OK")
+    k.gone(b)
+    k.close_tip()
+    k.wait_idle()
+    return k, text
+
+
+def no_plain_left(j, folder, plain, what):
+    sample = plain[(1 << 20) + 4096:(1 << 20) + 4160]
+    where = holds(j.on_disk(folder), sample)
+    check(not where, "%s: no byte of the plain file left, found in %s" % (what, where))
+
+
+def encrypt_big(j, k):
+    k.click_item(k.plain, "big.bin")
+    poll("the encrypt button enabled", lambda: k.tool("Encrypt_Button")["enabled"], 5)
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+
+
+# crash_decrypt: Keldara killed in the middle of a decryption; the next
+# start wipes the partial plain output and says so.
+def journey_crash_decrypt(j):
+    folder = j.folder("crash-dec", {"big.bin": BIG})
+    k = j.start(folder)
+    encrypt_big(j, k)
+    # Read from the disk: the window answers no question while it wipes.
+    poll("big.bin encrypted", lambda: sorted(os.listdir(j.unix(folder))) == ["big.bin.cry"], 120)
+    k.wait_idle(120)
+    before = j.on_disk(folder)
+    check(sorted(before) == ["big.bin.cry"], "only the .cry before the decryption: %s" % sorted(before))
+    part = os.path.join(j.unix(folder), "big.bin.~kd0.tmp")
+    k.click_item(k.crypted, "big.bin")
+    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
+    k.click_tool("Decrypt_Button")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    plain = os.path.join(j.unix(folder), "big.bin")
+    check(kill_when(j, k, part, lambda size: size >= 16 << 20, lambda: os.path.exists(plain)),
+          "killed in the middle of the decryption")
+    left = j.on_disk(folder)
+    check(BIG.startswith(left.get("big.bin.~kd0.tmp", b"-")[:1 << 20]),
+          "the kill left plain text beside the .cry: %s" % sorted(left))
+    k, text = restart_after_crash(j, folder)
+    want = "%s\\big.bin.~kd0.tmp (part of the decrypted file %s\\big.bin) was wiped." % (folder, folder)
+    check(text.startswith("Keldara was ended before its work was finished.") and want in text,
+          "the box of the next start: %r" % text)
+    check(j.on_disk(folder) == before, "nothing but the .cry afterwards: %s" % sorted(j.on_disk(folder)))
+    no_plain_left(j, folder, BIG, "after the decryption's crash")
+    check(k.names(k.crypted) == ["big.bin"] and not k.names(k.plain), "the lists after the restart")
+    k.exit()
+
+
+# crash_wipe: Keldara killed while it wipes the plain file it has just
+# encrypted; the next start wipes what is left under the throw-away name.
+def journey_crash_wipe(j):
+    for attempt in range(3):
+        folder = j.folder("crash-wipe", {"big.bin": BIG})
+        k = j.start(folder)
+        encrypt_big(j, k)
+        unix = j.unix(folder)
+        rest = os.path.join(unix, "~")
+        wiped = lambda: not any(os.path.exists(os.path.join(unix, n)) for n in ("big.bin", "~~~~~~~~.~~~", "~"))
+        if kill_when(j, k, rest, lambda size: size > 0, wiped, 60):
+            left = j.on_disk(folder)
+            if "~" in left:
+                break
+        log("attempt %d: the kill came after the wipe" % attempt)
+    else:
+        raise Failure("never killed while the wipe was under way")
+    check(holds(left, BIG[(1 << 20) + 4096:(1 << 20) + 4160]) and sorted(left) == ["big.bin.cry", "~"],
+          "the kill left the rest of the plain file under ~: %s" % sorted(left))
+    k, text = restart_after_crash(j, folder)
+    want = "%s\\~ (the rest of %s\\big.bin, which was being wiped) was wiped." % (folder, folder)
+    check(want in text, "the box of the next start: %r" % text)
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["big.bin.cry"] and disk["big.bin.cry"] == left["big.bin.cry"],
+          "only the .cry afterwards, unchanged: %s" % sorted(disk))
+    no_plain_left(j, folder, BIG, "after the wipe's crash")
+    encrypted(j, folder, "big.bin", PASSWORD, BIG)
+    k.exit()
+
+
+# crash_encrypt: Keldara killed in the middle of an encryption; the next
+# start deletes the partial ".cry" and the plain file stays as it was.
+def journey_crash_encrypt(j):
+    folder = j.folder("crash-enc", {"big.bin": BIG})
+    k = j.start(folder)
+    encrypt_big(j, k)
+    part = os.path.join(j.unix(folder), "big.bin.cry.~kd0.tmp")
+    cry = os.path.join(j.unix(folder), "big.bin.cry")
+    check(kill_when(j, k, part, lambda size: size >= 16 << 20, lambda: os.path.exists(cry)),
+          "killed in the middle of the encryption")
+    check(sorted(j.on_disk(folder)) == ["big.bin", "big.bin.cry.~kd0.tmp"],
+          "the kill left a partial .cry: %s" % sorted(j.on_disk(folder)))
+    k, text = restart_after_crash(j, folder)
+    want = "%s\\big.bin.cry.~kd0.tmp (part of the encrypted file %s\\big.bin.cry) was deleted." % (folder, folder)
+    check(want in text, "the box of the next start: %r" % text)
+    check(j.on_disk(folder) == {"big.bin": BIG}, "the plain file alone, as it was: %s" % sorted(j.on_disk(folder)))
+    check(k.names(k.plain) == ["big.bin"] and not k.names(k.crypted), "the lists after the restart")
+    k.exit()
+
+
+# profile: Encrypt All over the user's profile, which holds the installed
+# program's folder and the password database: both are skipped and
+# reported, and stay as they were. The profile is put back afterwards.
+def journey_profile(j):
+    user = j.prefix.user
+    profile = "C:\\users\\" + user
+    top = j.unix(profile)
+    database = j.unix(profile + "\\AppData\\Roaming\\Keldara\\xwords.001")
+    if not os.path.exists(database):
+        with open(database, "wb") as f:
+            f.write(b"PT98" + os.urandom(200))
+    keep = tempfile.mkdtemp(dir=j.tmp)
+    # Keldara's own folder is not the run's to change, and holds the records
+    # of the Keldaras running meanwhile: it is neither kept nor put back.
+    data = os.path.join(top, "AppData", "Roaming", "Keldara")
+    shutil.copytree(top, os.path.join(keep, "profile"), symlinks=True,
+                    ignore=lambda d, names: names if os.path.abspath(d) == os.path.abspath(data) else [])
+    own = {}
+    for p in [database] + [os.path.join(j.unix(INSTDIR), n) for n in ("Keldara.exe", "Ornaby.exe", "Uninstall.exe")]:
+        with open(p, "rb") as f:
+            own[p] = f.read()
+    try:
+        k = j.start(profile)
+        x, y = center(dir_entry(k, user)["rect"])
+        k.x.click(k.main, x, y, 3)
+        k.popup_choose(k.popup(), POPUP1, "Encrypt All", "directory box > Encrypt All")
+        q, text = k.box()
+        check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
+        k.press(q, "Yes")
+        told = []
+        end = time.time() + 300
+        while not (k.idle() and not k.tool("StopProcess_Button")["enabled"]):
+            check(time.time() < end, "the profile run ended (boxes: %s)" % told)
+            if k.top("Encryption procedure"):
+                k.password("Encryption procedure", PASSWORD, twice=True)
+                continue
+            b = next((w for w in k.tops() if w["text"] == "Keldara" and w["hwnd"] != k.main["hwnd"]), None)
+            if b:
+                told.append(k.texts(b))
+                k.press(b, "OK")
+                k.gone(b)
+                continue
+            time.sleep(0.1)
+        j.x.shot("profile-run")
+        log("the run told: %s" % told)
+        for p, data in own.items():
+            check(os.path.exists(p) and open(p, "rb").read() == data, "%s stays as it was" % p)
+            check(not os.path.exists(p + ".cry"), "%s not encrypted" % p)
+        for folder in (INSTDIR, profile + "\\AppData\\Roaming\\Keldara"):
+            want = "The folder %s is Keldara's own and was skipped." % folder
+            check(want in told, "the run reported %s: %s" % (folder, told))
+        check(k.status().endswith(" 2 items of Keldara's own were skipped."), "the end of the run: %r" % k.status())
+        k.exit()
+    finally:
+        j.stop_app()
+        put_back(os.path.join(keep, "profile"), top, data)
+        shutil.rmtree(keep, ignore_errors=True)
+
+
+def put_back(kept, top, leave):
+    """The tree at top made what kept holds again, leave (a folder) aside."""
+    for d, dirs, files in os.walk(top):
+        if os.path.abspath(d) == os.path.abspath(leave):
+            dirs[:] = []
+            continue
+        for n in files:
+            p = os.path.join(d, n)
+            if not os.path.lexists(os.path.join(kept, os.path.relpath(p, top))):
+                os.remove(p)
+    for d, dirs, files in os.walk(kept):
+        here = os.path.join(top, os.path.relpath(d, kept))
+        os.makedirs(here, exist_ok=True)
+        for n in files:
+            src, dst = os.path.join(d, n), os.path.join(here, n)
+            if os.path.islink(src):
+                continue  # links were never followed nor changed
+            with open(src, "rb") as f:
+                want = f.read()
+            if not os.path.isfile(dst) or open(dst, "rb").read() != want:
+                shutil.copy2(src, dst)
+
+
+
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
-            ("names", journey_names), ("i", journey_i_end), ("settings", journey_settings)]
+            ("names", journey_names), ("crash_decrypt", journey_crash_decrypt), ("crash_wipe", journey_crash_wipe),
+            ("crash_encrypt", journey_crash_encrypt), ("profile", journey_profile), ("i", journey_i_end),
+            ("settings", journey_settings)]
+
+
+def forget_leftovers(j):
+    """A Keldara killed by a failed journey leaves its record of throw-away
+    names: forgotten, so that the next journey's start has nothing to say."""
+    data = j.unix("C:\\users\\%s\\AppData\\Roaming\\Keldara" % j.prefix.user)
+    for n in os.listdir(data) if os.path.isdir(data) else []:
+        if n.startswith("names.") and n[len("names."):].isdigit():
+            os.remove(os.path.join(data, n))
 
 
 def make_drives(top):
@@ -1509,6 +1798,7 @@ def main():
                 sys.stderr.write("FAIL journey %s: %s\n" % (name, what))
                 # The next journey starts its own Keldara.
                 j.stop_app()
+                forget_leftovers(j)
         if not only:
             for command, journey in COMMANDS.items():
                 if journey not in used.get(command, ()):

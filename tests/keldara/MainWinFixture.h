@@ -12,6 +12,7 @@
 #include "platform/win/Application.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
+#include "shell/windows/Leftovers.h"
 #include "shell/windows/MainWindow.h"
 #include "SettingsKeys.h"
 #include "tests/support/WineWindows.h"
@@ -54,6 +55,8 @@ class KeldaraMainWindow : public ::testing::Test {
     // The writing at exit makes it; each test starts without it.
     DeleteKeyTree(HKEY_CURRENT_USER, absent);
     SettingsLocation = TestLocation(absent);
+    // The record of throw-away names, of this test alone.
+    ScratchFolder = scratchHome.path();
     CreateKeldaraForms(app);
     MainWin.ShowNormal();
     Pump();
@@ -66,6 +69,7 @@ class KeldaraMainWindow : public ::testing::Test {
     }
     ShowBox = DefaultShowBox;
     SettingsLocation = kel::state::TSettingsLocation{};
+    ScratchFolder.clear();
     DeleteKeyTree(HKEY_CURRENT_USER, absent);
   }
   const std::string absent = "Software\\KeldaraTest\\absent-" + std::to_string(GetCurrentProcessId());
@@ -90,6 +94,7 @@ class KeldaraMainWindow : public ::testing::Test {
     return {&Encrypt, &Decrypt, &About, &Preferences, &DelDialog, &ComboChange, &MasterPwd_Form, &TIP_Form};
   }
 
+  keltest::TempDir scratchHome;
   kel::win::Application app;
   std::vector<Box> boxes;
   int answer = IDOK;

@@ -33,6 +33,15 @@ std::vector<std::string> Captions(const kel::win::ListView& list) {
   return out;
 }
 
+// The writes into the folder: the program's record of its throw-away
+// names, kept elsewhere, is written too.
+std::vector<keltest::Call> WritesIn(const keltest::ScriptedHook& hook, const std::string& folder) {
+  std::vector<keltest::Call> out;
+  for (const keltest::Call& c : hook.Of(keltest::Op::write))
+    if (c.path.compare(0, folder.size() + 1, folder + "\\") == 0) out.push_back(c);
+  return out;
+}
+
 class DeleteRun : public KeldaraFolderWindow {
  protected:
   void SetUp() override {
@@ -186,7 +195,7 @@ TEST_F(DeleteRun, PlainFilesAreWipedEncryptedOnesDeleted) {
     {
       keltest::ScriptedHook hook;
       (c.plainList ? MainWin.Delete1 : MainWin.Delete2).Click();
-      writes = hook.Of(keltest::Op::write);
+      writes = WritesIn(hook, dir.path());
     }
     EXPECT_EQ(prompted, std::vector<std::string>{Path(c.onDisk) + "?"});
     EXPECT_FALSE(Exists(c.onDisk));
@@ -303,7 +312,7 @@ TEST_F(DeleteRun, AFileWithOtherNamesLosesOnlyThisName) {
   {
     keltest::ScriptedHook hook;
     MainWin.Delete1.Click();
-    writes = hook.Of(keltest::Op::write);
+    writes = WritesIn(hook, dir.path());
   }
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "The file " + Path(Name(1)) +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MainWinFixture.h"
+#include "shell/windows/Leftovers.h"
 #include "tests/support/Links.h"
 #include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
@@ -150,7 +151,7 @@ class FolderRun : public KeldaraFolderWindow {
     EXPECT_EQ(plain, Content(Base(rel))) << rel;
   }
   // The run is over: idle, the boxes usable, the box in folder.
-  void ExpectEndedIn(const std::string& folder) const {
+  void ExpectEndedIn(const std::string& folder, const std::string& status = "Idle.") const {
     EXPECT_TRUE(PrgState->ProcState.Empty());
     EXPECT_FALSE(PrgState->Abort);
     EXPECT_FALSE(PrgState->ListsRaised);
@@ -163,7 +164,7 @@ class FolderRun : public KeldaraFolderWindow {
     EXPECT_FALSE(MainWin.ToolBar1.IsButtonEnabled(idStopProcess_Button));
     EXPECT_FALSE(Encrypt.CancelAll.IsVisible());
     EXPECT_FALSE(Decrypt.CancelAll.IsVisible());
-    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle.");
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), status);
   }
   // The test's folder emptied for the next case.
   void ClearFolder() {
@@ -338,15 +339,17 @@ TEST_F(FolderRun, LinksToFoldersAreNotFollowed) {
   MakeLink("", "again", "b");     // to one still to come
   for (const char* n : {"t.txt", "a.txt", "b.txt"}) answers[n] = {Answer::ok, std::string("pw-") + n};
   Start(0, IDYES);
-  // Each folder once, whichever way leads to it; a folder whose link sorts
-  // first is entered by its link or by its own name, never by both.
+  // Each folder once, by its own name; each link is named in its box and
+  // counted with the links to files.
   std::map<std::string, int> times;
   for (const Prompt& p : prompted) ++times[p.name];
   EXPECT_EQ(times, (std::map<std::string, int>{{"a.txt", 1}, {"b.txt", 1}, {"t.txt", 1}}));
   EXPECT_EQ(prompted.front(), (Prompt{"", "t.txt"}));
   for (const char* f : {"t.txt", "a\\a.txt", "b\\b.txt"}) ExpectEncrypted(f, std::string("pw-") + Base(f));
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{Recurse});
-  ExpectEndedIn("");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Recurse, "The folder " + (dir / "a\\up") + " is a link and was skipped.",
+                                                  "The folder " + (dir / "again") + " is a link and was skipped.",
+                                                  "The folder " + (dir / "b\\side") + " is a link and was skipped."}));
+  ExpectEndedIn("", "Idle. 3 links were skipped.");
 }
 
 // Links to files, and files with other names (hard links), are skipped
@@ -381,6 +384,33 @@ TEST_F(FolderRun, LinksToFilesAreSkippedAndCounted) {
   Start(0, IDNO);
   EXPECT_TRUE(prompted.empty());
   EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 1 link was skipped.");
+}
+
+// A run over a tree that holds Keldara's own files, as a run over the
+// user's profile does: the password database and the folder of the
+// program's record are skipped before any prompt, each named in its box,
+// and counted at the end; both stay as they were.
+TEST_F(FolderRun, KeldarasOwnFilesAreSkippedAndCounted) {
+  MakeTree({"t.txt", "data\\", "data\\xwords.001", "own\\", "own\\kept.txt"});
+  PwdTable->Master.Dir = dir / "data\\xwords.001";
+  CloseScratchRecord();
+  ScratchFolder = dir / "own";
+  OpenScratchRecord();
+  ASSERT_EQ(ScratchRecordFolder(), dir / "own");
+  answers["t.txt"] = {Answer::ok, "pw-t.txt"};
+  Start(0, IDYES);
+  EXPECT_EQ(prompted, (std::vector<Prompt>{{"", "t.txt"}}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{Recurse,
+                                      "The file " + (dir / "data\\xwords.001") +
+                                          " is Keldara's password database and was skipped.",
+                                      "The folder " + (dir / "own") + " is Keldara's own and was skipped."}));
+  ExpectEncrypted("t.txt", "pw-t.txt");
+  for (const char* f : {"data\\xwords.001", "own\\kept.txt"}) {
+    EXPECT_EQ(Text(f), Content(Base(f))) << f;
+    EXPECT_FALSE(keltest::PathExists(dir / (std::string(f) + ".cry"))) << f;
+  }
+  ExpectEndedIn("", "Idle. 2 items of Keldara's own were skipped.");
 }
 
 // A folder moved during the run under one still to come is the same folder

@@ -1,0 +1,57 @@
+#include "shell/windows/OwnFiles.h"
+
+#include <windows.h>
+
+#include <tuple>
+
+#include "platform/win/Handle.h"
+#include "shell/windows/Keldara.h"
+#include "shell/windows/Leftovers.h"
+
+namespace kel::keldara {
+namespace {
+
+// A file or folder as the file system knows it: links and other spellings
+// of its path lead to the same one.
+struct Identity {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator==(const Identity& o) const {
+    return std::tie(volume, high, low) == std::tie(o.volume, o.high, o.low);
+  }
+};
+
+bool Identify(const std::string& path, Identity* id) {
+  if (path.empty()) return false;
+  kel::win::Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.IsOpen()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.Get(), &info)) return false;
+  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+bool Same(const std::string& a, const std::string& b) {
+  Identity x, y;
+  return Identify(a, &x) && Identify(b, &y) && x == y;
+}
+
+std::string ProgramFolder() {
+  char exe[MAX_PATH] = {0};
+  const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  if (n == 0 || n >= sizeof exe) return std::string();
+  std::string path(exe, n);
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut == 2 ? 3 : cut);
+}
+
+}  // namespace
+
+bool IsOwnFolder(const std::string& folder) {
+  return Same(folder, ProgramFolder()) || Same(folder, ScratchRecordFolder());
+}
+
+bool IsPasswordDatabase(const std::string& path) { return PwdTable && Same(path, PwdTable->Master.Dir); }
+
+}  // namespace kel::keldara
