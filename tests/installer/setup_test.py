@@ -129,11 +129,12 @@ class Prefix:
             return rc, out.read().decode("latin-1", "replace")
 
     def start(self, booted=None):
-        """booted(), when given, runs while no Wine process is up, before the
+        """Makes the prefix as the run command makes its own (scripts/wine-prefix).
+        booted(), when given, runs while no Wine process is up, before the
         server that serves the rest starts (drives made then are seen)."""
-        rc, out = self.tool(["wineboot", "-i"], 180)
-        check(rc == 0, "wineboot -i failed:\n" + out[-2000:])
-        self.tool(["wineserver", "-w"], 60)
+        maker = os.path.join(os.path.dirname(os.path.abspath(self.wine_run)), "wine-prefix")
+        rc, out = self.tool([maker, self.dir], 300)
+        check(rc == 0, "%s failed:\n%s" % (maker, out[-2000:]))
         if booted:
             booted()
         self.tool(["wineserver", "-p"], 30)

@@ -990,6 +990,43 @@ def journey_c(j):
     k.exit()
 
 
+NO_APPLICATION = "No application is associated with the type of the file %s ."
+
+
+# firstopen: as a new user meets it, in a prefix made by the run command's
+# own steps: an encrypted text file opens in the prefix's text editor, and
+# one whose type has no application is named so and encrypted again.
+def journey_firstopen(j):
+    text, odd = b"A new user's first note.", b"No program opens this type."
+    folder = j.folder("firstopen", {"first.txt": text, "data.zzq": odd})
+    k = j.start(folder)
+    for name in ("first.txt", "data.zzq"):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    k.popup_choose(right_click(k, "crypted", "first.txt"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "first.txt")
+    j.x.shot("firstopen-txt")
+    check(k.top("Keldara") is None, "no box beside the opened file")
+    opened(j, w, text)
+    close_notepad(j, w)
+    poll("first.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["data.zzq.cry", "first.txt.cry"])
+    encrypted(j, folder, "first.txt", PASSWORD, text)
+    k.popup_choose(right_click(k, "crypted", "data.zzq"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    box, msg = k.box()
+    j.x.shot("firstopen-no-application")
+    check(msg == NO_APPLICATION % (folder + "\\data.zzq"), "the message of a type without an application: %r" % msg)
+    k.press(box, "OK")
+    k.gone(box)
+    k.wait_idle()
+    check(sorted(j.on_disk(folder)) == ["data.zzq.cry", "first.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "data.zzq", PASSWORD, odd)
+    k.exit()
+
+
 def dir_entry(k, name):
     for item in k.spy.ask("lb %d" % k.dirbox["hwnd"])["items"]:
         if item["text"].strip() == name:
@@ -1431,7 +1468,7 @@ def journey_settings(j):
 
 
 # Journey i's minute is waited out while the journeys between its two halves run.
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
             ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
@@ -1482,12 +1519,6 @@ def main():
         prefix.run([setup, "/S"], "setup /S")
         global INSTDIR
         INSTDIR = Installation(prefix, False).instdir
-        # Files of type .txt open in Wine's notepad (its text file class has
-        # an open and a print verb); a new prefix may lack the type itself.
-        rc, _ = prefix.tool([a.wine_run, "reg", "query", "HKCR\\.txt", "/ve"], 60)
-        if rc != 0:
-            prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.txt", "/ve", "/d", "txtfile", "/f"],
-                       "the .txt file type")
         log("installed after %.0f s" % (time.time() - started))
         j = Journeys(a, prefix.env)
         j.prefix = prefix

@@ -397,22 +397,29 @@ TEST_F(OpenInApplication, WithoutAnApplicationTheFileIsEncryptedAgainBeforeTheMe
   BoxHook = [&] { cryBeforeBox = keltest::PathExists(dir / "data.zzq.cry") && !keltest::PathExists(dir / "data.zzq"); };
   MainWin.Open2Click();
   BoxHook = nullptr;
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No application is associated with the type of the file " +
                                               (dir / "data.zzq") + " ."});
   EXPECT_TRUE(cryBeforeBox);
   EXPECT_EQ(PrgState->OpFiles.Count, 0);
   ExpectEncrypted("data.zzq", "no application for this", "ThirdPw3");
 }
 
+// A type without an application is named as such; an application that
+// cannot be started gets the general message.
 TEST_F(OpenInApplication, PlainFilesAreHandedOverUnwatched) {
+  ASSERT_TRUE(SetDefault("Software\\Classes\\.kdm", "KeldaraTestMissingProgram") &&
+              SetDefault("Software\\Classes\\KeldaraTestMissingProgram\\shell\\print\\command",
+                         "\"C:\\keldara-no-such-program.exe\" /p \"%1\""));
   ASSERT_TRUE(keltest::WriteAll(dir / "letter.kdt", "to print"));
   ASSERT_TRUE(keltest::WriteAll(dir / "x.zzq", "nothing opens this"));
+  ASSERT_TRUE(keltest::WriteAll(dir / "y.kdm", "its program is gone"));
   Reread();
-  Select(MainWin.Source_ListView, {"letter.kdt", "x.zzq"});
+  Select(MainWin.Source_ListView, {"letter.kdt", "x.zzq", "y.kdm"});
   MainWin.Print1Click();
   ASSERT_TRUE(keltest::PumpUntil([&] { return keltest::PathExists(Signal("printed", "letter.kdt")); }, 20000));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
-                                              (dir / "x.zzq") + " ."});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "No application is associated with the type of the file " + (dir / "x.zzq") + " .",
+                         "Unable to shell the respective application for the file " + (dir / "y.kdm") + " ."}));
   EXPECT_EQ(PrgState->OpFiles.Count, 0);
   EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_EQ(Text(dir / "letter.kdt"), "to print");
