@@ -213,18 +213,22 @@ TEST_F(OpenInApplication, AFileOpenedWithItsStoredPasswordKeepsItsEntry) {
 }
 
 // The holder of a handed-over file, ended should a test stop before it
-// let the file go.
+// let the file go. It is taken by its id while it certainly runs (it waits
+// for the test's "go"), never later: once it has ended, its id may be
+// another process's, a test of another program among them.
 struct HolderGuard {
-  std::string pidFile;
-  ~HolderGuard() {
+  HANDLE process = nullptr;
+  void Take(const std::string& pidFile) {
     const keltest::Bytes b = keltest::ReadAll(pidFile);
     if (b.empty()) return;
     const DWORD pid = static_cast<DWORD>(std::stoul(std::string(b.begin(), b.end())));
-    if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-      TerminateProcess(p, 9);
-      WaitForSingleObject(p, 5000);
-      CloseHandle(p);
-    }
+    process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  }
+  ~HolderGuard() {
+    if (!process) return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 9);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
   }
 };
 
@@ -232,13 +236,15 @@ TEST_F(OpenInApplication, AFileHandedToAnotherProcessIsEncryptedOnlyOnceThatProc
   MakeCry("handed.kdh", "draft", "HandPw12");
   SelectEncrypted({"handed.kdh"});
   answers = {{"HandPw12", nullptr}};
-  const HolderGuard holder{Signal("held", "handed.kdh")};
+  HolderGuard holder;
   MainWin.Open2Click();
   ASSERT_EQ(PrgState->OpFiles.Count, 1);
   // The launcher ends as soon as the holder has the file open, sharing it
   // with everyone.
   ASSERT_TRUE(Ended(0));
   ASSERT_TRUE(keltest::PathExists(Signal("held", "handed.kdh")));
+  holder.Take(Signal("held", "handed.kdh"));
+  ASSERT_NE(holder.process, nullptr);
   keltest::PumpUntil([] { return false; }, 1000);
   EXPECT_TRUE(PrgState->OpFiles.Slots[0].InUse);
   EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
