@@ -1572,8 +1572,9 @@ def journey_settings(j):
 
 
 # Journey i's minute is waited out while the journeys between its two halves run.
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
-            ("master", journey_master), ("c", journey_c), ("d", journey_d), ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
+            ("stop", journey_stop), ("master", journey_master), ("c", journey_c), ("d", journey_d),
+            ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
