@@ -1,5 +1,6 @@
 ; Keldara's setup: the two programs, the ".cry" file type with the settings
-; keys Keldara reads at start-up, a Send To shortcut and an uninstaller.
+; keys Keldara reads at start-up, Start-menu entries for both programs, a
+; Send To shortcut and an uninstaller.
 ; For the current user by default (no administrator rights needed); for every
 ; user of the machine with /ALLUSERS. /S installs and uninstalls silently.
 ;
@@ -153,6 +154,10 @@ Section "Keldara"
   !insertmacro FirstNumber "MasterPass" "Expires" 0
   !insertmacro FirstNumber "MasterPass" "ExpTime" 0
 
+  ; In the Start menu of the users the installation is for.
+  CreateDirectory "$SMPROGRAMS\Keldara"
+  CreateShortcut "$SMPROGRAMS\Keldara\Keldara.lnk" "$INSTDIR\Keldara.exe"
+  CreateShortcut "$SMPROGRAMS\Keldara\Ornaby.lnk" "$INSTDIR\Ornaby.exe"
   ; Send To has no folder shared by all users: it is the installing user's.
   CreateShortcut "$SENDTO\Keldara.lnk" "$INSTDIR\Keldara.exe"
 
@@ -178,12 +183,23 @@ Section "Uninstall"
   ${If} $0 == "${CLASS}"
     DeleteRegKey SHCTX "${CLASSES}\.cry"
   ${EndIf}
-  DeleteRegKey SHCTX "${CLASSES}\${CLASS}"
+  ; The file type goes. Settings under the user's own classes are the
+  ; user's and stay with the password database, whichever way it was
+  ; installed; the machine's are only the first values of an installation
+  ; for all users.
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    DeleteRegKey SHCTX "${CLASSES}\${CLASS}"
+  ${Else}
+    DeleteRegKey SHCTX "${CLASSES}\${CLASS}\shell"
+    DeleteRegKey SHCTX "${CLASSES}\${CLASS}\DefaultIcon"
+    DeleteRegValue SHCTX "${CLASSES}\${CLASS}" ""
+  ${EndIf}
   DeleteRegKey SHCTX "${UNINST_KEY}"
+  Delete "$SMPROGRAMS\Keldara\Keldara.lnk"
+  Delete "$SMPROGRAMS\Keldara\Ornaby.lnk"
+  RMDir "$SMPROGRAMS\Keldara"
   Delete "$SENDTO\Keldara.lnk"
   ; The folder goes only when empty: a password database in it is the user's.
-  ; Settings a user changed after an installation for all users are that
-  ; user's, under the user's own classes, and stay with the database.
   !insertmacro UserDataDir $1
   RMDir "$1"
   !insertmacro NotifyShell

@@ -48,15 +48,12 @@ kel_stop_display() {
   KEL_XVFB_PID=""
 }
 
-# Makes (first use ~8 s) and keeps a Wine prefix with a persistent server.
+# Makes (first use ~8 s, scripts/wine-prefix) and keeps a Wine prefix with a
+# persistent server.
 kel_start_wine() {
   export WINEPREFIX="$1"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  mkdir -p "$WINEPREFIX"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    LANG=$KEL_WINE_LOCALE LC_ALL=$KEL_WINE_LOCALE timeout 180 wineboot -i >/dev/null 2>&1
-    timeout 60 wineserver -w
-  fi
+  "$KEL_ROOT/scripts/wine-prefix" "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1
   # The first program in a prefix is slow; take that cost here, not in a test.
   timeout 120 "$KEL_ROOT/scripts/wine-run" cmd /c exit >/dev/null 2>&1

@@ -107,6 +107,21 @@ std::string KeyPath(const TSettingsPlace& place, const std::string& sub) {
 
 }  // namespace
 
+std::string TSettingsMemo::Id(const std::string& sub, const char* name) { return sub + "\\" + name; }
+
+void TSettingsMemo::MarkRead(const std::string& sub, const char* name) { read_.insert(Id(sub, name)); }
+
+void TSettingsMemo::Remember(const std::string& sub, const char* name, const std::string& value) {
+  start_[Id(sub, name)] = value;
+}
+
+bool TSettingsMemo::MustWrite(const std::string& sub, const char* name, const std::string& value) const {
+  const std::string id = Id(sub, name);
+  if (read_.count(id) != 0) return true;
+  const auto at = start_.find(id);
+  return at == start_.end() || at->second != value;
+}
+
 bool TSettingsReader::Fail() {
   failed_ = true;
   user_.Close();
@@ -114,8 +129,14 @@ bool TSettingsReader::Fail() {
   return false;
 }
 
+bool TSettingsReader::Got(const char* name) {
+  if (memo_) memo_->MarkRead(sub_, name);
+  return true;
+}
+
 bool TSettingsReader::Open(const std::string& sub) {
   if (failed_) return false;
+  sub_ = sub;
   // Reading needs no right to write: a user who may only read gets the settings.
   auto open = [&sub](const TSettingsPlace& place, win::RegistryKey& key) {
     if (place.Root == nullptr)
@@ -145,7 +166,7 @@ bool TSettingsReader::Number(const char* name, std::int32_t& value) {
   if (Lookup([&](const win::RegistryKey& k) { return k.ReadDword(name, v); }) != ERROR_SUCCESS)
     return Fail();
   value = static_cast<std::int32_t>(v);
-  return true;
+  return Got(name);
 }
 
 bool TSettingsReader::Bool(const char* name, bool& value) {
@@ -167,7 +188,7 @@ bool TSettingsReader::Text(const char* name, std::string& value, DWORD& kind) {
     return Fail();
   }
   value = std::move(s);
-  return true;
+  return Got(name);
 }
 
 bool TSettingsReader::String(const char* name, std::string& value) {
@@ -185,17 +206,26 @@ bool TSettingsReader::Path(const char* name, std::string& value, bool& expanded)
 
 void TSettingsWriter::Open(const std::string& sub) {
   if (Failed()) return;
-  error_ = key_.Create(where_.User.Root, KeyPath(where_.User, sub), KEY_SET_VALUE);
+  sub_ = sub;
+  key_.Close();
+}
+
+template <typename WriteFn>
+void TSettingsWriter::Put(const char* name, const std::string& value, WriteFn write) {
+  if (Failed()) return;
+  if (remember_) return remember_->Remember(sub_, name, value);
+  if (only_ && !only_->MustWrite(sub_, name, value)) return;
+  if (!key_.IsOpen()) error_ = key_.Create(where_.User.Root, KeyPath(where_.User, sub_), KEY_SET_VALUE);
+  if (!Failed()) error_ = write();
 }
 
 void TSettingsWriter::Number(const char* name, std::int32_t value) {
-  if (Failed()) return;
-  error_ = key_.WriteDword(name, static_cast<std::uint32_t>(value));
+  Put(name, "#" + std::to_string(value),
+      [&] { return key_.WriteDword(name, static_cast<std::uint32_t>(value)); });
 }
 
 void TSettingsWriter::String(const char* name, const std::string& value) {
-  if (Failed()) return;
-  error_ = key_.WriteString(name, value);
+  Put(name, "\"" + value, [&] { return key_.WriteString(name, value); });
 }
 
 bool ReadInterfaceSettings(TSettingsReader& reg, TInterfaceSettings& ui) {
@@ -274,8 +304,8 @@ bool ReadMaster(TSettingsReader& reg, TQJ_MasterPass& master) {
 
 bool ReadSettings(const TSettingsLocation& where, TInterfaceSettings& ui, TQJ_Pwd& curPwd,
                   TQJ_MasterPass& master, TProgramOptions& options, std::string& helpFile,
-                  const TSettingsReport& report) {
-  TSettingsReader reg(where);
+                  const TSettingsReport& report, TSettingsMemo* memo) {
+  TSettingsReader reg(where, memo);
   std::string program;
   bool ok = ReadInterfaceSettings(reg, ui) && reg.Open("DefaultIcon") && reg.String("", program);
   if (ok) helpFile = HelpFileFromProgramPath(program);
@@ -286,10 +316,10 @@ bool ReadSettings(const TSettingsLocation& where, TInterfaceSettings& ui, TQJ_Pw
   return ok;
 }
 
-bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
-                   const TQJ_Pwd& curPwd, const TQJ_MasterPass& master,
-                   const TProgramOptions& options, const TSettingsReport& report) {
-  TSettingsWriter reg(where);
+namespace {
+
+void PutSettings(TSettingsWriter& reg, const TInterfaceSettings& ui, const TQJ_Pwd& curPwd,
+                 const TQJ_MasterPass& master, const TProgramOptions& options) {
   WriteInterfaceSettings(reg, ui);
   reg.Open("Settings\\Options");
   reg.Number("Expire", curPwd.ExpTime);
@@ -303,6 +333,23 @@ bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
   reg.String("Dir", master.Dir);
   reg.Bool("Expires", master.Expires);
   reg.Number("ExpTime", master.ExpTime);
+}
+
+}  // namespace
+
+void RememberSettings(const TInterfaceSettings& ui, const TQJ_Pwd& curPwd,
+                      const TQJ_MasterPass& master, const TProgramOptions& options,
+                      TSettingsMemo& memo) {
+  TSettingsWriter reg(memo);
+  PutSettings(reg, ui, curPwd, master, options);
+}
+
+bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
+                   const TQJ_Pwd& curPwd, const TQJ_MasterPass& master,
+                   const TProgramOptions& options, const TSettingsReport& report,
+                   const TSettingsMemo* memo) {
+  TSettingsWriter reg(where, memo);
+  PutSettings(reg, ui, curPwd, master, options);
   if (reg.Failed() && report.WriteFailed) report.WriteFailed(win::ErrorText(reg.Error()));
   return !reg.Failed();
 }

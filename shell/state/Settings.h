@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "crypto/FilePassword.h"
@@ -87,12 +89,32 @@ std::int32_t UsableMethod(std::int32_t method);
 // Minutes of an expiry brought to 0..MaxExpireMinutes.
 std::int32_t UsableMinutes(std::int32_t minutes);
 
+// Which values one run read, and what every value held once start-up had
+// applied them. At exit a value is written only when it was read or has
+// changed since: a reading that stopped early must not put the start
+// values of what it never read into the user's keys, where they would
+// hide the machine's values from then on.
+class TSettingsMemo {
+ public:
+  // sub and name as the reader and the writer take them.
+  void MarkRead(const std::string& sub, const char* name);
+  void Remember(const std::string& sub, const char* name, const std::string& value);
+  bool MustWrite(const std::string& sub, const char* name, const std::string& value) const;
+
+ private:
+  static std::string Id(const std::string& sub, const char* name);
+  std::set<std::string> read_;
+  std::map<std::string, std::string> start_;
+};
+
 // One reading pass over the user's and the machine's keys. Keys are opened
 // for reading only; a key is there when either place has it. The first
-// failure stops the pass and every later call does nothing.
+// failure stops the pass and every later call does nothing. Each value
+// read is marked in memo, when one is given.
 class TSettingsReader {
  public:
-  explicit TSettingsReader(const TSettingsLocation& where) : where_(where) {}
+  explicit TSettingsReader(const TSettingsLocation& where, TSettingsMemo* memo = nullptr)
+      : where_(where), memo_(memo) {}
   // sub is relative to the base key ("" for the base itself).
   bool Open(const std::string& sub);
   bool Number(const char* name, std::int32_t& value);
@@ -111,17 +133,24 @@ class TSettingsReader {
   // user's key lacks it.
   template <typename ReadFn>
   LONG Lookup(ReadFn read);
+  bool Got(const char* name);
   TSettingsLocation where_;
+  TSettingsMemo* memo_;
+  std::string sub_;
   win::RegistryKey user_, machine_;
   bool failed_ = false;
 };
 
-// One writing pass into the user's keys, made where they are missing. The
-// first key that cannot be made or value that cannot be written stops the
-// pass.
+// One writing pass into the user's keys, made where they are missing (a
+// key only once a value goes into it). The first key that cannot be made or
+// value that cannot be written stops the pass. With a memo only the values
+// it says must be written are.
 class TSettingsWriter {
  public:
-  explicit TSettingsWriter(const TSettingsLocation& where) : where_(where) {}
+  explicit TSettingsWriter(const TSettingsLocation& where, const TSettingsMemo* only = nullptr)
+      : where_(where), only_(only) {}
+  // A pass that writes nothing and keeps every value in memo instead.
+  explicit TSettingsWriter(TSettingsMemo& remember) : remember_(&remember) {}
   void Open(const std::string& sub);
   void Number(const char* name, std::int32_t value);
   void Bool(const char* name, bool value) { Number(name, value ? 1 : 0); }
@@ -130,7 +159,13 @@ class TSettingsWriter {
   LONG Error() const { return error_; }
 
  private:
+  // value is the text the memo compares; write puts it into the open key.
+  template <typename WriteFn>
+  void Put(const char* name, const std::string& value, WriteFn write);
   TSettingsLocation where_;
+  const TSettingsMemo* only_ = nullptr;
+  TSettingsMemo* remember_ = nullptr;
+  std::string sub_;
   win::RegistryKey key_;
   LONG error_ = ERROR_SUCCESS;
 };
@@ -148,15 +183,22 @@ std::string HelpFileFromProgramPath(const std::string& programPath);
 // report.NotInstalled is called; false then. helpFile is set only when the
 // reading gets that far. DefaultMethod always ends usable. A database path
 // given with variables (an installation for all users) names a folder of
-// each user's own, which is made here when it is missing.
+// each user's own, which is made here when it is missing. The values read
+// are marked in memo, when one is given.
 bool ReadSettings(const TSettingsLocation& where, TInterfaceSettings& ui, TQJ_Pwd& curPwd,
                   TQJ_MasterPass& master, TProgramOptions& options, std::string& helpFile,
-                  const TSettingsReport& report);
+                  const TSettingsReport& report, TSettingsMemo* memo = nullptr);
+// Keeps in memo what every value holds now, once start-up has applied them.
+void RememberSettings(const TInterfaceSettings& ui, const TQJ_Pwd& curPwd,
+                      const TQJ_MasterPass& master, const TProgramOptions& options,
+                      TSettingsMemo& memo);
 // The whole writing; the first failed write ends it and is passed to
-// report.WriteFailed.
+// report.WriteFailed. With a memo, only the values it marked as read and
+// those changed since it remembered them.
 bool WriteSettings(const TSettingsLocation& where, const TInterfaceSettings& ui,
                    const TQJ_Pwd& curPwd, const TQJ_MasterPass& master,
-                   const TProgramOptions& options, const TSettingsReport& report);
+                   const TProgramOptions& options, const TSettingsReport& report,
+                   const TSettingsMemo* memo = nullptr);
 
 // The outer size of the window as it is when neither minimised nor
 // maximised, which is the size to keep at exit.

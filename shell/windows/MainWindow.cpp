@@ -380,12 +380,18 @@ void TMainWin::FormCreate() {
   report.NotInstalled = [] { ShowBox(state::NotInstalledText, ProgramTitle, MB_OK | MB_ICONERROR); };
   // What is not read keeps the design values.
   CaptureInterface();
-  state::ReadSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, HelpFile, report);
+  SettingsRead = state::TSettingsMemo{};
+  state::ReadSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, HelpFile, report,
+                      &SettingsRead);
   ApplyInterface();
   DefaultMethod = options.DefaultMethod;
   OnePerListDefault = options.OnePerListDefault;
   ShowCry = options.ShowCry;
   ShowTIP = options.ShowTIP;
+  // What this run holds from the start: unless it was read, only a change
+  // of it is written at exit.
+  CaptureInterface();
+  state::RememberSettings(Interface, *CurPwd, PwdTable->Master, options, SettingsRead);
   SetupImageList(Small_ImageList);
   SetupImageList(Large_ImageList);
 }
@@ -414,7 +420,7 @@ void TMainWin::WriteSettingsOnce() {
   CaptureInterface();
   state::TSettingsReport report;
   report.WriteFailed = [](const std::string& why) { ShowBox(why, ProgramTitle, MB_OK | MB_ICONERROR); };
-  state::WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report);
+  state::WriteSettings(SettingsLocation, Interface, *CurPwd, PwdTable->Master, options, report, &SettingsRead);
 }
 
 void TMainWin::ApplyInterface() {

@@ -120,6 +120,7 @@ class TMainWin : public kel::win::Form {
   kel::win::Font DirBoxFont;     // the directory box's own font
   kel::win::Font LabelFont;      // the list titles'
   kel::state::TInterfaceSettings Interface;  // geometry read at start, written at exit
+  kel::state::TSettingsMemo SettingsRead;    // what the start read and held, for the exit
   std::string HelpFile;
 
   void FormCreate();

@@ -24,6 +24,7 @@ namespace {
 
 const char* const ExecutingText = "Executing associated application...";
 const char* const NoShellText = "Unable to shell the respective application for the file %s .";
+const char* const NoApplicationText = "No application is associated with the type of the file %s .";
 const char* const TableFullText =
     "Keldara watches no more than 20 opened files at a time. Close one of them in its application, then try again.";
 const char* const EncryptedAgainText =
@@ -64,6 +65,13 @@ bool HeldByAnother(const std::string& path) {
 
 bool Succeeded(const SHELLEXECUTEINFOA& record) {
   return reinterpret_cast<INT_PTR>(record.hInstApp) > 32;
+}
+
+// A type without an application is told apart from an application that
+// failed to start.
+std::string ShellFailedText(const SHELLEXECUTEINFOA& record, const std::string& path) {
+  const bool noApplication = reinterpret_cast<INT_PTR>(record.hInstApp) == SE_ERR_NOASSOC;
+  return FormatText(noApplication ? NoApplicationText : NoShellText, path);
 }
 
 std::string ProgramFolder() {
@@ -110,7 +118,7 @@ void TMainWin::ProcessCmd(const char* verb) {
     OpenAssociatedApp(path, dir, verb, record);
     // A plain file needs no watching.
     CloseProcess(record.hProcess);
-    if (!Succeeded(record)) ShowBox(FormatText(NoShellText, path), ProgramTitle, MB_OK | MB_ICONERROR);
+    if (!Succeeded(record)) ShowBox(ShellFailedText(record, path), ProgramTitle, MB_OK | MB_ICONERROR);
   }
 }
 
@@ -150,7 +158,7 @@ void TMainWin::ProcessDecrCmd(const char* verb, const std::string& path) {
       CloseProcess(record.hProcess);
       // The ".cry" is written again before the message is shown.
       EncryptAgain(dir, plain, f.Pwd, f.PwdLen);
-      ShowBox(FormatText(NoShellText, full), ProgramTitle, MB_OK | MB_ICONERROR);
+      ShowBox(ShellFailedText(record, full), ProgramTitle, MB_OK | MB_ICONERROR);
     }
   }
 }

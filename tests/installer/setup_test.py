@@ -129,11 +129,12 @@ class Prefix:
             return rc, out.read().decode("latin-1", "replace")
 
     def start(self, booted=None):
-        """booted(), when given, runs while no Wine process is up, before the
+        """Makes the prefix as the run command makes its own (scripts/wine-prefix).
+        booted(), when given, runs while no Wine process is up, before the
         server that serves the rest starts (drives made then are seen)."""
-        rc, out = self.tool(["wineboot", "-i"], 180)
-        check(rc == 0, "wineboot -i failed:\n" + out[-2000:])
-        self.tool(["wineserver", "-w"], 60)
+        maker = os.path.join(os.path.dirname(os.path.abspath(self.wine_run)), "wine-prefix")
+        rc, out = self.tool([maker, self.dir], 300)
+        check(rc == 0, "%s failed:\n%s" % (maker, out[-2000:]))
         if booted:
             booted()
         self.tool(["wineserver", "-p"], 30)
@@ -205,6 +206,11 @@ class Installation:
         self.all_users = all_users
         self.sendto = prefix.c("users", user, "AppData", "Roaming", "Microsoft", "Windows", "SendTo",
                                "Keldara.lnk")
+        menus = {True: prefix.c("ProgramData", "Microsoft", "Windows", "Start Menu", "Programs", "Keldara"),
+                 False: prefix.c("users", user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                                 "Programs", "Keldara")}
+        # The Start menu of the users it is for, and the one it must leave alone.
+        self.menu, self.other_menu = menus[all_users], menus[not all_users]
 
     def unix(self, winpath):
         return self.prefix.c(*winpath[3:].split("\\"))
@@ -266,9 +272,20 @@ class Installation:
             link = f.read()
         check(link[:4] == b"L\0\0\0" and exe.encode("latin-1") in link,
               "%s: the Send To shortcut points at %s" % (self.mode, exe))
+        for program in ("Keldara", "Ornaby"):
+            entry = os.path.join(self.menu, program + ".lnk")
+            check(os.path.isfile(entry), "%s: the Start-menu entry %s" % (self.mode, entry))
+            with open(entry, "rb") as f:
+                link = f.read()
+            target = "%s\\%s.exe" % (self.instdir, program)
+            check(link[:4] == b"L\0\0\0" and target.encode("latin-1") in link,
+                  "%s: the Start-menu entry %s points at %s" % (self.mode, program, target))
+        check(not os.path.exists(self.other_menu), "%s: nothing in %s" % (self.mode, self.other_menu))
         return uninstall
 
     def uninstall(self, command):
+        # The settings under the user's own classes are the user's to keep.
+        kept = None if self.all_users else self.settings(self.root)
         exe, args = command[1:].split('"', 1)
         self.prefix.run([exe] + args.split() + ["/S"], "%s: the uninstaller" % self.mode)
         # The uninstaller runs on from a copy of itself; its folder goes last.
@@ -277,9 +294,19 @@ class Installation:
             time.sleep(0.2)
         check(not os.path.exists(self.unix(self.instdir)), "%s: the program folder removed" % self.mode)
         reg = self.export()
+        cls = (self.root + "\\Software\\Classes\\" + CLASS).lower()
         for key in self.keys(self.root):
+            if key.lower() == cls and kept is not None:
+                continue
             check(key.lower() not in reg, "%s: %s removed" % (self.mode, key))
+        if kept is not None:
+            check(kept, "current user: settings before the uninstaller")
+            rest = sorted(k for k in reg if k == cls or k.startswith(cls + "\\"))
+            check(all(k == cls or k.startswith(cls + "\\settings") for k in rest) and "" not in reg.get(cls, {}),
+                  "current user: the file type removed, only its settings left: %s %s" % (rest, reg.get(cls)))
+            check(self.settings(self.root) == kept, "current user: the user's settings kept by the uninstaller")
         check(not os.path.exists(self.sendto), "%s: the Send To shortcut removed" % self.mode)
+        check(not os.path.exists(self.menu), "%s: the Start-menu entries removed" % self.mode)
 
 
 def command_line(prefix, inst, reader):

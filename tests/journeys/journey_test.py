@@ -198,6 +198,14 @@ class Input:
         self.focus(top)
         self.xdo("type", "--delay", "40", text, timeout=30)
 
+    def type_here(self, text):
+        """Types where the keyboard is now, as a person does who has just seen a
+        window come up: no window is given the focus first."""
+        self.xdo("type", "--delay", "40", text, timeout=30)
+
+    def key_here(self, *keys):
+        self.xdo("key", "--delay", "60", *keys)
+
     def shot(self, name):
         path = os.path.join(self.artifacts, "journey-%s.png" % name)
         try:
@@ -1010,6 +1018,43 @@ def journey_c(j):
     k.exit()
 
 
+NO_APPLICATION = "No application is associated with the type of the file %s ."
+
+
+# firstopen: as a new user meets it, in a prefix made by the run command's
+# own steps: an encrypted text file opens in the prefix's text editor, and
+# one whose type has no application is named so and encrypted again.
+def journey_firstopen(j):
+    text, odd = b"A new user's first note.", b"No program opens this type."
+    folder = j.folder("firstopen", {"first.txt": text, "data.zzq": odd})
+    k = j.start(folder)
+    for name in ("first.txt", "data.zzq"):
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    k.popup_choose(right_click(k, "crypted", "first.txt"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "first.txt")
+    j.x.shot("firstopen-txt")
+    check(k.top("Keldara") is None, "no box beside the opened file")
+    opened(j, w, text)
+    close_notepad(j, w)
+    poll("first.txt encrypted again", lambda: sorted(j.on_disk(folder)) == ["data.zzq.cry", "first.txt.cry"])
+    encrypted(j, folder, "first.txt", PASSWORD, text)
+    k.popup_choose(right_click(k, "crypted", "data.zzq"), POPUP3, "Open", "encrypted list > Open")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    box, msg = k.box()
+    j.x.shot("firstopen-no-application")
+    check(msg == NO_APPLICATION % (folder + "\\data.zzq"), "the message of a type without an application: %r" % msg)
+    k.press(box, "OK")
+    k.gone(box)
+    k.wait_idle()
+    check(sorted(j.on_disk(folder)) == ["data.zzq.cry", "first.txt.cry"], "on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "data.zzq", PASSWORD, odd)
+    k.exit()
+
+
 def dir_entry(k, name):
     for item in k.spy.ask("lb %d" % k.dirbox["hwnd"])["items"]:
         if item["text"].strip() == name:
@@ -1047,6 +1092,102 @@ def journey_d(j):
         poll("the end of the run counts the link", lambda: k.status() == "Idle. 1 link was skipped.", 10)
         check(j.on_disk(beyond) == outside, "%s left the linked folder alone: %s" % (item, sorted(j.on_disk(beyond))))
     check(j.on_disk(folder) == files, "every file back byte for byte")
+    k.exit()
+
+
+def first_field(k, d):
+    """The first password field of a password dialog."""
+    edits = sorted((c for c in k.kids(d) if c["class"].lower() == "edit" and c["visible"]), key=lambda c: c["rect"][1])
+    check(edits, "a password field in %r" % d["text"])
+    return edits[0]
+
+
+def typed_straight(k, caption, pwd, twice, before=None):
+    """Waits for the next prompt, checks that it opened with the focus in its
+    first field, and types the password straight away (Tab to the second
+    field, Enter). before(dialog), when given, runs first."""
+    d = k.wait_top(caption)
+    if before:
+        before(d)
+    field = first_field(k, d)
+    # Read from outside, the dialog may show a moment before it is active.
+    focus = lambda: k.spy.ask("focus %d" % d["hwnd"]).get("focus")
+    poll("%r opened with the focus in its first field %d (it is in %s)" % (caption, field["hwnd"], focus()),
+         lambda: focus() == field["hwnd"], 2)
+    shown = k.texts(d)
+    # The hand leaves the mouse where it likes: what is typed must still
+    # reach the dialog.
+    k.x.xdo("mousemove", 1275, 1019)
+    k.x.type_here(pwd)
+    if twice:
+        k.x.key_here("Tab")
+        k.x.type_here(pwd)
+    k.x.key_here("Return")
+    # Closed, or back for the next file, or a box about what was typed.
+    poll("%r took what was typed (Enter would close it, show the next file or a box)" % caption,
+         lambda: k.top(caption) is None or k.texts(d) != shown or k.top("Keldara"), 10)
+
+
+def folder_run_typed(j, k, folder, item, command, answer, caption, twice, want, before=None):
+    """A folder run from the directory box's pop-up menu, its question answered
+    by answer(box); every prompt typed into straight away."""
+    x, y = center(dir_entry(k, folder.split("\\")[-1])["rect"])
+    k.x.click(k.main, x, y, 3)
+    k.popup_choose(k.popup(), POPUP1, item, command)
+    q, text = k.box()
+    check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
+    answer(q)
+    end, n = time.time() + 90, 0
+    while sorted(j.on_disk(folder)) != want:
+        check(time.time() < end, "%s: the run ended with %s on disk" % (item, sorted(j.on_disk(folder))))
+        b = k.top("Keldara")
+        check(b is None, "%s: a box during the run: %r" % (item, b and k.texts(b)))
+        if k.top(caption):
+            typed_straight(k, caption, PASSWORD, twice, before if n == 0 else None)
+            n += 1
+        else:
+            time.sleep(0.1)
+    k.wait_idle()
+    return n
+
+
+# typed: the password dialogs of folder runs take what is typed straight
+# away, however the run was started: its question answered by mouse or by
+# key, a check box clicked first, and for each later file.
+def journey_typed(j):
+    files = {"one.txt": content("one.txt"), "two.txt": content("two.txt"), "sub/three.txt": content("three.txt")}
+    folder = j.folder("typed", files)
+    k = j.start(folder)
+    crypted = sorted(n + ".cry" for n in files)
+
+    def by_mouse(q):
+        k.press(q, "Yes")
+
+    def by_key(q):
+        k.x.key_here("y")
+
+    def by_enter(q):
+        k.x.key_here("Return")
+
+    def tick_twice(d):
+        # Ticked and unticked again: every file still asks.
+        box = k.child(d, "Button", "One password for a file list")
+        if box["enabled"]:
+            for _ in range(2):
+                k.x.click(d, *center(box["rect"]))
+
+    for item, command, answer, caption, twice, want in (
+            ("Encrypt All", "directory box > Encrypt All", by_mouse, "Encryption procedure", True, crypted),
+            ("Decrypt All", "directory box > Decrypt All", by_key, "Decryption procedure", False, sorted(files)),
+            ("Encrypt All", "directory box > Encrypt All", by_key, "Encryption procedure", True, crypted),
+            ("Decrypt All", "directory box > Decrypt All", by_enter, "Decryption procedure", False, sorted(files)),
+            ("Encrypt All", "directory box > Encrypt All", by_enter, "Encryption procedure", True, crypted),
+            ("Decrypt All", "directory box > Decrypt All", by_mouse, "Decryption procedure", False, sorted(files))):
+        before = tick_twice if item == "Encrypt All" and answer is by_key else None
+        n = folder_run_typed(j, k, folder, item, command, answer, caption, twice, want, before)
+        check(n == len(files), "%s: %d prompts typed into, one per file" % (item, n))
+    for name, data in files.items():
+        check(j.on_disk(folder)[name] == data, "%s back byte for byte" % name)
     k.exit()
 
 
@@ -1709,8 +1850,9 @@ def put_back(kept, top, leave):
 
 
 
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("g", journey_g), ("f", journey_f), ("stop", journey_stop),
-            ("master", journey_master), ("c", journey_c), ("d", journey_d), ("e", journey_e), ("h", journey_h),
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
+            ("stop", journey_stop), ("master", journey_master), ("c", journey_c), ("d", journey_d),
+            ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
             ("tips", journey_tips), ("about", journey_about), ("help", journey_help), ("sort", journey_sort),
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
@@ -1761,22 +1903,13 @@ def main():
         xvfb, display = start_xvfb()
         prefix = Prefix(a.wine_run)
         prefix.env["DISPLAY"] = display
+        # On this display without a window manager the prefix leaves the
+        # windows to Wine, as the run command's does on its own X server.
         prefix.start(booted=lambda: make_drives(prefix.dir))
-        # Without a window manager Wine waits for one on every hidden window
-        # unless it manages them itself.
-        for exe in ("Keldara.exe", "notepad.exe", "winspy.exe"):
-            prefix.run(["reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\%s\\X11 Driver" % exe, "/v", "Managed",
-                        "/t", "REG_SZ", "/d", "N", "/f"], "the window setting of " + exe)
         setup = "Z:" + os.path.abspath(a.setup).replace("/", "\\")
         prefix.run([setup, "/S"], "setup /S")
         global INSTDIR
         INSTDIR = Installation(prefix, False).instdir
-        # Files of type .txt open in Wine's notepad (its text file class has
-        # an open and a print verb); a new prefix may lack the type itself.
-        rc, _ = prefix.tool([a.wine_run, "reg", "query", "HKCR\\.txt", "/ve"], 60)
-        if rc != 0:
-            prefix.run(["reg", "add", "HKLM\\Software\\Classes\\.txt", "/ve", "/d", "txtfile", "/f"],
-                       "the .txt file type")
         log("installed after %.0f s" % (time.time() - started))
         j = Journeys(a, prefix.env)
         j.prefix = prefix

@@ -51,6 +51,14 @@ inline bool MakeInstalledKeys(const std::string& base) {
   return true;
 }
 
+// The keys as above under HKCU\\base, each value in them as a run that read
+// none of them would hold it: the design layout, every option off.
+inline bool InstallStartValues(const std::string& base) {
+  return MakeInstalledKeys(base) &&
+         kel::state::WriteSettings(TestLocation(base), kel::state::TInterfaceSettings{}, kel::TQJ_Pwd{},
+                                   kel::TQJ_MasterPass{}, kel::state::TProgramOptions{}, kel::state::TSettingsReport{});
+}
+
 // A value written at exit, as the registry holds it; missing is false.
 inline bool ReadDword(const std::string& key, const char* name, std::uint32_t& value) {
   DWORD v = 0, size = sizeof v, type = 0;

@@ -34,6 +34,12 @@ bool ReadText(const std::string& path, std::string* text) {
   return true;
 }
 
+// A signal the test reads as soon as its name is there: whole or not at all.
+bool Signal(const std::string& path, const std::string& text) {
+  return WriteText(path + ".part", text, false) &&
+         MoveFileExA((path + ".part").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 // Waits for the test's "go" file; false after a minute.
 bool WaitForGo(const std::string& go, std::string* edit) {
   for (int waited = 0; !ReadText(go, edit); waited += 10) {
@@ -49,11 +55,7 @@ int Hold(const std::string& signals, const std::string& file) {
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 3;
-  // Whole or not at all: the launcher and the test read it meanwhile.
-  const std::string held = signals + "\\held-" + name;
-  if (!WriteText(held + ".part", std::to_string(GetCurrentProcessId()), false) ||
-      !MoveFileA((held + ".part").c_str(), held.c_str()))
-    return 3;
+  if (!Signal(signals + "\\held-" + name, std::to_string(GetCurrentProcessId()))) return 3;
   std::string edit;
   if (!WaitForGo(signals + "\\go-" + name, &edit)) return 4;
   DWORD written = 0;
@@ -100,11 +102,11 @@ int main(int argc, char** argv) {
   if (print && argc < 3) return 2;
   const std::string file = argv[print ? 2 : 1];
   const std::string name = NameOf(file);
-  if (print) return WriteText(signals + "\\printed-" + name, file, false) ? 0 : 3;
+  if (print) return Signal(signals + "\\printed-" + name, file) ? 0 : 3;
   // Everything it was given, so that a test sees each argument arrive whole.
   std::string args;
   for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "\n";
-  if (!WriteText(signals + "\\started-" + name, args, false)) return 3;
+  if (!Signal(signals + "\\started-" + name, args)) return 3;
   const std::string go = signals + "\\go-" + name;
   std::string edit;
   if (!WaitForGo(go, &edit)) return 4;

@@ -654,13 +654,11 @@ TEST_F(KeldaraMainWindow, ClosingADialogDoesNotRepeatTheStartUpSteps) {
 TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   const std::string base = "Software\\KeldaraTest\\restart-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
-  // The keys as installed, without values: the first run's reading stops
-  // at once, its writing fills them.
-  ASSERT_TRUE(MakeInstalledKeys(base));
+  ASSERT_TRUE(InstallStartValues(base));
 
   Restart(TestLocation(base));
   TMainWin& w = MainWin;
-  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(boxes.empty());
   // The user sizes the window, drags two column borders, moves the method
   // panel's band to the first row and changes options.
   SetWindowPos(w.Handle(), nullptr, 0, 0, 700, 520, SWP_NOMOVE | SWP_NOZORDER);
@@ -696,6 +694,76 @@ TEST_F(KeldaraMainWindow, LayoutAndOptionsSurviveARestart) {
   EXPECT_EQ(DefaultMethod, emTripleDES);
   ShowCry = false;
   DefaultMethod = emDES;
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+}
+
+// One value of a wrong kind in the machine's keys stops the reading; the
+// exit then writes into the user's keys only what was read and what the
+// user changed. Once the machine's keys are mended, the user gets the
+// values that were never read from them again, the database path among
+// them.
+TEST_F(KeldaraMainWindow, AReadingThatStoppedWritesOnlyWhatWasReadOrChanged) {
+  const std::string base = "Software\\KeldaraTest\\stopped-" + std::to_string(GetCurrentProcessId());
+  const std::string user = base + "\\user", machine = base + "\\machine";
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  ASSERT_TRUE(MakeInstalledKeys(machine));
+  TQJ_Pwd pwd;
+  TQJ_MasterPass master;
+  master.Dir = "C:\\keldara-machine\\xwords.001";
+  master.Expires = true;
+  master.ExpTime = 30;
+  state::TProgramOptions options;
+  options.ShowCry = true;
+  ASSERT_TRUE(state::WriteSettings(TestLocation(machine), state::TInterfaceSettings{}, pwd, master, options,
+                                   state::TSettingsReport{}));
+  auto setOnePerList = [&](bool damaged) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (machine + "\\Settings\\Options").c_str(), 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    const DWORD off = 0;
+    if (damaged)
+      RegSetValueExA(key, "OnePerList", 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
+    else
+      RegSetValueExA(key, "OnePerList", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    RegCloseKey(key);
+  };
+  setOnePerList(true);
+  state::TSettingsLocation where;
+  where.User = {HKEY_CURRENT_USER, user};
+  where.Machine = {HKEY_CURRENT_USER, machine};
+
+  Restart(where);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, state::NotInstalledText);
+  EXPECT_EQ(PwdTable->Master.Dir, "");
+  MainWin.TDES_Button.Click();  // the user's one change
+  ASSERT_EQ(DefaultMethod, emTripleDES);
+  Restart(where);
+  boxes.clear();
+
+  const std::string opts = user + "\\Settings\\Options";
+  std::uint32_t v = 0;
+  std::string text;
+  EXPECT_TRUE(ReadDword(user + "\\Settings\\MainWin", "Width", v));  // read, so written
+  EXPECT_TRUE(ReadDword(opts, "OnePassword", v));
+  ASSERT_TRUE(ReadDword(opts, "Method", v));
+  EXPECT_EQ(v, static_cast<std::uint32_t>(emTripleDES));
+  for (const char* never : {"OnePerList", "ShowCry", "ShowTIP"}) EXPECT_FALSE(ReadDword(opts, never, v)) << never;
+  for (const char* never : {"Store", "Expires", "ExpTime"})
+    EXPECT_FALSE(ReadDword(user + "\\Settings\\MasterPass", never, v)) << never;
+  EXPECT_FALSE(ReadString(user + "\\Settings\\MasterPass", "Dir", text));
+
+  setOnePerList(false);
+  Restart(where);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(PwdTable->Master.Dir, master.Dir);
+  EXPECT_TRUE(PwdTable->Master.Expires);
+  EXPECT_EQ(PwdTable->Master.ExpTime, 30);
+  EXPECT_TRUE(ShowCry);
+  EXPECT_EQ(DefaultMethod, emTripleDES);
+  ShowCry = false;
+  DefaultMethod = emDES;
+  Restart(TestLocation(absent));
   DeleteKeyTree(HKEY_CURRENT_USER, base);
 }
 

@@ -213,18 +213,22 @@ TEST_F(OpenInApplication, AFileOpenedWithItsStoredPasswordKeepsItsEntry) {
 }
 
 // The holder of a handed-over file, ended should a test stop before it
-// let the file go.
+// let the file go. It is taken by its id while it certainly runs (it waits
+// for the test's "go"), never later: once it has ended, its id may be
+// another process's, a test of another program among them.
 struct HolderGuard {
-  std::string pidFile;
-  ~HolderGuard() {
+  HANDLE process = nullptr;
+  void Take(const std::string& pidFile) {
     const keltest::Bytes b = keltest::ReadAll(pidFile);
     if (b.empty()) return;
     const DWORD pid = static_cast<DWORD>(std::stoul(std::string(b.begin(), b.end())));
-    if (HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid)) {
-      TerminateProcess(p, 9);
-      WaitForSingleObject(p, 5000);
-      CloseHandle(p);
-    }
+    process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  }
+  ~HolderGuard() {
+    if (!process) return;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 9);
+    WaitForSingleObject(process, 5000);
+    CloseHandle(process);
   }
 };
 
@@ -232,13 +236,15 @@ TEST_F(OpenInApplication, AFileHandedToAnotherProcessIsEncryptedOnlyOnceThatProc
   MakeCry("handed.kdh", "draft", "HandPw12");
   SelectEncrypted({"handed.kdh"});
   answers = {{"HandPw12", nullptr}};
-  const HolderGuard holder{Signal("held", "handed.kdh")};
+  HolderGuard holder;
   MainWin.Open2Click();
   ASSERT_EQ(PrgState->OpFiles.Count, 1);
   // The launcher ends as soon as the holder has the file open, sharing it
   // with everyone.
   ASSERT_TRUE(Ended(0));
   ASSERT_TRUE(keltest::PathExists(Signal("held", "handed.kdh")));
+  holder.Take(Signal("held", "handed.kdh"));
+  ASSERT_NE(holder.process, nullptr);
   keltest::PumpUntil([] { return false; }, 1000);
   EXPECT_TRUE(PrgState->OpFiles.Slots[0].InUse);
   EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
@@ -397,22 +403,29 @@ TEST_F(OpenInApplication, WithoutAnApplicationTheFileIsEncryptedAgainBeforeTheMe
   BoxHook = [&] { cryBeforeBox = keltest::PathExists(dir / "data.zzq.cry") && !keltest::PathExists(dir / "data.zzq"); };
   MainWin.Open2Click();
   BoxHook = nullptr;
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No application is associated with the type of the file " +
                                               (dir / "data.zzq") + " ."});
   EXPECT_TRUE(cryBeforeBox);
   EXPECT_EQ(PrgState->OpFiles.Count, 0);
   ExpectEncrypted("data.zzq", "no application for this", "ThirdPw3");
 }
 
+// A type without an application is named as such; an application that
+// cannot be started gets the general message.
 TEST_F(OpenInApplication, PlainFilesAreHandedOverUnwatched) {
+  ASSERT_TRUE(SetDefault("Software\\Classes\\.kdm", "KeldaraTestMissingProgram") &&
+              SetDefault("Software\\Classes\\KeldaraTestMissingProgram\\shell\\print\\command",
+                         "\"C:\\keldara-no-such-program.exe\" /p \"%1\""));
   ASSERT_TRUE(keltest::WriteAll(dir / "letter.kdt", "to print"));
   ASSERT_TRUE(keltest::WriteAll(dir / "x.zzq", "nothing opens this"));
+  ASSERT_TRUE(keltest::WriteAll(dir / "y.kdm", "its program is gone"));
   Reread();
-  Select(MainWin.Source_ListView, {"letter.kdt", "x.zzq"});
+  Select(MainWin.Source_ListView, {"letter.kdt", "x.zzq", "y.kdm"});
   MainWin.Print1Click();
   ASSERT_TRUE(keltest::PumpUntil([&] { return keltest::PathExists(Signal("printed", "letter.kdt")); }, 20000));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Unable to shell the respective application for the file " +
-                                              (dir / "x.zzq") + " ."});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "No application is associated with the type of the file " + (dir / "x.zzq") + " .",
+                         "Unable to shell the respective application for the file " + (dir / "y.kdm") + " ."}));
   EXPECT_EQ(PrgState->OpFiles.Count, 0);
   EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_EQ(Text(dir / "letter.kdt"), "to print");

@@ -85,12 +85,12 @@ class PreferencesDialog : public KeldaraFolderWindow {
 TEST_F(PreferencesDialog, EachFieldSetsItsVariableAndReachesTheRegistryAtExit) {
   const std::string base = "Software\\KeldaraTest\\prefs-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
-  ASSERT_TRUE(MakeInstalledKeys(base));
+  ASSERT_TRUE(InstallStartValues(base));
   const state::TSettingsLocation where = TestLocation(base);
   g_tipsAtStart = 0;
   const UINT_PTR answerer = SetTimer(nullptr, 0, 30, &AnswerStartUp);
   ASSERT_NE(answerer, 0u);
-  Restart(where);  // the keys without values: everything keeps its default
+  Restart(where);
   const std::string options = base + "\\Settings\\Options", master = base + "\\Settings\\MasterPass";
   const std::string keyFile = "C:\\keldara-prefs\\db.key";
 

@@ -296,8 +296,7 @@ TEST_F(TextsFit, MainWindowShowsItsLabelsAndStatusTextsWhole) {
 TEST_F(TextsFit, TheSetupProgramsFirstSizeGrowsAsTheDesignDoes) {
   const std::string base = "Software\\KeldaraTest\\textfit-" + std::to_string(GetCurrentProcessId());
   DeleteKeyTree(HKEY_CURRENT_USER, base);
-  ASSERT_TRUE(MakeInstalledKeys(base));
-  // The first run writes every value at its exit.
+  ASSERT_TRUE(InstallStartValues(base));
   Restart(TestLocation(base));
   TMainWin& w = MainWin;
   const RECT grown = w.GetWindowRect();

@@ -567,6 +567,48 @@ TEST_F(SettingsTest, WritingFillsTheUsersKeysOnly) {
   EXPECT_EQ(0u, TakeSnapshot(where_.User).count("\\DefaultIcon\\"));
 }
 
+// With a memo of the reading, the exit writes a value only when it was read
+// or has changed since start-up: a reading stopped by a value of the wrong
+// kind in the machine's keys leaves the values after it to the machine's.
+TEST_F(SettingsTest, WritingWithAMemoKeepsWhatWasNeverReadToTheMachine) {
+  Install(where_.Machine);
+  SetString(where_.Machine, "Settings\\Options", "ShowCry", "1");
+  TSettingsMemo memo;
+  ASSERT_FALSE(ReadSettings(where_, start_.ui, start_.pwd, start_.master, start_.options, start_.help,
+                            report_, &memo));
+  RememberSettings(start_.ui, start_.pwd, start_.master, start_.options, memo);
+  // This run changes the method, which it never read, and the minutes,
+  // which it read.
+  Start exit = start_;
+  exit.options.DefaultMethod = emDES;
+  exit.pwd.ExpTime = 50;
+  ASSERT_TRUE(WriteSettings(where_, exit.ui, exit.pwd, exit.master, exit.options, report_, &memo));
+  const Snapshot user = TakeSnapshot(where_.User);
+  struct Case {
+    const char* value;
+    bool written;
+  } cases[] = {
+      {"\\Settings\\MainWin\\Width", true},     {"\\Settings\\CoolBands\\4\\Control", true},
+      {"\\Settings\\Options\\OnePassword", true}, {"\\Settings\\Options\\Expire", true},
+      {"\\Settings\\Options\\OnePerList", true},  {"\\Settings\\Options\\ShowCry", false},
+      {"\\Settings\\Options\\ShowTIP", false},    {"\\Settings\\Options\\Method", true},
+      {"\\Settings\\MasterPass\\Store", false},   {"\\Settings\\MasterPass\\Dir", false},
+      {"\\Settings\\MasterPass\\Expires", false}, {"\\Settings\\MasterPass\\ExpTime", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.written, user.count(c.value) == 1) << c.value;
+  // Nothing of the master password's key was written, so none is made.
+  EXPECT_EQ(0u, user.count("\\Settings\\MasterPass\\"));
+
+  // The machine's keys mended: the values never read come from them.
+  SetDword(where_.Machine, "Settings\\Options", "ShowCry", 1);
+  start_ = Start();
+  ASSERT_TRUE(Read());
+  Stored want;
+  want.options.DefaultMethod = emDES;
+  want.pwd.ExpTime = 50;
+  ExpectStored(want, start_);
+}
+
 // A user who may read the settings but not write them gets them, with no
 // box. A write that fails, or a key that cannot be made, ends the writing
 // there and is reported once with the registry's message: what came before
