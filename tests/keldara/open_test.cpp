@@ -39,7 +39,8 @@ bool SetDefault(const std::string& key, const std::string& value) {
 }
 
 // ".kdt" documents open and print with the handler; ".kdh" documents open
-// with its launcher, which hands them to another process. Wine shows the
+// with its launcher, which hands them to another process; ".kdv" ones with
+// a launcher alike whose viewer reads the file, lets it go and stays. Wine shows the
 // machine's classes under HKEY_CLASSES_ROOT, not the user's.
 bool RegisterDocumentType() {
   const std::string handler = "\"" + HandlerPath() + "\"";
@@ -47,7 +48,10 @@ bool RegisterDocumentType() {
          SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\open\\command", handler + " \"%1\"") &&
          SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\print\\command", handler + " /p \"%1\"") &&
          SetDefault("Software\\Classes\\.kdh", "KeldaraTestHandedDocument") &&
-         SetDefault("Software\\Classes\\KeldaraTestHandedDocument\\shell\\open\\command", handler + " /hand \"%1\"");
+         SetDefault("Software\\Classes\\KeldaraTestHandedDocument\\shell\\open\\command", handler + " /hand \"%1\"") &&
+         SetDefault("Software\\Classes\\.kdv", "KeldaraTestViewedDocument") &&
+         SetDefault("Software\\Classes\\KeldaraTestViewedDocument\\shell\\open\\command",
+                    handler + " /handview \"%1\"");
 }
 
 struct Answer {
@@ -173,7 +177,8 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
 
   ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
   ExpectEncrypted("report one.kdt", "draft edited", "FirstPw1");
-  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  // Its name is still watched, should the file come back.
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_TRUE(PrgState->ProcState.Empty());
   EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
 }
@@ -253,6 +258,65 @@ TEST_F(OpenInApplication, AFileHandedToAnotherProcessIsEncryptedOnlyOnceThatProc
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
 }
 
+// A viewer that read the file and let it go still shows it once the file
+// is encrypted again: each save it makes afterwards is encrypted again
+// under the same password, and one the close finds is named in its box.
+// A decryption by Keldara itself ends the watch.
+TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNamedAtTheClose) {
+  MakeCry("viewed.kdv", "draft", "ViewPw12");
+  SelectEncrypted({"viewed.kdv"});
+  answers = {{"ViewPw12", nullptr}};
+  const HolderGuard viewer{Signal("viewing", "viewed.kdv")};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  ASSERT_TRUE(Ended(0));
+  ASSERT_TRUE(keltest::PathExists(Signal("viewing", "viewed.kdv")));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("viewed.kdv", "draft", "ViewPw12");
+
+  // Saved in the viewer, twice: the ".cry" is replaced without a question.
+  auto encryptedAs = [&](const std::string& text) {
+    std::string plain, why;
+    return !keltest::PathExists(dir / "viewed.kdv") &&
+           keltest::ReadWithGcrypt(dir / "viewed.kdv.cry", "ViewPw12", &plain, &why) && plain == text;
+  };
+  std::string shown = "draft";
+  for (const std::string edit : {" saved", " again"}) {
+    SCOPED_TRACE(edit);
+    shown += edit;
+    ASSERT_TRUE(Go("viewed.kdv", edit));
+    ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs(shown); }, 20000));
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+
+  // A save the watcher has not taken yet when the program is closed.
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+  ASSERT_TRUE(Go("viewed.kdv", " unsaved"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return !keltest::PathExists(Signal("go", "viewed.kdv")); }, 20000));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return keltest::PathExists(dir / "viewed.kdv"); }, 20000));
+  answer = IDCANCEL;
+  EXPECT_FALSE(MainWin.FormCloseQuery());
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(OpenFilesText) + "\n\n" + (dir / "viewed.kdv")});
+  boxes.clear();
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(true);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs("draft saved again unsaved"); }, 20000));
+  EXPECT_TRUE(MainWin.FormCloseQuery());
+  EXPECT_TRUE(boxes.empty());
+
+  // Decrypted on purpose, it stays decrypted.
+  ASSERT_TRUE(Go("viewed.kdv", "/quit"));
+  SelectEncrypted({"viewed.kdv"});
+  answers = {{"ViewPw12", nullptr}};
+  MainWin.Decrypt1Click();
+  keltest::PumpUntil([] { return false; }, 1000);
+  EXPECT_EQ(Text(dir / "viewed.kdv"), "draft saved again unsaved");
+  EXPECT_FALSE(keltest::PathExists(dir / "viewed.kdv.cry"));
+  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  EXPECT_TRUE(MainWin.FormCloseQuery());
+  EXPECT_TRUE(boxes.empty());
+}
+
 // Logoff and shutdown, as Windows asks the window: the watcher's pass
 // runs first, so only the files still open are asked about.
 TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
@@ -274,7 +338,9 @@ TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
   answer = IDCANCEL;
   EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), FALSE);
   BoxHook = nullptr;
-  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  // The box names the file it would leave decrypted.
+  const std::string stillOpen = std::string(OpenFilesText) + "\n\n" + (dir / "still.kdt");
+  EXPECT_EQ(Texts(), std::vector<std::string>{stillOpen});
   EXPECT_TRUE(endedEncryptedBeforeBox);
   ExpectEncrypted("ended.kdt", "closed before, edited", "SamePw11");
   ASSERT_EQ(PrgState->OpFiles.Count, 1);
@@ -283,7 +349,7 @@ TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
   boxes.clear();
   answer = IDOK;
   EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  EXPECT_EQ(Texts(), std::vector<std::string>{stillOpen});
   // The application closes as the session ends; so does Keldara, and it
   // encrypts that file first.
   ASSERT_TRUE(Go("still.kdt", ""));
