@@ -172,7 +172,10 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   PrgState->ProcState.Include(way.flag);
   StartProgressTimer();
   bool keyMatched = false;
-  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), DefaultMethod)
+  // The prompts see to a password that fits the method; one the watcher
+  // takes from the file's slot gives the method way instead of being cut.
+  const std::int32_t method = state::MethodTaking(DefaultMethod, CurPwd->PwdLen);
+  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method)
                                     : CurPwd->DecryptFile(source.c_str(), &keyMatched);
   StopProgressTimer();
   if (PrgState) PrgState->ProcState.Exclude(way.flag);

@@ -317,6 +317,26 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
   EXPECT_TRUE(boxes.empty());
 }
 
+// A file opened with a password longer than the key of the method chosen
+// since goes back under the whole password: the method gives way, the
+// password is never cut.
+TEST_F(OpenInApplication, AFileOpenedWithALongPasswordGoesBackUnderAllOfIt) {
+  MakeCry("long.kdt", "draft", "sixteen-chars-pw");
+  SelectEncrypted({"long.kdt"});
+  answers = {{"sixteen-chars-pw", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("long.kdt"); }, 20000));
+  MainWin.SetDES();
+  ASSERT_TRUE(Go("long.kdt", " edited"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("long.kdt", "draft edited", "sixteen-chars-pw");
+  EXPECT_EQ(state::ReadFileMethod(dir / "long.kdt.cry"), "IDEA");
+  std::string plain, why;
+  EXPECT_FALSE(keltest::ReadWithGcrypt(dir / "long.kdt.cry", "sixteen-", &plain, &why));
+  EXPECT_EQ(DefaultMethod, emDES);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
 // Logoff and shutdown, as Windows asks the window: the watcher's pass
 // runs first, so only the files still open are asked about.
 TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
