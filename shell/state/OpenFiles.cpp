@@ -70,6 +70,16 @@ void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pw
   files.Kept.push_back({path, pwd, pwdLen, encrypt});
 }
 
+void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen) {
+  for (TWatchedName& k : files.Kept) {
+    if (!SamePath(k.Path, path)) continue;
+    k.Pwd = pwd;
+    k.PwdLen = pwdLen;
+    k.Encrypt = true;
+    return;
+  }
+}
+
 void StopWatching(OpFilesR& files, const std::string& path) {
   for (std::size_t i = 0; i < files.Kept.size(); ++i) {
     if (!SamePath(files.Kept[i].Path, path)) continue;

@@ -50,6 +50,9 @@ using FileThereQuery = std::function<bool(const std::string& path)>;
 // false when that failed: the name is then only named at the close.
 void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen,
                   bool encrypt = true);
+// Keldara encrypted the file of a watched name anew: it goes on being
+// watched under that password. Nothing changes for a name not watched.
+void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen);
 // Keldara itself made the plain file (a decryption): the name is no longer
 // watched, its password zeroed.
 void StopWatching(OpFilesR& files, const std::string& path);

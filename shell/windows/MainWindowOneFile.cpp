@@ -195,8 +195,11 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   }
   file::SetAttributes(output, attrs);
   // Made by Keldara on purpose: no longer a file to encrypt behind the
-  // user's back.
-  if (!encrypt) state::StopWatching(PrgState->OpFiles, output);
+  // user's back. Encrypted anew, a watched name keeps the new password.
+  if (encrypt)
+    state::ChangeWatchedPassword(PrgState->OpFiles, source, CurPwd->Pwd, CurPwd->PwdLen);
+  else
+    state::StopWatching(PrgState->OpFiles, output);
   // Only the lists of this folder change: the directory box may have moved
   // while the file was worked on.
   if (PrgState->TargetExisted && User_DirectoryListBox.GetDirectory() == dir)

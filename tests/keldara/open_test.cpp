@@ -275,10 +275,10 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
   ExpectEncrypted("viewed.kdv", "draft", "ViewPw12");
 
   // Saved in the viewer, twice: the ".cry" is replaced without a question.
-  auto encryptedAs = [&](const std::string& text) {
+  auto encryptedAs = [&](const std::string& text, const std::string& password = "ViewPw12") {
     std::string plain, why;
     return !keltest::PathExists(dir / "viewed.kdv") &&
-           keltest::ReadWithGcrypt(dir / "viewed.kdv.cry", "ViewPw12", &plain, &why) && plain == text;
+           keltest::ReadWithGcrypt(dir / "viewed.kdv.cry", password, &plain, &why) && plain == text;
   };
   std::string shown = "draft";
   for (const std::string edit : {" saved", " again"}) {
@@ -304,13 +304,28 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
   EXPECT_TRUE(MainWin.FormCloseQuery());
   EXPECT_TRUE(boxes.empty());
 
+  // Encrypted by the user under a password of their own, the name goes on
+  // under that one.
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+  ASSERT_TRUE(Go("viewed.kdv", " mine"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Text(dir / "viewed.kdv") == "draft saved again unsaved mine"; }, 20000));
+  keltest::PumpUntil([] { return false; }, 300);  // the viewer lets it go
+  DirCryptor->Dir = dir.path();
+  CurPwd->SetPassword("MinePw12", 8);
+  answer = IDOK;  // to the overwrite question
+  EXPECT_TRUE(MainWin.EncrFile("viewed.kdv"));
+  boxes.clear();
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(true);
+  ASSERT_TRUE(Go("viewed.kdv", " later"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs("draft saved again unsaved mine later", "MinePw12"); }, 20000));
+
   // Decrypted on purpose, it stays decrypted.
   ASSERT_TRUE(Go("viewed.kdv", "/quit"));
   SelectEncrypted({"viewed.kdv"});
-  answers = {{"ViewPw12", nullptr}};
+  answers = {{"MinePw12", nullptr}};
   MainWin.Decrypt1Click();
   keltest::PumpUntil([] { return false; }, 1000);
-  EXPECT_EQ(Text(dir / "viewed.kdv"), "draft saved again unsaved");
+  EXPECT_EQ(Text(dir / "viewed.kdv"), "draft saved again unsaved mine later");
   EXPECT_FALSE(keltest::PathExists(dir / "viewed.kdv.cry"));
   EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_TRUE(MainWin.FormCloseQuery());

@@ -145,6 +145,16 @@ TEST(OpenFiles, KeptNamesComeBackUntilKeldaraDecryptsThem) {
   there.erase("C:\\d\\a.txt");
   EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), std::vector<std::size_t>{1});
 
+  // Encrypted anew by Keldara, a name goes on under the new password;
+  // another name is not taken up.
+  ChangeWatchedPassword(files, "c:\\d\\FAILED.txt", Text("newpw1"), 6);
+  ChangeWatchedPassword(files, "C:\\d\\other.txt", Text("newpw2"), 6);
+  ASSERT_EQ(files.Kept.size(), 3u);
+  EXPECT_TRUE(files.Kept[2].Encrypt);
+  EXPECT_EQ(std::string(files.Kept[2].Pwd.data(), 6), "newpw1");
+  EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), (std::vector<std::size_t>{1, 2}));
+  KeepWatching(files, "C:\\d\\failed.txt", Text("third"), 5, false);
+
   StopWatching(files, "C:\\D\\B.txt");
   StopWatching(files, "C:\\d\\never.txt");
   ASSERT_EQ(files.Kept.size(), 2u);
