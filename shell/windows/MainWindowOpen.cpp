@@ -227,10 +227,12 @@ void TMainWin::NotifyOpenFiles() {
       // Free before the encryption: it reports its own failures, and the
       // file is not tried again.
       state::FreeSlot(PrgState->OpFiles, i);
-      const bool done = WatcherEncrypts(path, pwd, pwdLen, Overwrite::ask);
       // Its application may have read it and let it go while it still
-      // shows it: a save brings the plain file back.
-      state::KeepWatching(PrgState->OpFiles, path, pwd, pwdLen, done);
+      // shows it: a save brings the plain file back. Watched from now on,
+      // so that a tick during the encryption keeps the timer going.
+      state::KeepWatching(PrgState->OpFiles, path, pwd, pwdLen);
+      if (!WatcherEncrypts(path, pwd, pwdLen, Overwrite::ask))
+        state::KeepWatching(PrgState->OpFiles, path, pwd, pwdLen, false);
     }
     // Its ".cry" is this watcher's own, and is replaced only once the new
     // one is whole.

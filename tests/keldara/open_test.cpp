@@ -285,7 +285,11 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
     SCOPED_TRACE(edit);
     shown += edit;
     ASSERT_TRUE(Go("viewed.kdv", edit));
-    ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs(shown); }, 20000));
+    ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs(shown); }, 20000))
+        << "plain file there: " << keltest::PathExists(dir / "viewed.kdv") << ", go taken: "
+        << !keltest::PathExists(Signal("go", "viewed.kdv")) << ", watched: " << PrgState->OpFiles.Kept.size()
+        << (PrgState->OpFiles.Kept.empty() ? "" : PrgState->OpFiles.Kept[0].Encrypt ? " to encrypt" : " not to encrypt")
+        << ", boxes: " << ::testing::PrintToString(Texts());
   }
   EXPECT_EQ(Texts(), std::vector<std::string>{});
   EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
@@ -330,6 +334,40 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
   EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_TRUE(MainWin.FormCloseQuery());
   EXPECT_TRUE(boxes.empty());
+}
+
+// The watch of a name goes on through a box that its encryption shows,
+// however often the timer ticks meanwhile: the plain file that comes back
+// later is still encrypted again.
+TEST_F(OpenInApplication, TheWatchOutlastsABoxOfItsEncryption) {
+  MakeCry("boxed.kdt", "first", "BoxPw123");
+  SelectEncrypted({"boxed.kdt"});
+  answers = {{"BoxPw123", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("boxed.kdt"); }, 20000));
+  ASSERT_TRUE(keltest::WriteAll(dir / "boxed.kdt.cry", "someone else's"));
+  bool inHook = false;
+  BoxHook = [&] {
+    if (inHook) return;
+    inHook = true;
+    keltest::PumpUntil([] { return false; }, 600);
+    inHook = false;
+  };
+  answer = IDOK;  // to the overwrite question
+  ASSERT_TRUE(Go("boxed.kdt", ""));
+  ASSERT_TRUE(keltest::PumpUntil(
+      [&] { return PrgState->OpFiles.Count == 0 && !keltest::PathExists(dir / "boxed.kdt"); }, 20000));
+  BoxHook = nullptr;
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File " + (dir / "boxed.kdt.cry") +
+                                              " already exist in the list of encrypted files. Overwrite?"});
+  ExpectEncrypted("boxed.kdt", "first", "BoxPw123");
+
+  // Back under its name, as an application that still shows it saves it.
+  boxes.clear();
+  ASSERT_TRUE(keltest::WriteAll(dir / "boxed.kdt", "first, saved"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return !keltest::PathExists(dir / "boxed.kdt"); }, 20000));
+  ExpectEncrypted("boxed.kdt", "first, saved", "BoxPw123");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
 }
 
 // A file opened with a password longer than the key of the method chosen
