@@ -178,14 +178,16 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
     }
     const std::string dir = DirCryptor->Dir;
     const std::string name = state::NamePart(full);
-    if (name.empty() || state::HasWildcard(name)) {
-      ShowBox(FormatText(NotFoundText, state::JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
+    // Only files are encrypted or decrypted: a folder, named with or
+    // without a trailing backslash, is named, no password is asked for it,
+    // and it keeps its attributes.
+    const std::string named = name.empty() ? a : state::JoinPath(dir, name);
+    if (IsFolder(named)) {
+      ShowBox(FormatText(IsFolderText, named), ProgramTitle, MB_OK | MB_ICONERROR);
       continue;
     }
-    // Only files are encrypted or decrypted: a folder is named, no password
-    // is asked for it, and it keeps its attributes.
-    if (IsFolder(state::JoinPath(dir, name))) {
-      ShowBox(FormatText(IsFolderText, state::JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
+    if (name.empty() || state::HasWildcard(name)) {
+      ShowBox(FormatText(NotFoundText, state::JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
       continue;
     }
     if (!state::IsCryName(name)) {

@@ -486,8 +486,9 @@ TEST_F(CommandLine, AFolderIsNamedAndLeftUntouched) {
   Make("a.txt", "one");
   CurPwd->OnePassword = false;
   passwords = {"typed123"};
-  EXPECT_FALSE(Run({dir / "sub", dir / "old.cry", dir / "a.txt"}));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{dir / "sub" + " is a folder.", dir / "old.cry" + " is a folder."}));
+  EXPECT_FALSE(Run({dir / "sub", dir / "old.cry", dir / "sub\\", dir / "a.txt"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{dir / "sub" + " is a folder.", dir / "old.cry" + " is a folder.",
+                                               dir / "sub\\" + " is a folder."}));
   EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
   ExpectEncrypted("a.txt", "one", "typed123");
   for (const char* folder : {"sub", "old.cry"}) {
