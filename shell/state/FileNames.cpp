@@ -44,4 +44,9 @@ std::string MethodName(std::int32_t method) {
   }
 }
 
+std::int32_t MethodTaking(std::int32_t method, std::int32_t pwdLen) {
+  if (KeyLength(method) >= pwdLen) return method;
+  return KeyLength(emIDEA) >= pwdLen ? emIDEA : emTripleDES;
+}
+
 }  // namespace kel::state

@@ -30,4 +30,10 @@ std::string ReadFileMethod(const std::string& path);
 // for any other number.
 std::string MethodName(std::int32_t method);
 
+// The method a file is encrypted with under a password of pwdLen
+// characters: method itself when its key takes the whole password,
+// otherwise the first of IDEA and triple DES whose key does. A password is
+// never cut to fit a key.
+std::int32_t MethodTaking(std::int32_t method, std::int32_t pwdLen);
+
 }  // namespace kel::state

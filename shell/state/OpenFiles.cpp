@@ -1,5 +1,7 @@
 #include "shell/state/OpenFiles.h"
 
+#include "platform/file/File.h"
+
 namespace kel::state {
 
 int TakeSlot(OpFilesR& files, const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen) {
@@ -42,5 +44,71 @@ std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, cons
   }
   return ready;
 }
+
+namespace {
+
+// Two names of one file, ignoring letter case as the file system does.
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (file::FoldCase(static_cast<unsigned char>(a[i])) != file::FoldCase(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen,
+                  bool encrypt) {
+  for (TWatchedName& k : files.Kept) {
+    if (!SamePath(k.Path, path)) continue;
+    k.Pwd = pwd;
+    k.PwdLen = pwdLen;
+    k.Encrypt = encrypt;
+    return;
+  }
+  files.Kept.push_back({path, pwd, pwdLen, encrypt});
+}
+
+void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen) {
+  for (TWatchedName& k : files.Kept) {
+    if (!SamePath(k.Path, path)) continue;
+    k.Pwd = pwd;
+    k.PwdLen = pwdLen;
+    k.Encrypt = true;
+    return;
+  }
+}
+
+void StopWatching(OpFilesR& files, const std::string& path) {
+  for (std::size_t i = 0; i < files.Kept.size(); ++i) {
+    if (!SamePath(files.Kept[i].Path, path)) continue;
+    files.Kept[i].Pwd.clear();
+    files.Kept.erase(files.Kept.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+std::vector<std::size_t> ReappearedNames(const OpFilesR& files, const FileThereQuery& there,
+                                         const FileHeldQuery& held, bool mayEncrypt) {
+  std::vector<std::size_t> back;
+  if (!mayEncrypt) return back;
+  for (std::size_t i = 0; i < files.Kept.size(); ++i) {
+    const TWatchedName& k = files.Kept[i];
+    if (k.Encrypt && there(k.Path) && !held(k.Path)) back.push_back(i);
+  }
+  return back;
+}
+
+std::vector<std::string> PlainFilesLeft(const OpFilesR& files, const FileThereQuery& there) {
+  std::vector<std::string> left;
+  for (const OpenFileInfoR& s : files.Slots)
+    if (s.InUse && there(s.Path)) left.push_back(s.Path);
+  for (const TWatchedName& k : files.Kept)
+    if (there(k.Path)) left.push_back(k.Path);
+  return left;
+}
+
+bool Watching(const OpFilesR& files) { return files.Count > 0 || !files.Kept.empty(); }
 
 }  // namespace kel::state

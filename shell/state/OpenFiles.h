@@ -42,4 +42,29 @@ using FileHeldQuery = std::function<bool(const std::string& path)>;
 std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, const FileHeldQuery& held,
                             bool mayEncrypt);
 
+// Whether a plain file is on the disk at path.
+using FileThereQuery = std::function<bool(const std::string& path)>;
+
+// The name of a file the watcher has tried to encrypt again stays watched
+// with its password (a name watched already takes the new one); encrypt
+// false when that failed: the name is then only named at the close.
+void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen,
+                  bool encrypt = true);
+// Keldara encrypted the file of a watched name anew: it goes on being
+// watched under that password. Nothing changes for a name not watched.
+void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen);
+// Keldara itself made the plain file (a decryption): the name is no longer
+// watched, its password zeroed.
+void StopWatching(OpFilesR& files, const std::string& path);
+// The kept names still to encrypt whose plain file is back and no other
+// process holds: to encrypt again now, in the order they were kept; none
+// unless mayEncrypt.
+std::vector<std::size_t> ReappearedNames(const OpFilesR& files, const FileThereQuery& there,
+                                         const FileHeldQuery& held, bool mayEncrypt);
+// The plain files on the disk under a watched name, slots first: what a
+// closing program leaves decrypted.
+std::vector<std::string> PlainFilesLeft(const OpFilesR& files, const FileThereQuery& there);
+// Anything to watch: a slot in use or a kept name.
+bool Watching(const OpFilesR& files);
+
 }  // namespace kel::state

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "crypto/SecureMemory.h"
 
@@ -42,9 +43,23 @@ struct OpenFileInfoR {
 
 constexpr int OpFilesSlots = 20;
 
+// A file the watcher has encrypted again. Its application may have let the
+// file go yet still show it, and save it again under the same name.
+struct TWatchedName {
+  std::string Path;
+  SecureText Pwd;  // masked, as in the slot it came from
+  std::int32_t PwdLen = 0;
+  // false once an encryption of it failed: it is not tried again, only
+  // named when the program closes.
+  bool Encrypt = true;
+};
+
 struct OpFilesR {
   OpenFileInfoR Slots[OpFilesSlots];
   std::int32_t Count = 0;  // slots in use
+  // The names still watched once their slot is free, for the rest of the
+  // program's run.
+  std::vector<TWatchedName> Kept;
 };
 
 class TQJ_PrgState {

@@ -108,8 +108,9 @@ void TMainWin::FileDel(kel::win::ListView& list) {
     }
     std::string left;
     const bool removed = RemoveFile(path, plain, &left);
-    // The entry goes once no file of its name is left, deleted or not.
-    if (left != path) RemoveListItem(list, c);
+    // The entry goes once no file of its name is left, deleted or not; the
+    // list may show another folder by now.
+    if (left != path && User_DirectoryListBox.GetDirectory() == dir) RemoveListItem(list, c);
     // A deleted ".cry" takes its stored password along: it would be tried
     // first on a new file of that name.
     if (!plain && removed) PwdTable->RemoveEntry(state::JoinPath(dir, state::PlainName(c, ShowCry)));

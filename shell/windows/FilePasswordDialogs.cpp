@@ -15,7 +15,7 @@ namespace {
 
 using namespace pwdparts;
 
-constexpr int kDecryptMaxLen = 24;
+constexpr int kDecryptMaxLen = MaxKeyLength;
 
 const char* const EnterText = "Enter the password ";
 const char* const NoteText = "Note: case of characters is meaningful";
@@ -27,13 +27,7 @@ bool HasLineBreak(const SecureText& t) {
 }
 
 // Upper length limit of a new password: the method's key length.
-int EncryptMaxLen(std::int32_t method) {
-  switch (method) {
-    case emIDEA: return 16;
-    case emTripleDES: return 24;
-    default: return 8;
-  }
-}
+int EncryptMaxLen(std::int32_t method) { return KeyLength(state::UsableMethod(method)); }
 
 const char* EncryptHint(std::int32_t method) {
   switch (method) {
@@ -161,8 +155,13 @@ void ShowFileName(TPwdPrompt& f, const std::string& name) {
   f.FName_Label.SetCaption(state::JoinPath(f.FName_Label.GetText(), name));
 }
 
-// A shared password still valid serves without asking.
-bool SkipPrompt() { return CurPwd->Valid && (CurPwd->OnePassword || CurPwd->OnePerList); }
+// A shared password still valid serves without asking, as long as the
+// dialog itself would take it: one longer than the method's key, after a
+// change of method or from the command line, is never cut to fit.
+bool SkipPrompt(int maxLen) {
+  return CurPwd->Valid && (CurPwd->OnePassword || CurPwd->OnePerList) && CurPwd->PwdLen >= kMinLen &&
+         CurPwd->PwdLen <= maxLen;
+}
 
 // The submitted password becomes CurPwd; a session password starts its
 // expiry count.
@@ -238,7 +237,7 @@ int TEncrypt::PromptToEncrypt(const std::string& name) {
   // Only these three methods write files; the main window shows DES for
   // any other number.
   DefaultMethod = state::UsableMethod(DefaultMethod);
-  if (SkipPrompt()) return IDOK;
+  if (SkipPrompt(EncryptMaxLen(DefaultMethod))) return IDOK;
   ShowFileName(*this, name);
   const int result = Ask(*this, state::MethodName(DefaultMethod), EncryptHint(DefaultMethod));
   if (result != IDOK) return result;
@@ -289,7 +288,7 @@ void BuildDecrypt(TDecrypt& f) {
 
 int TDecrypt::PromptToDecrypt(const std::string& name) {
   if (!CurPwd || !DirCryptor || !Handle()) return IDCANCEL;
-  if (SkipPrompt()) return IDOK;
+  if (SkipPrompt(kDecryptMaxLen)) return IDOK;
   ShowFileName(*this, name);
   const std::string file = state::CaptionPath(name, state::TFileList::Crypted, ShowCry);
   const std::string method = state::ReadFileMethod(state::JoinPath(DirCryptor->Dir, file));

@@ -467,8 +467,8 @@ void TMainWin::CaptureInterface() {
 
 bool TMainWin::FormCloseQuery() {
   if (!PrgState || Working()) return false;
-  if (PrgState->OpFiles.Count > 0)
-    return ShowBox(OpenFilesText, ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+  const std::string warning = OpenFilesWarning();
+  if (!warning.empty()) return ShowBox(warning, ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   return true;
 }
 
@@ -514,7 +514,13 @@ void TMainWin::FormActivate() {
   // Its entry handler reads the file lists for the first time.
   User_DirectoryListBox.Focus();
   if (!ProcessParameters()) return;
-  if (PwdTable->Master.Store) PromptMasterPassword(PwdTable->Master);
+  if (PwdTable->Master.Store) {
+    // Work as any other: a close meanwhile would free the password table
+    // the prompt fills in.
+    startupPrompt_ = true;
+    PromptMasterPassword(PwdTable->Master);
+    startupPrompt_ = false;
+  }
   if (ShowTIP) Tips1Click();
 }
 

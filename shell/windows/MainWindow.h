@@ -64,6 +64,10 @@ extern const char* const BusyText;     // the status line while work runs
 // that holds no file name.
 extern const char* const MethodChangeText;
 extern const char* const OpenFilesText;
+// The close query's warning, OpenFilesText with the plain files of the
+// watched names that are on the disk; empty when nothing is watched and no
+// such file is there.
+std::string OpenFilesWarning();
 
 class TMainWin : public kel::win::Form {
  public:
@@ -301,7 +305,11 @@ class TMainWin : public kel::win::Form {
  private:
   // Tool bar at the top, cool bar at the bottom, the two panels between.
   void AlignPanels();
-  bool CryptOneFile(const std::string& caption, bool encrypt, bool* refused = nullptr);
+  // Whether an output that exists is asked about or replaced: the watcher
+  // replaces the ".cry" it wrote itself for a file saved again.
+  enum class Overwrite { ask, replace };
+  bool CryptOneFile(const std::string& caption, bool encrypt, bool* refused = nullptr,
+                    Overwrite overwrite = Overwrite::ask);
   // The method's button down with a blue caption, the others up and black.
   void ChooseMethod(std::int32_t method);
   // The window's size, column widths and bands from Interface, and back.
@@ -319,12 +327,16 @@ class TMainWin : public kel::win::Form {
   bool selectionRun_ = false;  // a selection run is between its start and end
   bool commandLineRun_ = false;  // ProcessParameters is working through the arguments
   bool watching_ = false;        // NotifyOpenFiles is re-encrypting
+  bool startupPrompt_ = false;   // the start-up prompt for the master password is up
   // The command line's options and files, from the folder start; false
   // when it ended at a folder it could not enter.
   bool ProcessArguments(const std::vector<kel::state::TCmdStep>& steps, const std::string& start);
   // Encrypts plain, a file of dir, again with the given masked password,
   // leaving the current password and the processing folder as they were.
-  bool EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd, std::int32_t pwdLen);
+  bool EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd, std::int32_t pwdLen,
+                    Overwrite overwrite = Overwrite::ask);
+  // The watcher's encryption of one file it watches, path its plain file.
+  bool WatcherEncrypts(const std::string& path, const SecureText& pwd, std::int32_t pwdLen, Overwrite overwrite);
 };
 
 // Binds the file lists' events; part of building the main window.

@@ -36,6 +36,12 @@ std::string ProgramStartFolder() { return g_startFolder; }
 const char* const NotFoundText = "File %s not found.";
 const char* const UnknownOptionText = "Unknown option %s.";
 const char* const NoFolderText = "Cannot change to the folder %s.";
+const char* const IsFolderText = "%s is a folder.";
+
+bool IsFolder(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // The passwords of the command line do not outlive its processing.
 struct WipedOnExit {
@@ -124,7 +130,13 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
   auto putBack = [&] {
     DefaultMethod = savedMethod;
     PwdTable->Master.Store = savedStore;
+    DirCryptor->Files.clear();
   };
+  // The files named are a file list: with more than one, the prompts offer
+  // "One password for a file list", which then serves the files after.
+  DirCryptor->Files.clear();
+  for (const TCmdStep& step : steps)
+    if (step.kind == TCmdStep::stFile) DirCryptor->Files.push_back(state::NamePart(step.Text));
   std::string command;
   for (const TCmdStep& step : steps) {
     // "All" in one file's box stops that file's run, not the arguments
@@ -135,8 +147,9 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
       case TCmdStep::stMethod: DefaultMethod = step.Method; continue;
       case TCmdStep::stPass:
         CurPwd->SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
-        // One too short for a prompt to take is no password at all.
-        CurPwd->Valid = CurPwd->PwdLen >= MinPasswordLength;
+        // One too short or too long for a prompt to take is no password at
+        // all; whether the method of a file takes it is the prompt's to say.
+        CurPwd->Valid = CurPwd->PwdLen >= MinPasswordLength && CurPwd->PwdLen <= MaxKeyLength;
         continue;
       case TCmdStep::stMasterPass:
         PwdTable->Master.SetPassword(step.Text.c_str(), static_cast<std::int32_t>(step.Text.size()));
@@ -165,6 +178,14 @@ bool TMainWin::ProcessArguments(const std::vector<TCmdStep>& steps, const std::s
     }
     const std::string dir = DirCryptor->Dir;
     const std::string name = state::NamePart(full);
+    // Only files are encrypted or decrypted: a folder, named with or
+    // without a trailing backslash, is named, no password is asked for it,
+    // and it keeps its attributes.
+    const std::string named = name.empty() ? a : state::JoinPath(dir, name);
+    if (IsFolder(named)) {
+      ShowBox(FormatText(IsFolderText, named), ProgramTitle, MB_OK | MB_ICONERROR);
+      continue;
+    }
     if (name.empty() || state::HasWildcard(name)) {
       ShowBox(FormatText(NotFoundText, state::JoinPath(dir, name)), ProgramTitle, MB_OK | MB_ICONERROR);
       continue;

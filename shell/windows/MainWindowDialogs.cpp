@@ -23,9 +23,9 @@ namespace kel::keldara {
 
 // The watcher counts while it encrypts a file again: a box it shows lets
 // the user reach the window. So does the command line between its files,
-// as a selection run does.
+// as a selection run does, and the start-up prompt for the master password.
 bool TMainWin::Working() const {
-  return PrgState && (!PrgState->ProcState.Empty() || selectionRun_ || commandLineRun_ || watching_);
+  return PrgState && (!PrgState->ProcState.Empty() || selectionRun_ || commandLineRun_ || watching_ || startupPrompt_);
 }
 
 }  // namespace kel::keldara

@@ -6,6 +6,7 @@
 #include "platform/file/File.h"
 #include "shell/state/FileNames.h"
 #include "shell/state/FileList.h"
+#include "shell/state/OpenFiles.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/MainWindow.h"
@@ -142,7 +143,7 @@ bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
   return true;
 }
 
-bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
+bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, Overwrite overwrite) {
   const Way& way = encrypt ? kEncrypt : kDecrypt;
   if (refused) *refused = false;
   const std::string dir = DirCryptor ? DirCryptor->Dir : std::string();
@@ -163,7 +164,8 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
     return false;
   }
   if (file::Exists(output)) {
-    if (ShowBox(FormatText(way.existsText, output), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+    if (overwrite == Overwrite::ask &&
+        ShowBox(FormatText(way.existsText, output), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
       return false;
     PrgState->TargetExisted = true;
   } else {
@@ -178,7 +180,10 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   PrgState->ProcState.Include(way.flag);
   StartProgressTimer();
   bool keyMatched = false;
-  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), DefaultMethod)
+  // The prompts see to a password that fits the method; one the watcher
+  // takes from the file's slot gives the method way instead of being cut.
+  const std::int32_t method = state::MethodTaking(DefaultMethod, CurPwd->PwdLen);
+  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method)
                                     : CurPwd->DecryptFile(source.c_str(), &keyMatched);
   StopProgressTimer();
   if (PrgState) PrgState->ProcState.Exclude(way.flag);
@@ -186,8 +191,8 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
   ProgressBar1.SetPos(0);
   ProgressBar2.SetPos(0);
   if (code != rcOk) {
-    // Refused before anything was read: its attributes are left too.
-    if (code == rcTooLarge) file::SetAttributes(source, attrs);
+    // The source stays as it was, its attributes included.
+    file::SetAttributes(source, attrs);
     // Past the key check the password was right and the file is damaged:
     // said as such, and no other password is asked for.
     const bool damaged = code == rcBadPassword && keyMatched;
@@ -197,7 +202,16 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused) {
     return false;
   }
   file::SetAttributes(output, attrs);
-  if (PrgState->TargetExisted) RemoveListItem(encrypt ? Crypted_ListView : Source_ListView, outputCaption);
+  // Made by Keldara on purpose: no longer a file to encrypt behind the
+  // user's back. Encrypted anew, a watched name keeps the new password.
+  if (encrypt)
+    state::ChangeWatchedPassword(PrgState->OpFiles, source, CurPwd->Pwd, CurPwd->PwdLen);
+  else
+    state::StopWatching(PrgState->OpFiles, output);
+  // Only the lists of this folder change: the directory box may have moved
+  // while the file was worked on.
+  if (PrgState->TargetExisted && User_DirectoryListBox.GetDirectory() == dir)
+    RemoveListItem(encrypt ? Crypted_ListView : Source_ListView, outputCaption);
   std::string left;
   const bool removed = RemoveFile(source, encrypt, &left);
   if (!removed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);

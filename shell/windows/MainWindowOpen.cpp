@@ -63,6 +63,12 @@ bool HeldByAnother(const std::string& path) {
   return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
 }
 
+// A plain file, not a folder, is on the disk under the name.
+bool PlainFileThere(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool Succeeded(const SHELLEXECUTEINFOA& record) {
   return reinterpret_cast<INT_PTR>(record.hInstApp) > 32;
 }
@@ -169,7 +175,7 @@ void TMainWin::CreateFileObject(const std::string& path, void* process, const Se
 }
 
 bool TMainWin::EncryptAgain(const std::string& dir, const std::string& plain, const SecureText& pwd,
-                            std::int32_t pwdLen) {
+                            std::int32_t pwdLen, Overwrite overwrite) {
   const SavedPassword own(*CurPwd);
   const std::vector<std::string> files = DirCryptor->Files;
   const std::string savedDir = DirCryptor->Dir;
@@ -179,11 +185,23 @@ bool TMainWin::EncryptAgain(const std::string& dir, const std::string& plain, co
   DirCryptor->Dir = dir;
   const bool raised = PrgState->ListsRaised;
   if (!raised) RaiseLists();
-  const bool done = EncrFile(plain);
+  const bool done = CryptOneFile(plain, true, nullptr, overwrite);
   if (!raised) DropLists();
   own.PutBack(*CurPwd);
   DirCryptor->Files = files;
   DirCryptor->Dir = savedDir;
+  return done;
+}
+
+bool TMainWin::WatcherEncrypts(const std::string& path, const SecureText& pwd, std::int32_t pwdLen,
+                               Overwrite overwrite) {
+  // No stop left by an earlier run reaches this file, and none meant for it
+  // reaches the next.
+  PrgState->Abort = false;
+  PrgState->ProcState.SetOnly(state::psEncrypting);
+  const bool done = EncryptAgain(DirectoryOf(path), NameOf(path), pwd, pwdLen, overwrite);
+  PrgState->ProcState.Clear();
+  PrgState->Abort = false;
   return done;
 }
 
@@ -201,7 +219,12 @@ void TMainWin::NotifyOpenFiles() {
         return true;
       },
       HeldByAnother, mayEncrypt);
-  if (!ready.empty()) {
+  // A file encrypted again whose application saved it once more: taken
+  // now, before any slot's box lets the user change it.
+  std::vector<state::TWatchedName> back;
+  for (std::size_t k : state::ReappearedNames(PrgState->OpFiles, PlainFileThere, HeldByAnother, mayEncrypt))
+    back.push_back(PrgState->OpFiles.Kept[k]);
+  if (!ready.empty() || !back.empty()) {
     watching_ = true;
     for (int i : ready) {
       state::OpenFileInfoR& slot = PrgState->OpFiles.Slots[i];
@@ -212,19 +235,33 @@ void TMainWin::NotifyOpenFiles() {
       // Free before the encryption: it reports its own failures, and the
       // file is not tried again.
       state::FreeSlot(PrgState->OpFiles, i);
-      // No stop left by an earlier run reaches this file, and none meant
-      // for it reaches the next.
-      PrgState->Abort = false;
-      PrgState->ProcState.SetOnly(state::psEncrypting);
-      EncryptAgain(DirectoryOf(path), NameOf(path), pwd, pwdLen);
-      PrgState->ProcState.Clear();
-      PrgState->Abort = false;
+      // Its application may have read it and let it go while it still
+      // shows it: a save brings the plain file back. Watched from now on,
+      // so that a tick during the encryption keeps the timer going.
+      state::KeepWatching(PrgState->OpFiles, path, pwd, pwdLen);
+      if (!WatcherEncrypts(path, pwd, pwdLen, Overwrite::ask))
+        state::KeepWatching(PrgState->OpFiles, path, pwd, pwdLen, false);
     }
+    // Its ".cry" is this watcher's own, and is replaced only once the new
+    // one is whole.
+    for (const state::TWatchedName& k : back)
+      if (!WatcherEncrypts(k.Path, k.Pwd, k.PwdLen, Overwrite::replace))
+        state::KeepWatching(PrgState->OpFiles, k.Path, k.Pwd, k.PwdLen, false);
     watching_ = false;
     // A password that expired meanwhile was left for this work to end.
     EndWaitingExpiries();
   }
-  if (PrgState->OpFiles.Count == 0) NotifyOpenFiles_Timer.SetEnabled(false);
+  if (!state::Watching(PrgState->OpFiles)) NotifyOpenFiles_Timer.SetEnabled(false);
+}
+
+std::string OpenFilesWarning() {
+  if (!PrgState) return std::string();
+  const std::vector<std::string> left = state::PlainFilesLeft(PrgState->OpFiles, PlainFileThere);
+  if (PrgState->OpFiles.Count == 0 && left.empty()) return std::string();
+  std::string text = OpenFilesText;
+  if (!left.empty()) text += "\n";
+  for (const std::string& path : left) text += "\n" + path;
+  return text;
 }
 
 std::string TMainWin::HelpFilePath() const {

@@ -82,6 +82,7 @@ COMMANDS = {
     "drive picker > Ok": "drive",
     "splitter": "splitter",
     "main window > close box": "settings",
+    "command line > One password for a file list": "cmdline",
 }
 
 # Tool button command ids, in the tool bar's order.
@@ -252,10 +253,10 @@ class Spy:
 class Keldara:
     """One run of the installed program, seen from outside."""
 
-    def __init__(self, j, folder):
+    def __init__(self, j, folder, args=()):
         self.j, self.spy, self.x = j, j.spy, j.x
         self.folder = folder
-        self.proc = subprocess.Popen(["wine", INSTDIR + "\\Keldara.exe"], cwd=j.unix(folder), env=j.env,
+        self.proc = subprocess.Popen(["wine", INSTDIR + "\\Keldara.exe"] + list(args), cwd=j.unix(folder), env=j.env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.main = poll("Keldara's main window", self._find_main, timeout=60, interval=0.3)
@@ -1850,6 +1851,36 @@ def put_back(kept, top, leave):
 
 
 
+# cmdline: several files handed over on the command line, as the shell's
+# Send To hands them: the first prompt offers "One password for a file
+# list"; ticked by the mouse, it serves the second file as well, and the
+# program ends by itself.
+def journey_cmdline(j):
+    data = {"first.txt": content("first.txt"), "second.txt": content("second.txt")}
+    folder = j.folder("cmdline", data)
+    j.stop_app()
+    k = Keldara(j, folder, [folder + "\\first.txt", folder + "\\second.txt"])
+    j.app = k
+    d = k.wait_top("Encryption procedure")
+    box = k.child(d, "Button", "One password for a file list")
+    check(k.spy.ask("win %d" % box["hwnd"]).get("enabled"), "the prompt offers one password for the file list")
+    k.x.click(d, *center(box["rect"]))
+    poll("one password for the file list ticked", lambda: k.spy.ask("win %d" % box["hwnd"]).get("check") == 1, 5)
+    use("command line > One password for a file list")
+    # The click gave the focus back to the password field.
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    try:
+        k.proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise Failure("Keldara did not end after its command line (a second prompt?): %s" %
+                      [w["text"] for w in k.tops()])
+    j.app = None
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["first.txt.cry", "second.txt.cry"], "on disk after the command line: %s" % sorted(disk))
+    for name, plain in data.items():
+        encrypted(j, folder, name, PASSWORD, plain)
+
+
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
             ("stop", journey_stop), ("master", journey_master), ("c", journey_c), ("d", journey_d),
             ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
@@ -1858,7 +1889,8 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen)
             ("splitter", journey_splitter), ("drive", journey_drive), ("prefhelp", journey_prefhelp),
             ("names", journey_names), ("crash_decrypt", journey_crash_decrypt), ("crash_wipe", journey_crash_wipe),
             ("crash_encrypt", journey_crash_encrypt), ("profile", journey_profile), ("i", journey_i_end),
-            ("settings", journey_settings)]
+            ("settings", journey_settings),
+            ("cmdline", journey_cmdline)]
 
 
 def forget_leftovers(j):

@@ -61,6 +61,8 @@ class CommandLine : public KeldaraMainWindow {
                                               : nullptr;
     if (!shown) return;
     prompted.push_back(NameOfPath(shown->FName_Label.GetText()));
+    listOffered.push_back(shown->OnePwdList_CheckBox.IsEnabled());
+    if (tickOnePerList) shown->OnePwdList_CheckBox.SetChecked(true);
     if (duringDialog) duringDialog();
     if (passwords.empty()) {
       // Not expected: cancelled, so that the test fails instead of waiting.
@@ -117,6 +119,8 @@ class CommandLine : public KeldaraMainWindow {
   std::deque<std::string> passwords;
   std::vector<std::string> prompted;
   std::function<void()> duringDialog;  // runs at each showing, before the answer
+  std::vector<bool> listOffered;       // "One password for a file list" enabled, at each showing
+  bool tickOnePerList = false;         // tick it at each showing
 };
 
 TEST_F(CommandLine, NoArgumentsLeaveTheWindowOpen) {
@@ -176,19 +180,25 @@ TEST_F(CommandLine, OptionsActOnWhatFollowsThemAndAreThenPutBack) {
   PrgState->OpFiles.Count = 0;
 }
 
-// Below six characters a password is no password: the dialog asks, also
-// after a valid one and with "One password for a session" on.
-TEST_F(CommandLine, AShortPasswordLeavesTheDialogToAsk) {
+// Below six characters, or beyond what the method's key takes, a password
+// is no password: the dialog asks, also after a valid one and with "One
+// password for a session" on. A password is never cut to fit.
+TEST_F(CommandLine, APasswordTheDialogWouldRefuseLeavesTheDialogToAsk) {
   struct Case {
     const char* what;
     std::vector<std::string> before;  // the arguments ahead of b.txt
     std::vector<std::string> prompted;
+    const char* given = "Secret12";  // b.txt's password when nothing is asked
   };
   const Case cases[] = {
       {"five characters", {"/pass:abcde"}, {"b.txt"}},
       {"three after a valid one", {"/pass:Secret12", "A", "/pass:abc"}, {"b.txt"}},
       {"empty after a valid one", {"/pass:Secret12", "A", "/pass:"}, {"b.txt"}},
       {"a short master password", {"/masterpass:Master99", "/masterpass:abc", "/pass:Secret12"}, {}},
+      {"longer than DES takes", {"/des", "/pass:abcdefgh-and-a-long-secret-tail"}, {"b.txt"}},
+      {"nine under DES, named after it", {"/pass:abcdefghi", "/des"}, {"b.txt"}},
+      {"longer than any method takes", {"/3xdes", "/pass:abcdefghijklmnopqrstuvwxy"}, {"b.txt"}},
+      {"sixteen under IDEA", {"/idea", "/pass:abcdefghijklmnop"}, {}, "abcdefghijklmnop"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +215,7 @@ TEST_F(CommandLine, AShortPasswordLeavesTheDialogToAsk) {
     EXPECT_TRUE(Run(args));
     PrgState->OpFiles.Count = 0;
     EXPECT_EQ(prompted, c.prompted);
-    ExpectEncrypted("b.txt", "two", c.prompted.empty() ? "Secret12" : "typed123");
+    ExpectEncrypted("b.txt", "two", c.prompted.empty() ? c.given : "typed123");
     if (c.before.size() > 1 && c.before[1] == "A") {
       ExpectEncrypted("a.txt", "one", "Secret12");
     }
@@ -429,6 +439,64 @@ TEST_F(CommandLine, MissingNamesWildcardsAndUnknownOptionsAreReported) {
   // The search's first match is not taken for the wildcard.
   ExpectPlain("a.txt", "one");
   ExpectPlain("b.txt", "two");
+}
+
+// Several files on one command line are a file list: the first dialog
+// offers "One password for a file list", and ticked it serves the files
+// after it, to encrypt or to decrypt. A single file is no list.
+TEST_F(CommandLine, SeveralFilesOfferOnePasswordForTheList) {
+  Make("a.txt", "one");
+  Make("b.txt", "two");
+  Make("c.txt", "three");
+  {
+    TQJ_Pwd p;
+    p.SetPassword("typed123", 8);
+    ASSERT_EQ(p.EncryptFile((dir / "c.txt").c_str(), emIDEA), rcOk);
+    ASSERT_TRUE(DeleteFileA((dir / "c.txt").c_str()));
+  }
+  CurPwd->OnePassword = false;
+  passwords = {"typed123"};
+  tickOnePerList = true;
+  PrgState->OpFiles.Count = 1;  // keeps the window open for the second command line
+  EXPECT_TRUE(Run({dir / "a.txt", dir / "b.txt", dir / "c.txt.cry"}));
+  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(listOffered, std::vector<bool>{true});
+  ExpectEncrypted("a.txt", "one", "typed123");
+  ExpectEncrypted("b.txt", "two", "typed123");
+  ExpectPlain("c.txt", "three");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+
+  prompted.clear();
+  listOffered.clear();
+  CurPwd->OnePerList = false;
+  passwords = {"typed456"};
+  EXPECT_TRUE(Run({"/pass:Given123", dir / "c.txt"}));
+  PrgState->OpFiles.Count = 0;
+  EXPECT_EQ(listOffered, std::vector<bool>{false});
+  ExpectEncrypted("c.txt", "three", "typed456");
+}
+
+// A folder is no file: it is named and left as it is, and no password is
+// asked for it, whichever way its name would go.
+TEST_F(CommandLine, AFolderIsNamedAndLeftUntouched) {
+  for (const char* folder : {"sub", "old.cry"}) {
+    ASSERT_TRUE(CreateDirectoryA((dir / folder).c_str(), nullptr));
+    ASSERT_TRUE(SetFileAttributesA((dir / folder).c_str(), FILE_ATTRIBUTE_HIDDEN));
+  }
+  Make("a.txt", "one");
+  CurPwd->OnePassword = false;
+  passwords = {"typed123"};
+  EXPECT_FALSE(Run({dir / "sub", dir / "old.cry", dir / "sub\\", dir / "a.txt"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{dir / "sub" + " is a folder.", dir / "old.cry" + " is a folder.",
+                                               dir / "sub\\" + " is a folder."}));
+  EXPECT_EQ(prompted, std::vector<std::string>{"a.txt"});
+  ExpectEncrypted("a.txt", "one", "typed123");
+  for (const char* folder : {"sub", "old.cry"}) {
+    EXPECT_EQ(GetFileAttributesA((dir / folder).c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN))
+        << folder;
+    EXPECT_FALSE(keltest::PathExists(dir / folder + ".cry")) << folder;
+    SetFileAttributesA((dir / folder).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST_F(CommandLine, RelativeNamesGoFromTheStartFolder) {

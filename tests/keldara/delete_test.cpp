@@ -575,6 +575,27 @@ TEST_F(DeleteRun, WorksInTheFolderTheBoxShowsAfterARunMovedIt) {
   ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
 }
 
+// Moved to another folder during a "Delete All", the list keeps that
+// folder's entries, files of the same names among them: it changes only
+// for the folder whose files are deleted.
+TEST_F(DeleteRun, MovingTheBoxDuringDeleteAllLeavesTheListOfTheFolderShown) {
+  keltest::TempDir other;
+  for (const char* n : {"f1.txt", "f2.txt"}) ASSERT_TRUE(keltest::WriteAll(other / n, "the other folder's"));
+  MakeFiles(2);
+  Select(MainWin.Source_ListView, {"f1.txt", "f2.txt"});
+  duringDialog = [&] { ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(other.path())); };
+  presses = {Press::all};
+  MainWin.Delete1.Click();
+  duringDialog = nullptr;
+  EXPECT_EQ(prompted.size(), 1u);
+  EXPECT_FALSE(Exists("f1.txt"));
+  EXPECT_FALSE(Exists("f2.txt"));
+  EXPECT_TRUE(keltest::PathExists(other / "f1.txt"));
+  EXPECT_TRUE(keltest::PathExists(other / "f2.txt"));
+  EXPECT_EQ(Captions(MainWin.Source_ListView), (std::vector<std::string>{"f1.txt", "f2.txt"}));
+  ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+}
+
 // A deleted ".cry" takes its stored password along, which would otherwise
 // be tried first on a new file of its name; one that stays, and a plain
 // file of the name, keep it. Removing asks for no master password: without

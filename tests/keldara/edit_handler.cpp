@@ -7,6 +7,11 @@
 // process ("handler /hold FILE") opens FILE, sharing it with everyone,
 // announces itself in "held-NAME" (its process id), waits for "go-NAME",
 // appends that file's text through its handle and closes it.
+// "handler /handview FILE" is a launcher alike for a viewer ("handler
+// /view FILE") that reads FILE, closes it and stays: it announces itself
+// in "viewing-NAME" (its process id), and saves FILE anew, what it read
+// followed by the texts of the "go-NAME" files so far, for each of them
+// until one reads "/quit".
 #include <windows.h>
 
 #include <cstdio>
@@ -65,18 +70,39 @@ int Hold(const std::string& signals, const std::string& file) {
   return CloseHandle(h) && ok ? 0 : 5;
 }
 
-// Starts the holder and ends as soon as it has the file open.
-int HandOver(const std::string& signals, const std::string& file) {
+int View(const std::string& signals, const std::string& file) {
+  const std::string name = NameOf(file);
+  std::string shown;
+  if (!ReadText(file, &shown)) return 3;
+  const std::string viewing = signals + "\\viewing-" + name;
+  if (!WriteText(viewing + ".part", std::to_string(GetCurrentProcessId()), false) ||
+      !MoveFileA((viewing + ".part").c_str(), viewing.c_str()))
+    return 3;
+  const std::string go = signals + "\\go-" + name;
+  for (;;) {
+    std::string edit;
+    if (!WaitForGo(go, &edit)) return 4;
+    // Gone before the save, so that the test's next one is a new one.
+    if (!DeleteFileA(go.c_str())) return 5;
+    if (edit == "/quit") return 0;
+    shown += edit;
+    if (!WriteText(file, shown, false)) return 5;
+  }
+}
+
+// Starts the holder (or the viewer) and ends as soon as it has the file
+// open (or has read it).
+int HandOver(const std::string& signals, const std::string& file, const char* mode, const char* signal) {
   char self[MAX_PATH];
   const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 3;
-  std::string line = "\"" + std::string(self, n) + "\" /hold \"" + file + "\"";
+  std::string line = "\"" + std::string(self, n) + "\" " + mode + " \"" + file + "\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 3;
   CloseHandle(pi.hThread);
-  const std::string held = signals + "\\held-" + NameOf(file);
+  const std::string held = signals + "\\" + signal + "-" + NameOf(file);
   std::string pid;
   for (int waited = 0; !ReadText(held, &pid); waited += 10) {
     if (waited > 20000 || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0) {
@@ -97,7 +123,9 @@ int main(int argc, char** argv) {
   if (n == 0 || n >= MAX_PATH || argc < 2) return 2;
   const std::string signals(dir);
   if (argc == 3 && std::strcmp(argv[1], "/hold") == 0) return Hold(signals, argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "/hand") == 0) return HandOver(signals, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "/hand") == 0) return HandOver(signals, argv[2], "/hold", "held");
+  if (argc == 3 && std::strcmp(argv[1], "/view") == 0) return View(signals, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "/handview") == 0) return HandOver(signals, argv[2], "/view", "viewing");
   const bool print = std::strcmp(argv[1], "/p") == 0;
   if (print && argc < 3) return 2;
   const std::string file = argv[print ? 2 : 1];

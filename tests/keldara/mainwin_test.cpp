@@ -971,5 +971,52 @@ TEST_F(KeldaraMainWindow, StoredPasswordsAskForTheMasterPasswordOnceAtStart) {
   DeleteKeyTree(HKEY_CURRENT_USER, base);
 }
 
+// Answers the prompt with "Do not use now" once a close posted while it is
+// up has been served, noting whether the window outlived that close.
+bool g_windowOutlivedClose = false;
+void CALLBACK CloseUnderMasterPrompt(HWND, UINT, UINT_PTR, DWORD) {
+  static bool inside = false;
+  if (inside || !MasterPwd_Form.IsVisible()) return;
+  inside = true;
+  ++g_masterPrompts;
+  MainWin.Post(WM_CLOSE);
+  keltest::PumpUntil([] { return false; }, 300);
+  g_windowOutlivedClose = IsWindow(MainWin.Handle()) != FALSE;
+  if (MasterPwd_Form.IsVisible()) MasterPwd_Form.SubmitLater_Button.Click();
+  inside = false;
+}
+
+// The start-up prompt for the master password is work: a close while it
+// is up is refused, as during a run, and the prompt ends with the password
+// table it fills in still there.
+TEST_F(KeldaraMainWindow, AClosePostedUnderTheStartUpMasterPromptIsRefused) {
+  const std::string base = "Software\\KeldaraTest\\master-close-" + std::to_string(GetCurrentProcessId());
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+  const state::TSettingsLocation where = TestLocation(base);
+  ASSERT_TRUE(MakeInstalledKeys(base));
+  TQJ_Pwd pwd;
+  TQJ_MasterPass master;
+  master.Store = true;
+  master.Dir = "C:\\keldara-test-absent.db";
+  state::TProgramOptions options;
+  ASSERT_TRUE(state::WriteSettings(where, state::TInterfaceSettings{}, pwd, master, options, state::TSettingsReport{}));
+
+  g_masterPrompts = 0;
+  g_windowOutlivedClose = false;
+  const UINT_PTR answerer = SetTimer(nullptr, 0, 30, &CloseUnderMasterPrompt);
+  ASSERT_NE(answerer, 0u);
+  Restart(where);
+  EXPECT_TRUE(keltest::PumpUntil([] { return g_masterPrompts == 1 && !MasterPwd_Form.IsVisible(); }));
+  KillTimer(nullptr, answerer);
+  EXPECT_TRUE(g_windowOutlivedClose);
+  ASSERT_TRUE(IsWindow(MainWin.Handle()));
+  EXPECT_FALSE(PwdTable->Master.Valid);
+  EXPECT_TRUE(boxes.empty());
+  // Afterwards the window closes as ever.
+  MainWin.Exit1.Click();
+  EXPECT_FALSE(IsWindow(MainWin.Handle()));
+  DeleteKeyTree(HKEY_CURRENT_USER, base);
+}
+
 }  // namespace
 }  // namespace kel::keldara

@@ -144,8 +144,8 @@ TEST_F(OneFile, FailuresAreReportedAndLeaveTheFiles) {
   boxes.clear();
 
   // A wrong password over an older plain file the user let it replace:
-  // the box with All, the source kept without its read-only attribute, the
-  // older file as it was, with its own attributes, the lists as they were.
+  // the box with All, the source kept with its attributes back, the older
+  // file as it was, with its own attributes, the lists as they were.
   CurPwd->SetPassword("wrong123", 8);
   SetFileAttributesA(Path("a.txt.cry").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string("older")));
@@ -161,15 +161,17 @@ TEST_F(OneFile, FailuresAreReportedAndLeaveTheFiles) {
   EXPECT_TRUE(keltest::PathExists(Path("a.txt.cry")));
   EXPECT_EQ(keltest::ReadAll(Path("a.txt")), (keltest::Bytes{'o', 'l', 'd', 'e', 'r'}));
   EXPECT_EQ(Attrs(Path("a.txt")) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_EQ(Attrs(Path("a.txt.cry")) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(Attrs(Path("a.txt.cry")) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt"});
 
   // A stop request already set: the core sees it and the file is aborted.
   ASSERT_TRUE(keltest::WriteAll(Path("b.txt"), std::string(30000, 'q')));
+  SetFileAttributesA(Path("b.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_FALSE(MainWin.EncrFile("b.txt"));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "You have aborted processing b.txt.");
   EXPECT_TRUE(keltest::PathExists(Path("b.txt")));
+  EXPECT_EQ(Attrs(Path("b.txt")) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   EXPECT_FALSE(keltest::PathExists(Path("b.txt.cry")));
   PrgState->Abort = false;
 }
@@ -191,6 +193,37 @@ TEST_F(OneFile, ListsOfAnotherDirectoryAreLeftAlone) {
     EXPECT_EQ(Captions(MainWin.Source_ListView), before);
     EXPECT_TRUE(Captions(MainWin.Crypted_ListView).empty());
   }
+}
+
+// Moved to another folder while a file overwrites its older output, the
+// lists keep that folder's entries: they change only for the folder the
+// file is in.
+TEST_F(OneFile, AnOverwriteLeavesTheListsOfAFolderShownMeanwhile) {
+  keltest::TempDir other;
+  for (const char* n : {"a.txt", "a.txt.cry", "a"}) ASSERT_TRUE(keltest::WriteAll(other / n, "the other folder's"));
+  for (bool encrypt : {true, false}) {
+    SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+    ShowCry = true;
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(50, 'a')));
+    if (encrypt) {
+      ASSERT_TRUE(keltest::WriteAll(Path("a.txt.cry"), "older"));
+    } else {
+      ASSERT_TRUE(MainWin.EncrFile("a.txt"));
+      ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), "older"));
+    }
+    Reread();
+    boxes.clear();
+    BoxHook = [&] { MainWin.User_DirectoryListBox.SetDirectory(other.path()); };
+    EXPECT_TRUE(encrypt ? MainWin.EncrFile("a.txt") : MainWin.DecrFile("a.txt.cry"));
+    BoxHook = nullptr;
+    ASSERT_EQ(boxes.size(), 1u);  // the overwrite question
+    EXPECT_EQ(MainWin.User_DirectoryListBox.GetDirectory(), other.path());
+    EXPECT_EQ(Captions(MainWin.Source_ListView), (std::vector<std::string>{"a", "a.txt"}));
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt.cry"});
+    EXPECT_EQ(keltest::PathExists(Path("a.txt.cry")), encrypt);
+  }
+  ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(dir.path()));
 }
 
 TEST_F(OneFile, ASourceThatCannotBeRemovedKeepsItsEntry) {

@@ -39,7 +39,8 @@ bool SetDefault(const std::string& key, const std::string& value) {
 }
 
 // ".kdt" documents open and print with the handler; ".kdh" documents open
-// with its launcher, which hands them to another process. Wine shows the
+// with its launcher, which hands them to another process; ".kdv" ones with
+// a launcher alike whose viewer reads the file, lets it go and stays. Wine shows the
 // machine's classes under HKEY_CLASSES_ROOT, not the user's.
 bool RegisterDocumentType() {
   const std::string handler = "\"" + HandlerPath() + "\"";
@@ -47,7 +48,10 @@ bool RegisterDocumentType() {
          SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\open\\command", handler + " \"%1\"") &&
          SetDefault("Software\\Classes\\KeldaraTestDocument\\shell\\print\\command", handler + " /p \"%1\"") &&
          SetDefault("Software\\Classes\\.kdh", "KeldaraTestHandedDocument") &&
-         SetDefault("Software\\Classes\\KeldaraTestHandedDocument\\shell\\open\\command", handler + " /hand \"%1\"");
+         SetDefault("Software\\Classes\\KeldaraTestHandedDocument\\shell\\open\\command", handler + " /hand \"%1\"") &&
+         SetDefault("Software\\Classes\\.kdv", "KeldaraTestViewedDocument") &&
+         SetDefault("Software\\Classes\\KeldaraTestViewedDocument\\shell\\open\\command",
+                    handler + " /handview \"%1\"");
 }
 
 struct Answer {
@@ -173,7 +177,8 @@ TEST_F(OpenInApplication, TheFileIsEncryptedAgainWithThePasswordThatOpenedItOnce
 
   ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 5000));
   ExpectEncrypted("report one.kdt", "draft edited", "FirstPw1");
-  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  // Its name is still watched, should the file come back.
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
   EXPECT_TRUE(PrgState->ProcState.Empty());
   EXPECT_EQ(PrgState->OpFiles.Slots[0].Pwd.size(), 0u);  // zeroed with its slot
 }
@@ -259,6 +264,138 @@ TEST_F(OpenInApplication, AFileHandedToAnotherProcessIsEncryptedOnlyOnceThatProc
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
 }
 
+// A viewer that read the file and let it go still shows it once the file
+// is encrypted again: each save it makes afterwards is encrypted again
+// under the same password, and one the close finds is named in its box.
+// A decryption by Keldara itself ends the watch.
+TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNamedAtTheClose) {
+  MakeCry("viewed.kdv", "draft", "ViewPw12");
+  SelectEncrypted({"viewed.kdv"});
+  answers = {{"ViewPw12", nullptr}};
+  const HolderGuard viewer{Signal("viewing", "viewed.kdv")};
+  MainWin.Open2Click();
+  ASSERT_EQ(PrgState->OpFiles.Count, 1);
+  ASSERT_TRUE(Ended(0));
+  ASSERT_TRUE(keltest::PathExists(Signal("viewing", "viewed.kdv")));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("viewed.kdv", "draft", "ViewPw12");
+
+  // Saved in the viewer, twice: the ".cry" is replaced without a question.
+  auto encryptedAs = [&](const std::string& text, const std::string& password = "ViewPw12") {
+    std::string plain, why;
+    return !keltest::PathExists(dir / "viewed.kdv") &&
+           keltest::ReadWithGcrypt(dir / "viewed.kdv.cry", password, &plain, &why) && plain == text;
+  };
+  std::string shown = "draft";
+  for (const std::string edit : {" saved", " again"}) {
+    SCOPED_TRACE(edit);
+    shown += edit;
+    ASSERT_TRUE(Go("viewed.kdv", edit));
+    ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs(shown); }, 20000))
+        << "plain file there: " << keltest::PathExists(dir / "viewed.kdv") << ", go taken: "
+        << !keltest::PathExists(Signal("go", "viewed.kdv")) << ", watched: " << PrgState->OpFiles.Kept.size()
+        << (PrgState->OpFiles.Kept.empty() ? "" : PrgState->OpFiles.Kept[0].Encrypt ? " to encrypt" : " not to encrypt")
+        << ", boxes: " << ::testing::PrintToString(Texts());
+  }
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+
+  // A save the watcher has not taken yet when the program is closed.
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+  ASSERT_TRUE(Go("viewed.kdv", " unsaved"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return !keltest::PathExists(Signal("go", "viewed.kdv")); }, 20000));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return keltest::PathExists(dir / "viewed.kdv"); }, 20000));
+  answer = IDCANCEL;
+  EXPECT_FALSE(MainWin.FormCloseQuery());
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(OpenFilesText) + "\n\n" + (dir / "viewed.kdv")});
+  boxes.clear();
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(true);
+  ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs("draft saved again unsaved"); }, 20000));
+  EXPECT_TRUE(MainWin.FormCloseQuery());
+  EXPECT_TRUE(boxes.empty());
+
+  // Encrypted by the user under a password of their own, the name goes on
+  // under that one.
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(false);
+  ASSERT_TRUE(Go("viewed.kdv", " mine"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Text(dir / "viewed.kdv") == "draft saved again unsaved mine"; }, 20000));
+  keltest::PumpUntil([] { return false; }, 300);  // the viewer lets it go
+  DirCryptor->Dir = dir.path();
+  CurPwd->SetPassword("MinePw12", 8);
+  answer = IDOK;  // to the overwrite question
+  EXPECT_TRUE(MainWin.EncrFile("viewed.kdv"));
+  boxes.clear();
+  MainWin.NotifyOpenFiles_Timer.SetEnabled(true);
+  ASSERT_TRUE(Go("viewed.kdv", " later"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return encryptedAs("draft saved again unsaved mine later", "MinePw12"); }, 20000));
+
+  // Decrypted on purpose, it stays decrypted.
+  ASSERT_TRUE(Go("viewed.kdv", "/quit"));
+  SelectEncrypted({"viewed.kdv"});
+  answers = {{"MinePw12", nullptr}};
+  MainWin.Decrypt1Click();
+  keltest::PumpUntil([] { return false; }, 1000);
+  EXPECT_EQ(Text(dir / "viewed.kdv"), "draft saved again unsaved mine later");
+  EXPECT_FALSE(keltest::PathExists(dir / "viewed.kdv.cry"));
+  EXPECT_FALSE(MainWin.NotifyOpenFiles_Timer.IsEnabled());
+  EXPECT_TRUE(MainWin.FormCloseQuery());
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The watch of a name goes on through a box that its encryption shows,
+// however often the timer ticks meanwhile: the plain file that comes back
+// later is still encrypted again.
+TEST_F(OpenInApplication, TheWatchOutlastsABoxOfItsEncryption) {
+  MakeCry("boxed.kdt", "first", "BoxPw123");
+  SelectEncrypted({"boxed.kdt"});
+  answers = {{"BoxPw123", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("boxed.kdt"); }, 20000));
+  ASSERT_TRUE(keltest::WriteAll(dir / "boxed.kdt.cry", "someone else's"));
+  bool inHook = false;
+  BoxHook = [&] {
+    if (inHook) return;
+    inHook = true;
+    keltest::PumpUntil([] { return false; }, 600);
+    inHook = false;
+  };
+  answer = IDOK;  // to the overwrite question
+  ASSERT_TRUE(Go("boxed.kdt", ""));
+  ASSERT_TRUE(keltest::PumpUntil(
+      [&] { return PrgState->OpFiles.Count == 0 && !keltest::PathExists(dir / "boxed.kdt"); }, 20000));
+  BoxHook = nullptr;
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File " + (dir / "boxed.kdt.cry") +
+                                              " already exist in the list of encrypted files. Overwrite?"});
+  ExpectEncrypted("boxed.kdt", "first", "BoxPw123");
+
+  // Back under its name, as an application that still shows it saves it.
+  boxes.clear();
+  ASSERT_TRUE(keltest::WriteAll(dir / "boxed.kdt", "first, saved"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return !keltest::PathExists(dir / "boxed.kdt"); }, 20000));
+  ExpectEncrypted("boxed.kdt", "first, saved", "BoxPw123");
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
+// A file opened with a password longer than the key of the method chosen
+// since goes back under the whole password: the method gives way, the
+// password is never cut.
+TEST_F(OpenInApplication, AFileOpenedWithALongPasswordGoesBackUnderAllOfIt) {
+  MakeCry("long.kdt", "draft", "sixteen-chars-pw");
+  SelectEncrypted({"long.kdt"});
+  answers = {{"sixteen-chars-pw", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("long.kdt"); }, 20000));
+  MainWin.SetDES();
+  ASSERT_TRUE(Go("long.kdt", " edited"));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("long.kdt", "draft edited", "sixteen-chars-pw");
+  EXPECT_EQ(state::ReadFileMethod(dir / "long.kdt.cry"), "IDEA");
+  std::string plain, why;
+  EXPECT_FALSE(keltest::ReadWithGcrypt(dir / "long.kdt.cry", "sixteen-", &plain, &why));
+  EXPECT_EQ(DefaultMethod, emDES);
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+}
+
 // Logoff and shutdown, as Windows asks the window: the watcher's pass
 // runs first, so only the files still open are asked about.
 TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
@@ -280,7 +417,9 @@ TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
   answer = IDCANCEL;
   EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), FALSE);
   BoxHook = nullptr;
-  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  // The box names the file it would leave decrypted.
+  const std::string stillOpen = std::string(OpenFilesText) + "\n\n" + (dir / "still.kdt");
+  EXPECT_EQ(Texts(), std::vector<std::string>{stillOpen});
   EXPECT_TRUE(endedEncryptedBeforeBox);
   ExpectEncrypted("ended.kdt", "closed before, edited", "SamePw11");
   ASSERT_EQ(PrgState->OpFiles.Count, 1);
@@ -289,7 +428,7 @@ TEST_F(OpenInApplication, SessionEndEncryptsWhatHasEndedAndAsksAboutTheRest) {
   boxes.clear();
   answer = IDOK;
   EXPECT_EQ(MainWin.Send(WM_QUERYENDSESSION, 0, 0), TRUE);
-  EXPECT_EQ(Texts(), std::vector<std::string>{OpenFilesText});
+  EXPECT_EQ(Texts(), std::vector<std::string>{stillOpen});
   // The application closes as the session ends; so does Keldara, and it
   // encrypts that file first.
   ASSERT_TRUE(Go("still.kdt", ""));

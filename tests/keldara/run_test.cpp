@@ -28,6 +28,8 @@ struct Answer {
   std::string password;
   bool stopDuringFile = false;  // press Stop once the file is being worked on
   bool save = true;             // "Save password on disk", where it is offered
+  bool onePerList = false;      // tick "One password for a file list"
+  kel::win::SpeedButton* pressDuringFile = nullptr;  // a method button clicked while the file is worked on
 };
 
 // The system's message boxes shown meanwhile, read from their windows and
@@ -76,6 +78,7 @@ class SelectionRun : public KeldaraFolderWindow {
   }
   void TearDown() override {
     answerer.SetEnabled(false);
+    EXPECT_EQ(unexpected, std::vector<std::string>{}) << "prompts no answer was given for";
     KeldaraFolderWindow::TearDown();
   }
 
@@ -94,7 +97,14 @@ class SelectionRun : public KeldaraFolderWindow {
       secondRuns.push_back(shown == &Encrypt ? Encrypt.FName_Label.GetText() : Decrypt.FName_Label.GetText());
       return shown == &Encrypt ? Encrypt.CancelAll.Click() : Decrypt.CancelAll.Click();
     }
-    if (!shown || answers.empty()) return;
+    if (!shown) return;
+    if (answers.empty()) {
+      if (answersComeLater) return;
+      // Not expected: the run is ended, so that the test fails at once
+      // instead of waiting for an answer that never comes.
+      unexpected.push_back(shown == &Encrypt ? Encrypt.FName_Label.GetText() : Decrypt.FName_Label.GetText());
+      return shown == &Encrypt ? Encrypt.CancelAll.Click() : Decrypt.CancelAll.Click();
+    }
     const Answer a = answers.front();
     answers.pop_front();
     prompted.push_back(shown == &Encrypt ? Encrypt.FName_Label.GetText() : Decrypt.FName_Label.GetText());
@@ -102,10 +112,12 @@ class SelectionRun : public KeldaraFolderWindow {
       // Served by the message loop's first turn inside the cipher operation.
       MainWin.Post(WM_COMMAND, MAKEWPARAM(idStopProcess_Button, BN_CLICKED),
                    reinterpret_cast<LPARAM>(MainWin.ToolBar1.Handle()));
+    if (a.pressDuringFile) PostMessageA(a.pressDuringFile->Handle(), BM_CLICK, 0, 0);
     if (shown == &Encrypt) {
       if (a.kind == Answer::cancel) return Encrypt.Button1.Click();
       if (a.kind == Answer::cancelAll) return Encrypt.CancelAll.Click();
       if (Encrypt.SavePwd_CheckBox.IsEnabled()) Encrypt.SavePwd_CheckBox.SetChecked(a.save);
+      if (a.onePerList) Encrypt.OnePwdList_CheckBox.SetChecked(true);
       Encrypt.MaskEdit1.SetText(a.password);
       Encrypt.MaskEdit2.SetText(a.password);
       Encrypt.MaskEdit2.Focus();
@@ -159,6 +171,8 @@ class SelectionRun : public KeldaraFolderWindow {
   std::vector<std::string> prompted;
   int masterPrompts = 0;
   bool poking = false;                  // the test gives other commands from inside a prompt
+  bool answersComeLater = false;        // the test gives each answer while the prompt shows
+  std::vector<std::string> unexpected;  // the prompts shown with no answer left, each ended with Cancel All
   std::vector<std::string> secondRuns;  // the prompts shown meanwhile
 };
 
@@ -218,6 +232,34 @@ TEST_F(SelectionRun, AllInTheWrongPasswordBoxEndsTheRunAfterThatFile) {
   EXPECT_FALSE(PrgState->Abort);
 }
 
+// A method chosen while the run goes on applies from the next file: a list
+// password the new method's key cannot take is asked for again, never cut
+// to fit; one it can take serves on.
+TEST_F(SelectionRun, AMethodChosenDuringTheRunAsksAgainForAPasswordItCannotTake) {
+  MakeFiles(3, 200000);
+  MainWin.SetIDEA();
+  answers = {{Answer::ok, "sixteen-chars-pw", false, true, true, &MainWin.DES_Button},
+             {Answer::ok, "eight-pw", false, true, true}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 2u);
+  EXPECT_EQ(state::ReadFileMethod(dir / "f1.txt.cry"), "IDEA");
+  ExpectEncryptedWith(1, 200000, "sixteen-chars-pw");
+  for (int i = 2; i <= 3; ++i) {
+    EXPECT_EQ(state::ReadFileMethod(dir / (Name(i) + ".cry")), "DES") << i;
+    ExpectEncryptedWith(i, 200000, "eight-pw");
+  }
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text);
+
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(DeleteFileA((dir / (Name(i) + ".cry")).c_str()));
+  prompted.clear();
+  MakeFiles(2, 200000);
+  answers = {{Answer::ok, "eight-pw", false, true, true, &MainWin.TDES_Button}};
+  MainWin.Encrypt_ButtonClick();
+  EXPECT_EQ(prompted.size(), 1u);
+  EXPECT_EQ(state::ReadFileMethod(dir / "f2.txt.cry"), "3xDES");
+  ExpectEncryptedWith(2, 200000, "eight-pw");
+}
+
 TEST_F(SelectionRun, StopDuringAFileEndsTheRunOnlyWhenConfirmed) {
   MakeFiles(5, 200000);
   // Stop and Cancel: the file goes on, and so does the run.
@@ -262,6 +304,7 @@ TEST_F(SelectionRun, WorkWaitsWhileARunIsInADialog) {
   };
   const std::pair<const char*, std::function<void()>> buttons[] = {{"Encrypt button", tool(idEncrypt_Button)},
                                                                    {"Decrypt button", tool(idDecrypt_Button)}};
+  answersComeLater = true;
   kel::win::Timer poke;
   poke.Create(MainWin, 30);
   poke.on_timer([&] {

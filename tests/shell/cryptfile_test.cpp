@@ -60,6 +60,16 @@ TEST(MethodNameTest, NamesEveryMethodNumber) {
   for (const Case& c : cases) EXPECT_EQ(MethodName(c.method), c.name) << c.method;
 }
 
+TEST(MethodTakingTest, AMethodGivesWayOnlyToOneWhoseKeyTakesThePassword) {
+  struct Case {
+    std::int32_t method, pwdLen, taken;
+  };
+  const Case cases[] = {{emDES, 8, emDES},       {emDES, 9, emIDEA},         {emDES, 17, emTripleDES},
+                        {emIDEA, 16, emIDEA},    {emIDEA, 17, emTripleDES},  {emTripleDES, 24, emTripleDES},
+                        {emTripleDES, 6, emTripleDES}, {emIDEA, 6, emIDEA}};
+  for (const Case& c : cases) EXPECT_EQ(MethodTaking(c.method, c.pwdLen), c.taken) << c.method << " " << c.pwdLen;
+}
+
 TEST(ReadFileMethodTest, TheFourthByteDecidesAndAttributesComeBack) {
   keltest::TempDir dir;
   struct Case {

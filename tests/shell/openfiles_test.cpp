@@ -118,5 +118,55 @@ TEST(OpenFiles, AnEndedSlotWaitsForALaterPassAndIsNotAskedAgain) {
   EXPECT_EQ(asked, 1);
 }
 
+// Names the watcher encrypted again: one that comes back is taken while no
+// other process holds it, one whose encryption failed is only named, and
+// a decryption by Keldara ends the watch of its name, whatever its case.
+TEST(OpenFiles, KeptNamesComeBackUntilKeldaraDecryptsThem) {
+  OpFilesR files;
+  TakeSlot(files, "C:\\d\\open.txt", Proc(1), Text("pw"), 2);
+  KeepWatching(files, "C:\\d\\a.txt", Text("first"), 5);
+  KeepWatching(files, "C:\\d\\b.txt", Text("second"), 6);
+  KeepWatching(files, "C:\\d\\failed.txt", Text("third"), 5, false);
+  KeepWatching(files, "c:\\D\\A.TXT", Text("again1"), 6);  // the same name takes the new password
+  ASSERT_EQ(files.Kept.size(), 3u);
+  EXPECT_EQ(std::string(files.Kept[0].Pwd.data(), 6), "again1");
+  EXPECT_TRUE(Watching(files));
+
+  std::set<std::string> there = {"C:\\d\\open.txt", "C:\\d\\a.txt", "C:\\d\\b.txt", "C:\\d\\failed.txt"};
+  std::set<std::string> held = {"C:\\d\\b.txt"};
+  const FileThereQuery onDisk = [&](const std::string& p) { return there.count(p) > 0; };
+  const FileHeldQuery holding = [&](const std::string& p) { return held.count(p) > 0; };
+  EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), std::vector<std::size_t>{0});
+  EXPECT_TRUE(ReappearedNames(files, onDisk, holding, false).empty());
+  held.clear();
+  EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(PlainFilesLeft(files, onDisk), (std::vector<std::string>{"C:\\d\\open.txt", "C:\\d\\a.txt",
+                                                                     "C:\\d\\b.txt", "C:\\d\\failed.txt"}));
+  there.erase("C:\\d\\a.txt");
+  EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), std::vector<std::size_t>{1});
+
+  // Encrypted anew by Keldara, a name goes on under the new password;
+  // another name is not taken up.
+  ChangeWatchedPassword(files, "c:\\d\\FAILED.txt", Text("newpw1"), 6);
+  ChangeWatchedPassword(files, "C:\\d\\other.txt", Text("newpw2"), 6);
+  ASSERT_EQ(files.Kept.size(), 3u);
+  EXPECT_TRUE(files.Kept[2].Encrypt);
+  EXPECT_EQ(std::string(files.Kept[2].Pwd.data(), 6), "newpw1");
+  EXPECT_EQ(ReappearedNames(files, onDisk, holding, true), (std::vector<std::size_t>{1, 2}));
+  KeepWatching(files, "C:\\d\\failed.txt", Text("third"), 5, false);
+
+  StopWatching(files, "C:\\D\\B.txt");
+  StopWatching(files, "C:\\d\\never.txt");
+  ASSERT_EQ(files.Kept.size(), 2u);
+  EXPECT_EQ(files.Kept[1].Path, "C:\\d\\failed.txt");
+  EXPECT_EQ(PlainFilesLeft(files, onDisk), (std::vector<std::string>{"C:\\d\\open.txt", "C:\\d\\failed.txt"}));
+  StopWatching(files, "C:\\d\\a.txt");
+  StopWatching(files, "C:\\d\\failed.txt");
+  EXPECT_TRUE(Watching(files));  // the slot
+  FreeSlot(files, 0);
+  EXPECT_FALSE(Watching(files));
+  EXPECT_TRUE(PlainFilesLeft(files, onDisk).empty());
+}
+
 }  // namespace
 }  // namespace kel::state
