@@ -95,18 +95,25 @@ bool OpenedThroughLink(HANDLE h, const std::string& path) {
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (real.empty() || n == 0 || n >= sizeof full) return false;
   const std::string asked(full, n);
-  // The folder's entry holds the long name, whatever form was asked for.
+  // The folder's entry holds the long name, whatever form was asked for;
+  // a name the handle has already is its long one. (Each look-up costs the
+  // system calls a run over a folder of many files would spend on them.)
   std::string name = LastName(asked);
-  WIN32_FIND_DATAA found{};
-  HANDLE f = FindFirstFileA(asked.c_str(), &found);
-  if (f != INVALID_HANDLE_VALUE) {
-    name = found.cFileName;
-    FindClose(f);
+  if (lstrcmpiA(LastName(real).c_str(), name.c_str()) != 0) {
+    WIN32_FIND_DATAA found{};
+    HANDLE f = FindFirstFileA(asked.c_str(), &found);
+    if (f != INVALID_HANDLE_VALUE) {
+      name = found.cFileName;
+      FindClose(f);
+    }
+    if (lstrcmpiA(LastName(real).c_str(), name.c_str()) != 0) return true;
   }
-  if (lstrcmpiA(LastName(real).c_str(), name.c_str()) != 0) return true;
   // Both folders as the system names them: a folder reached through a
-  // link of its own is still the file's own folder.
-  return lstrcmpiA(FolderOf(real).c_str(), RealFolder(FolderOf(asked)).c_str()) != 0;
+  // link of its own is still the file's own folder. One asked for by the
+  // name the system gives it is the file's own.
+  const std::string folder = FolderOf(real);
+  if (lstrcmpiA(folder.c_str(), FolderOf(asked).c_str()) == 0) return false;
+  return lstrcmpiA(folder.c_str(), RealFolder(FolderOf(asked)).c_str()) != 0;
 }
 
 // The handle as the layer stores it, or -1 after setting *err.

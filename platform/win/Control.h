@@ -54,6 +54,14 @@ class Control : public Window {
 
   Form* Parent() const { return parent_; }
 
+  // Repainting off (WM_SETREDRAW) while the control is changed many times;
+  // turned on, the control is painted anew at the next turn of the message
+  // loop.
+  void SetRedraw(bool on) {
+    Send(WM_SETREDRAW, on ? TRUE : FALSE);
+    if (on) Invalidate();
+  }
+
   // Width and height of text in the control's own font (WM_GETFONT), with
   // room for the last glyph, which may reach past its advance.
   SIZE ExtentOf(const std::string& text) const;

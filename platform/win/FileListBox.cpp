@@ -1,5 +1,7 @@
 #include "platform/win/FileListBox.h"
 
+#include <set>
+
 #include "platform/win/Path.h"
 
 namespace kel::win {
@@ -29,9 +31,21 @@ void FileListBox::SetDirectory(const std::string& dir) {
   Reload();
 }
 
+namespace {
+
+// The list box's own idea of one entry: letter case ignored.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return lstrcmpiA(a.c_str(), b.c_str()) < 0; }
+};
+
+}  // namespace
+
 void FileListBox::Reload() {
   Send(WM_SETREDRAW, FALSE);
   ResetContent();
+  // A name that two masks both match is listed once. Asked of the box, that
+  // test would read every entry again for each new one.
+  std::set<std::string, NoCaseLess> listed;
   if (!dir_.empty()) {
     size_t start = 0;
     while (start <= mask_.size()) {
@@ -47,7 +61,7 @@ void FileListBox::Reload() {
         if (!ListsEntry(types_, fd.dwFileAttributes)) continue;
         const bool folder = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         const std::string entry = folder ? "[" + std::string(fd.cFileName) + "]" : std::string(fd.cFileName);
-        if (FindStringExact(entry) == LB_ERR) AddString(entry);
+        if (listed.insert(entry).second) AddString(entry);
       } while (FindNextFileA(f, &fd));
       FindClose(f);
     }

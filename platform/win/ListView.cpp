@@ -122,6 +122,13 @@ void ListView::on_delete_item(std::function<void(LPARAM)> fn) {
   });
 }
 
+void ListView::on_get_disp_info(std::function<void(NMLVDISPINFOA&)> fn) {
+  on_wm_notify(LVN_GETDISPINFOA, [fn = std::move(fn)](NMHDR& n) -> LRESULT {
+    fn(reinterpret_cast<NMLVDISPINFOA&>(n));
+    return 0;
+  });
+}
+
 void ListView::SetView(View v) {
   SetStyle((GetStyle() & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | static_cast<LONG_PTR>(v));
   Invalidate();
@@ -163,6 +170,13 @@ bool ListView::SetItemText(int item, int subItem, const std::string& text) {
   LVITEMA it{};
   it.iSubItem = subItem;
   it.pszText = const_cast<char*>(text.c_str());
+  return Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it)) != 0;
+}
+
+bool ListView::SetItemTextCallback(int item, int subItem) {
+  LVITEMA it{};
+  it.iSubItem = subItem;
+  it.pszText = LPSTR_TEXTCALLBACKA;
   return Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it)) != 0;
 }
 

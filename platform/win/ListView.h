@@ -28,6 +28,10 @@ class ListView : public Control {
   void on_enter(std::function<void()> fn);
   // An item is being deleted (one by one, also when all go): its lParam.
   void on_delete_item(std::function<void(LPARAM)> fn);
+  // The list needs what an item left to its owner (an image of
+  // I_IMAGECALLBACK, a text set by SetItemTextCallback): the owner fills
+  // the record in. The forms are ANSI windows, so the list asks in ANSI.
+  void on_get_disp_info(std::function<void(NMLVDISPINFOA&)> fn);
   // A drag from source let go over this list: over says whether this list
   // takes it; drop runs when it does.
   void on_drag_over(std::function<bool(ListView& source)> fn) { dragOver_ = std::move(fn); }
@@ -35,11 +39,6 @@ class ListView : public Control {
 
   void SetView(View v);
   View GetView() const { return static_cast<View>(GetStyle() & LVS_TYPEMASK); }
-  // Repainting off (WM_SETREDRAW) while many items are added.
-  void SetRedraw(bool on) {
-    Send(WM_SETREDRAW, on ? TRUE : FALSE);
-    if (on) Invalidate();
-  }
 
   int InsertColumn(int index, const std::string& caption, int width, int format = LVCFMT_LEFT);
   int GetColumnWidth(int index) const { return static_cast<int>(Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index))); }
@@ -50,6 +49,8 @@ class ListView : public Control {
   // Inserts an item; its index, or -1.
   int InsertItem(int index, const std::string& caption, int image = 0, LPARAM param = 0);
   bool SetItemText(int item, int subItem, const std::string& text);
+  // The text is asked of the owner whenever the list needs it.
+  bool SetItemTextCallback(int item, int subItem);
   std::string GetItemText(int item, int subItem) const;
   int GetItemImage(int item) const;
   bool SetItemImage(int item, int image);

@@ -5,6 +5,7 @@
 #include "platform/win/StaticIcon.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 namespace kel::keldara {
 
@@ -31,7 +32,11 @@ bool DefaultShowAllBox(const std::string& text, const std::string& caption) {
   box.SetCancelButton(ok);
   box.SetTabOrder({&ok, &all});
   box.CenterOnScreen();
-  const int r = box.ShowModal();
+  int r;
+  {
+    const ListsPaintFreely painting;
+    r = box.ShowModal();
+  }
   box.Destroy();
   return r == IDABORT;
 }

@@ -6,6 +6,7 @@
 #include "shell/windows/MasterPasswordDialog.h"
 #include "shell/windows/PasswordDialogParts.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 namespace kel::keldara {
 
@@ -184,7 +185,11 @@ void TakePassword(TPwdPrompt& f) {
 int Ask(TPwdPrompt& f, const std::string& method, const char* hint) {
   f.Method_Label.SetCaption(method);
   f.Enter_Label.SetCaption(std::string(EnterText) + hint);
-  const int result = f.ShowModal();
+  int result;
+  {
+    const ListsPaintFreely painting;
+    result = f.ShowModal();
+  }
   if (result == IDOK) TakePassword(f);
   // However the dialog was closed, its fields keep nothing.
   f.Fields.Clear();

@@ -2,6 +2,7 @@
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 namespace kel::keldara {
 
@@ -25,6 +26,7 @@ int DefaultShowBox(const std::string& text, const std::string& caption, UINT typ
   // window, disabled under the dialog, would leave it open to both.
   HWND owner = GetActiveWindow();
   if (!owner || !IsWindowEnabled(owner)) owner = MainWin.Handle();
+  const ListsPaintFreely painting;
   return MessageBoxA(owner, text.c_str(), caption.c_str(), type);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 #include <algorithm>
 #include <cstring>
@@ -640,6 +641,17 @@ void TMainWin::DropLists() {
 }
 
 void TMainWin::UpdateStatus(const std::string& text) {
+  // The status bar paints every text it is given at once. While a run works
+  // through its files it writes four texts a file: the line then gets the
+  // last text only, painted when the message loop next turns.
+  if (ListPaintingIsHeld()) {
+    // Turned on, the redraw also shows the bar: one that was hidden stays so.
+    const bool shown = (StatusBar3.GetStyle() & WS_VISIBLE) != 0;
+    if (shown) StatusBar3.SetRedraw(false);
+    StatusBar3.SetPartText(0, text);
+    if (shown) StatusBar3.SetRedraw(true);
+    return;
+  }
   for (const std::string& t : state::StatusBounce(text)) StatusBar3.SetPartText(0, t);
 }
 

@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <map>
 #include <memory>
 
 #include "crypto/ScratchRecord.h"
@@ -13,6 +14,7 @@
 #include "shell/windows/CurrentDirectory.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/state/FileNames.h"
 
 namespace kel::keldara {
 
@@ -37,7 +39,21 @@ const Column kColumns[] = {{"Name", "Name", 100, LVCFMT_LEFT},
                            {"Attributes", "Attributes", 50, LVCFMT_LEFT},
                            {"File Type", "Encrypted by", 50, LVCFMT_LEFT}};
 
-TFileItem* ItemOf(LPARAM param) { return reinterpret_cast<TFileItem*>(param); }
+// What an item's lParam owns: the values its columns sort on and, once a
+// paint, a sort or a reader has needed them, its icon and detail texts.
+// Reading them costs the shell's look-ups and an open of the file, so a
+// folder of many files is listed by its names first.
+struct ListItem {
+  TFileItem values;
+  bool later = false;  // icon and details are looked up when needed
+  std::string path;    // the file, as the list's directory named it
+  bool detailsRead = false, kindRead = false, imageRead = false;
+  int image = 0;
+  std::string texts[5];  // columns 1 to 4
+};
+
+ListItem* ItemOf(LPARAM param) { return reinterpret_cast<ListItem*>(param); }
+const TFileItem* ValuesOf(LPARAM param) { return param ? &ItemOf(param)->values : nullptr; }
 
 TFileList KindOf(const ListView& list) {
   return &list == &MainWin.Crypted_ListView ? TFileList::Crypted : TFileList::Plain;
@@ -55,16 +71,156 @@ std::string ShortDatePicture() {
   return buf;
 }
 
+// The details of the item's file: size, time, attributes and, in the
+// encrypted list, the method; the plain list's type name with kind.
+void ReadDetails(const ListView& list, ListItem& item, bool kind) {
+  TFileItem& v = item.values;
+  if (!item.detailsRead) {
+    item.detailsRead = true;
+    kel::win::Handle file(CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &info)) return;
+    v.HasDetails = true;
+    v.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    v.Time = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+             info.ftLastWriteTime.dwLowDateTime;
+    v.Attributes = state::AttributeText(info.dwFileAttributes);
+    if (KindOf(list) == TFileList::Crypted) {
+      unsigned char head[4] = {0};
+      DWORD got = 0;
+      if (!ReadFile(file.Get(), head, sizeof head, &got, nullptr)) got = 0;
+      v.Kind = state::MethodText(head, got);
+      item.texts[4] = v.Kind;
+      item.kindRead = true;
+    }
+    item.texts[1] = state::SizeText(v.Size);
+    item.texts[2] = state::DateText(v.Time, ShortDatePicture());
+    item.texts[3] = v.Attributes;
+  }
+  if (!kind || item.kindRead || !v.HasDetails) return;
+  item.kindRead = true;
+  SHFILEINFOA shell{};
+  if (SHGetFileInfoA(item.path.c_str(), 0, &shell, sizeof shell, SHGFI_TYPENAME)) v.Kind = shell.szTypeName;
+  item.texts[4] = v.Kind;
+}
+
+// What a comparison by the current column needs of every item.
+void ReadSortValues(const TMainWin& f, const ListView& list, ListItem& item) {
+  if (!item.later || f.SortColumn < 1 || (PrgState && !PrgState->ShowDetails)) return;
+  ReadDetails(list, item, f.SortColumn == 4);
+}
+
+// The order a list was last sorted in; a list that is still in it takes a
+// new item at its place, without a sort of the whole list.
+struct SortKey {
+  std::int32_t column;
+  bool descending, details;
+  bool operator==(const SortKey& o) const {
+    return column == o.column && descending == o.descending && details == o.details;
+  }
+};
+std::map<const ListView*, SortKey> g_sortedBy;
+
+SortKey CurrentKey(const TMainWin& f) { return {f.SortColumn, f.SortDescending, !PrgState || PrgState->ShowDetails}; }
+
 // Items that compare equal keep their order, whatever sort the list view
 // runs: ties go by the places they had before.
 void SortList(TMainWin& f, ListView& list) {
-  for (int i = 0, n = list.GetItemCount(); i < n; ++i)
-    if (TFileItem* item = ItemOf(list.GetItemParam(i))) item->Order = i;
+  for (int i = 0, n = list.GetItemCount(); i < n; ++i) {
+    if (ListItem* item = ItemOf(list.GetItemParam(i))) {
+      item->values.Order = i;
+      ReadSortValues(f, list, *item);
+    }
+  }
   list.SortItems([&f, &list](LPARAM a, LPARAM b) {
     const int r = f.Source_ListViewCompare(list, a, b);
     if (r != 0 || !a || !b) return r;
-    return ItemOf(a)->Order < ItemOf(b)->Order ? -1 : ItemOf(a)->Order > ItemOf(b)->Order ? 1 : 0;
+    const std::int32_t oa = ItemOf(a)->values.Order, ob = ItemOf(b)->values.Order;
+    return oa < ob ? -1 : oa > ob ? 1 : 0;
   });
+  g_sortedBy[&list] = CurrentKey(f);
+}
+
+// Where a sort would put a new item of a sorted list: after every item that
+// compares equal to it, as it came last.
+int SortedPlace(TMainWin& f, ListView& list, LPARAM item) {
+  int low = 0, high = list.GetItemCount();
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (f.Source_ListViewCompare(list, item, list.GetItemParam(mid)) < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low;
+}
+
+// While a run is held, the lists are painted at most this often, and less
+// often when painting them takes long (it reads the details of the items
+// that come into sight): every change would otherwise repaint a list and
+// its scroll bar at once.
+constexpr DWORD kHeldPaintMs = 100;
+int g_paintHolds = 0;
+DWORD g_paintedAt = 0;
+DWORD g_paintGap = kHeldPaintMs;
+
+void SetListsRedraw(TMainWin& f, bool on) {
+  f.Source_ListView.SetRedraw(on);
+  f.Crypted_ListView.SetRedraw(on);
+}
+
+// Appends, or with sorted in, puts the new item where a sort of the list
+// would.
+void InsertFileItem(ListView& list, const std::string& caption, bool sorted) {
+  TMainWin& f = MainWin;
+  auto values = std::make_unique<ListItem>();
+  values->values.Caption = caption;
+  const bool captionsOnly = CaptionsOnly();
+  if (PrgState) PrgState->ShowDetails = !captionsOnly;
+  values->later = !captionsOnly;
+  if (values->later) {
+    const std::string relative = state::CaptionPath(caption, KindOf(list), ShowCry);
+    const std::string dir = CurrentDirectory();
+    values->path = dir.empty() ? relative : state::JoinPath(dir, relative);
+  }
+  int at = list.GetItemCount();
+  const auto sortedBy = g_sortedBy.find(&list);
+  if (sorted && sortedBy != g_sortedBy.end() && sortedBy->second == CurrentKey(f)) {
+    ReadSortValues(f, list, *values);
+    at = SortedPlace(f, list, reinterpret_cast<LPARAM>(values.get()));
+    sorted = false;
+  } else {
+    g_sortedBy.erase(&list);
+  }
+  const int index = list.InsertItem(at, caption, values->later ? I_IMAGECALLBACK : I_IMAGENONE,
+                                    reinterpret_cast<LPARAM>(values.get()));
+  if (index < 0) return;
+  const bool later = values->later;
+  values.release();  // the item owns it now
+  if (later)
+    for (int column = 1; column <= 4; ++column) list.SetItemTextCallback(index, column);
+  if (sorted) SortList(f, list);
+}
+
+// The icon and the detail texts a list asks for as it paints an item (or
+// a reader asks for its texts).
+void FillDispInfo(TMainWin& f, ListView& list, NMLVDISPINFOA& d) {
+  LPARAM param = d.item.lParam ? d.item.lParam : list.GetItemParam(d.item.iItem);
+  ListItem* item = ItemOf(param);
+  if (!item || !item->later) return;
+  if (d.item.mask & LVIF_IMAGE) {
+    if (!item->imageRead) {
+      item->imageRead = true;
+      item->image = f.GetImageIndex(item->path);
+    }
+    d.item.iImage = item->image;
+  }
+  const int column = d.item.iSubItem;
+  if ((d.item.mask & LVIF_TEXT) && column >= 1 && column <= 4 && d.item.pszText && d.item.cchTextMax > 0) {
+    ReadDetails(list, *item, column == 4);
+    lstrcpynA(d.item.pszText, item->texts[column].c_str(), d.item.cchTextMax);
+  }
 }
 
 // The active list is shown in blue with its open picture; only its command
@@ -84,21 +240,14 @@ void MarkActive(TMainWin& f, bool plain) {
 
 }  // namespace
 
-const TFileItem* FileItemOf(const ListView& list, int index) { return ItemOf(list.GetItemParam(index)); }
-
-void AddFileItem(ListView& list, const std::string& caption) {
-  TMainWin& f = MainWin;
-  auto values = std::make_unique<TFileItem>();
-  values->Caption = caption;
-  const int index = list.InsertItem(list.GetItemCount(), caption, I_IMAGENONE, reinterpret_cast<LPARAM>(values.get()));
-  if (index < 0) return;
-  values.release();  // the item owns it now
-  const bool captionsOnly = CaptionsOnly();
-  if (PrgState) PrgState->ShowDetails = !captionsOnly;
-  if (captionsOnly) return;
-  list.SetItemImage(index, f.GetImageIndex(state::CaptionPath(caption, KindOf(list), ShowCry)));
-  f.GetFileInfo(list, index);
+const TFileItem* FileItemOf(const ListView& list, int index) {
+  ListItem* item = ItemOf(list.GetItemParam(index));
+  if (!item) return nullptr;
+  if (item->later) ReadDetails(list, *item, true);
+  return &item->values;
 }
+
+void AddFileItem(ListView& list, const std::string& caption) { InsertFileItem(list, caption, false); }
 
 void RemoveListItem(ListView& list, const std::string& text) {
   const int index = list.FindItem(text);
@@ -110,6 +259,7 @@ void TMainWin::ReadFLists() {
   for (ListView* l : lists) {
     l->SetRedraw(false);
     l->DeleteAllItems();
+    g_sortedBy.erase(l);
   }
   UpdateStatus("Retrieving directory contents...");
   // Set for an empty directory too, so that it never stays off after a
@@ -125,40 +275,15 @@ void TMainWin::ReadFLists() {
   }
   UpdateStatus("Idle.");
   for (ListView* l : lists) {
-    l->SetRedraw(true);
+    // A held run paints them when it is due.
+    if (g_paintHolds == 0) l->SetRedraw(true);
     SortList(*this, *l);
   }
 }
 
 void TMainWin::GetFileInfo(ListView& list, int index) {
-  const TFileList kind = KindOf(list);
-  const std::string path = state::CaptionPath(list.GetItemText(index, 0), kind, ShowCry);
-  kel::win::Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.Get(), &info)) return;
-  TFileItem scratch;
-  TFileItem* values = ItemOf(list.GetItemParam(index));
-  if (!values) values = &scratch;
-  values->HasDetails = true;
-  values->Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  values->Time = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                 info.ftLastWriteTime.dwLowDateTime;
-  values->Attributes = state::AttributeText(info.dwFileAttributes);
-  if (kind == TFileList::Crypted) {
-    unsigned char head[4] = {0};
-    DWORD got = 0;
-    if (!ReadFile(file.Get(), head, sizeof head, &got, nullptr)) got = 0;
-    values->Kind = state::MethodText(head, got);
-  } else {
-    SHFILEINFOA shell{};
-    if (SHGetFileInfoA(path.c_str(), 0, &shell, sizeof shell, SHGFI_TYPENAME)) values->Kind = shell.szTypeName;
-  }
-  list.SetItemText(index, 1, state::SizeText(values->Size));
-  list.SetItemText(index, 2, state::DateText(values->Time, ShortDatePicture()));
-  list.SetItemText(index, 3, values->Attributes);
-  if (!values->Kind.empty()) list.SetItemText(index, 4, values->Kind);
+  if (ListItem* item = ItemOf(list.GetItemParam(index)))
+    if (item->later) ReadDetails(list, *item, true);
 }
 
 int TMainWin::GetImageIndex(const std::string& path) {
@@ -172,8 +297,7 @@ void TMainWin::UpdateFLists(const std::string& caption, RunDirection direction, 
   ListView& source = encrypted ? Source_ListView : Crypted_ListView;
   std::string shown = caption;
   if (ShowCry) shown = encrypted ? caption + ".cry" : state::WithoutCryExtension(caption);
-  AddFileItem(target, shown);
-  SortList(*this, target);
+  InsertFileItem(target, shown, true);
   if (!keep) RemoveListItem(source, caption);
 }
 
@@ -217,8 +341,8 @@ void TMainWin::Source_ListViewColumnClick(ListView& list, int column) {
 
 int TMainWin::Source_ListViewCompare(ListView&, LPARAM item1, LPARAM item2) {
   static const TFileItem none;
-  const TFileItem* a = ItemOf(item1);
-  const TFileItem* b = ItemOf(item2);
+  const TFileItem* a = ValuesOf(item1);
+  const TFileItem* b = ValuesOf(item2);
   return state::CompareItems(a ? *a : none, b ? *b : none, SortColumn, SortDescending,
                              !PrgState || PrgState->ShowDetails);
 }
@@ -251,6 +375,7 @@ void BindFileLists(TMainWin& f) {
     // Only AddFileItem makes items of these lists: each lParam is its own.
     list.on_delete_item([](LPARAM param) { delete ItemOf(param); });
     list.on_column_click([&f, &list](int column) { f.Source_ListViewColumnClick(list, column); });
+    list.on_get_disp_info([&f, &list](NMLVDISPINFOA& d) { FillDispInfo(f, list, d); });
     ListView* other = &l.other;
     // A list takes a drag from the other list only.
     list.on_drag_over([other](ListView& source) { return &source == other; });
@@ -271,6 +396,49 @@ void BindFileLists(TMainWin& f) {
   f.User_DirectoryListBox.on_enter([&f] { f.User_DirectoryListBoxEnter(); });
   for (kel::win::MenuItem* m : {&f.Large_MenuItem, &f.Small_MenuItem, &f.List_MenuItem, &f.Details_MenuItem})
     m->on_click([&f, m] { f.ChangeView(*m); });
+}
+
+}  // namespace kel::keldara
+
+namespace kel::keldara {
+
+ListPaintingHeld::ListPaintingHeld(TMainWin& f) : f_(f) {
+  if (g_paintHolds++ > 0) return;
+  SetListsRedraw(f_, false);
+  g_paintedAt = GetTickCount();
+}
+
+ListPaintingHeld::~ListPaintingHeld() {
+  if (--g_paintHolds == 0) SetListsRedraw(f_, true);
+}
+
+void ListPaintingHeld::PaintIfDue() {
+  const DWORD start = GetTickCount();
+  if (g_paintHolds == 0 || start - g_paintedAt < g_paintGap) return;
+  for (ListView* l : {&f_.Source_ListView, &f_.Crypted_ListView}) {
+    l->SetRedraw(true);
+    l->Update();
+    l->SetRedraw(false);
+  }
+  g_paintedAt = GetTickCount();
+  // Painting takes a tenth of the run at most.
+  const DWORD took = g_paintedAt - start;
+  g_paintGap = took * 9 > kHeldPaintMs ? took * 9 : kHeldPaintMs;
+}
+
+bool ListPaintingIsHeld() { return g_paintHolds > 0; }
+
+ListsPaintFreely::ListsPaintFreely() : holds_(g_paintHolds) {
+  if (holds_ == 0) return;
+  g_paintHolds = 0;
+  SetListsRedraw(MainWin, true);
+}
+
+ListsPaintFreely::~ListsPaintFreely() {
+  if (holds_ == 0) return;
+  g_paintHolds = holds_;
+  SetListsRedraw(MainWin, false);
+  g_paintedAt = GetTickCount();
 }
 
 }  // namespace kel::keldara

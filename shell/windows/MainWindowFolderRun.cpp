@@ -16,6 +16,7 @@
 #include "shell/windows/MainWindowSelectionRun.h"
 #include "shell/windows/FilePasswordDialogs.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/OwnFiles.h"
 
 namespace kel::keldara {
@@ -162,6 +163,7 @@ void TMainWin::DoForAll(RunDirection direction) {
   if (entered && !own) {
     FolderId id;
     if (IdentifyFolder(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
+    const ListPaintingHeld painting(*this);
     ProcessDirectory(direction, recurse);
   }
   g_visited.clear();

@@ -6,6 +6,7 @@
 #include "shell/windows/Keldara.h"
 #include "shell/windows/FilePasswordDialogs.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 namespace kel::keldara {
 
@@ -109,6 +110,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
   // must wait for it as for a file.
   const bool wasRunning = selectionRun_;
   selectionRun_ = true;
+  ListPaintingHeld painting(*this);
   cancelAll.Show();
   if (!inDirRun) {
     ToolBar1.EnableButton(idStopProcess_Button, true);
@@ -160,6 +162,7 @@ void TMainWin::ProcessFileList(RunDirection direction) {
       }
     }
     if (PrgState->Abort) break;
+    painting.PaintIfDue();
   }
   if (!inDirRun) {
     PrgState->Abort = false;

@@ -4,6 +4,7 @@
 #include "shell/windows/Keldara.h"
 #include "shell/windows/PasswordDialogParts.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/MainWindowFileLists.h"
 
 namespace kel::keldara {
 
@@ -144,7 +145,11 @@ void PromptMasterPassword(TQJ_MasterPass& master) {
   // would share its fields and its modal result.
   if (!PwdTable || !f.Handle() || f.IsVisible()) return;
   f.Fields.Clear();
-  const int result = f.ShowModal();
+  int result;
+  {
+    const ListsPaintFreely painting;
+    result = f.ShowModal();
+  }
   // The accepted password is in Master by now; the fields keep nothing.
   f.Fields.Clear();
   TQJ_MasterPass& m = PwdTable->Master;

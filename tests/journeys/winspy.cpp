@@ -5,6 +5,7 @@
 //   kids HWND     every window below HWND
 //   win HWND      one window
 //   lv HWND       a list view's items: texts of each column, state, rect
+//   count HWND    a list view's numbers of items and of selected items
 //   sb HWND       a status bar's part texts
 //   tb HWND       a tool bar's buttons: command id, enabled, checked, rect
 //   lb HWND       a list box's items: text, rect, selected
@@ -383,6 +384,12 @@ std::string Answer(const std::string& line) {
   if (!IsWindow(w)) return "null";
   if (cmd == "win") return Describe(w);
   if (cmd == "lv") return ListView(w);
+  if (cmd == "count") {
+    LRESULT n = 0, selected = 0;
+    if (!Ask(w, LVM_GETITEMCOUNT, 0, 0, &n) || !Ask(w, LVM_GETSELECTEDCOUNT, 0, 0, &selected))
+      return "{\"error\":\"no answer\"}";
+    return "{\"count\":" + std::to_string(n) + ",\"selected\":" + std::to_string(selected) + "}";
+  }
   if (cmd == "sb") return StatusBar(w);
   if (cmd == "tb") return ToolBar(w);
   if (cmd == "lb") return ListBox(w);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/Links.h"
 #include "tests/support/TempDir.h"
 #include "platform/win/Timer.h"
+#include "shell/state/FileList.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/MainWindowFolderRun.h"
@@ -555,6 +557,146 @@ TEST_F(FolderRun, ASharedPasswordIsAskedOnceAndTheListsAreReadInFullAfterwards) 
     CurPwd->OnePerList = false;
     CurPwd->Valid = false;
     duringDialog = nullptr;
+    ClearFolder();
+  }
+}
+
+// What a list holds after each of added was put in and the whole list
+// sorted again (ties keep their places), as the lists' rules say each
+// processed file leaves it.
+std::vector<std::string> SortedAfterEach(const std::vector<state::TFileItem>& added, int column, bool descending) {
+  std::vector<state::TFileItem> list;
+  for (const state::TFileItem& item : added) {
+    list.push_back(item);
+    std::stable_sort(list.begin(), list.end(), [&](const state::TFileItem& a, const state::TFileItem& b) {
+      return state::CompareItems(a, b, column, descending, true) < 0;
+    });
+  }
+  std::vector<std::string> captions;
+  for (const state::TFileItem& item : list) captions.push_back(item.Caption);
+  return captions;
+}
+
+std::vector<std::string> CaptionsOf(const kel::win::ListView& list) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < list.GetItemCount(); ++i) captions.push_back(list.GetItemText(i, 0));
+  return captions;
+}
+
+// Hundreds of files through a selection run each way and a folder run: the
+// lists end as a sort after every file would leave them, each item with its
+// caption and detail texts, and the files come back byte for byte.
+TEST_F(FolderRun, HundredsOfFilesEndWithTheListsAndFilesOfOneFileAtATime) {
+  constexpr int kFiles = 200;
+  const std::string password = "many1234";
+  struct Case {
+    bool showCry;
+    int column;  // sorted by, descending when not the name
+  };
+  const Case cases[] = {{false, 0}, {true, 1}};
+  kel::win::ListView& plain = MainWin.Source_ListView;
+  kel::win::ListView& crypted = MainWin.Crypted_ListView;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ShowCry " << c.showCry << ", column " << c.column);
+    ShowCry = c.showCry;
+    // Thirteen sizes, so that many files sort as equals; written out of
+    // name order.
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < kFiles; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%03d.txt", (i * 7) % kFiles);
+      contents[name] = std::string(40 + (i % 13) * 40, static_cast<char>('a' + i % 26));
+      ASSERT_TRUE(keltest::WriteAll(dir / name, contents[name]));
+    }
+    for (const auto& [name, data] : contents) {
+      answers[name] = {Answer::ok, password, false, true};
+      answers[name + ".cry"] = {Answer::ok, password, false, true};
+    }
+    Reread();
+    if (c.column != 0) MainWin.Source_ListViewColumnClick(plain, c.column);
+    ASSERT_EQ(MainWin.SortDescending, c.column != 0);
+    // The detail texts of every item, as its file gives them now.
+    auto item = [](const std::string& caption, const std::string& path) {
+      state::TFileItem v;
+      v.Caption = caption;
+      v.HasDetails = true;
+      v.Size = keltest::ReadAll(path).size();
+      return v;
+    };
+    auto expectDetails = [&](kel::win::ListView& list, bool encrypted) {
+      for (int i = 0; i < list.GetItemCount(); ++i) {
+        const std::string caption = list.GetItemText(i, 0);
+        const std::string path = dir / (encrypted && !ShowCry ? caption + ".cry" : caption);
+        const keltest::Bytes bytes = keltest::ReadAll(path);
+        EXPECT_EQ(list.GetItemText(i, 1), std::to_string(bytes.size())) << caption;
+        EXPECT_EQ(list.GetItemText(i, 3), "A---") << caption;
+        if (encrypted) {
+          EXPECT_EQ(list.GetItemText(i, 4), state::MethodText(bytes.data(), bytes.size())) << caption;
+        }
+        EXPECT_GE(list.GetItemImage(i), 0) << caption;
+      }
+    };
+
+    // Encrypt the whole plain list.
+    const std::vector<std::string> plainOrder = CaptionsOf(plain);
+    ASSERT_EQ(plainOrder.size(), static_cast<std::size_t>(kFiles));
+    plain.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    prompted.clear();
+    MainWin.EncrFileList();
+    EXPECT_EQ(prompted.size(), 1u);
+    ExpectEndedIn("");
+    std::vector<state::TFileItem> added;
+    for (const std::string& p : plainOrder) {
+      EXPECT_FALSE(keltest::PathExists(dir / p)) << p;
+      added.push_back(item(ShowCry ? p + ".cry" : p, dir / (p + ".cry")));
+    }
+    EXPECT_EQ(plain.GetItemCount(), 0);
+    EXPECT_EQ(CaptionsOf(crypted), SortedAfterEach(added, c.column, c.column != 0));
+    expectDetails(crypted, true);
+    for (const std::string& p : {plainOrder.front(), plainOrder.back()}) {
+      std::string got, why;
+      EXPECT_TRUE(keltest::ReadWithGcrypt(dir / (p + ".cry"), password, &got, &why)) << p << ": " << why;
+      EXPECT_EQ(got, contents[p]) << p;
+    }
+
+    // And decrypt it back.
+    const std::vector<std::string> cryptedOrder = CaptionsOf(crypted);
+    crypted.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+    prompted.clear();
+    MainWin.DecrFileList();
+    EXPECT_EQ(prompted.size(), 1u);
+    ExpectEndedIn("");
+    added.clear();
+    for (const std::string& e : cryptedOrder) {
+      const std::string p = state::PlainName(e, ShowCry);
+      added.push_back(item(p, dir / p));
+    }
+    EXPECT_EQ(crypted.GetItemCount(), 0);
+    EXPECT_EQ(CaptionsOf(plain), SortedAfterEach(added, c.column, c.column != 0));
+    expectDetails(plain, false);
+    for (const auto& [name, data] : contents) {
+      EXPECT_EQ(Text(name), data) << name;
+      EXPECT_FALSE(keltest::PathExists(dir / (name + ".cry"))) << name;
+    }
+
+    // A folder run with the password for the list: the lists it ends with
+    // are read in full, in the listing's order sorted once.
+    Start(0, IDNO);
+    EXPECT_EQ(prompted.size(), 1u);
+    ExpectEndedIn("");
+    added.clear();
+    for (const auto& [name, data] : contents) added.push_back(item(ShowCry ? name + ".cry" : name, dir / (name + ".cry")));
+    std::stable_sort(added.begin(), added.end(), [&](const state::TFileItem& a, const state::TFileItem& b) {
+      return state::CompareItems(a, b, c.column, c.column != 0, true) < 0;
+    });
+    std::vector<std::string> reread;
+    for (const state::TFileItem& v : added) reread.push_back(v.Caption);
+    EXPECT_EQ(plain.GetItemCount(), 0);
+    EXPECT_EQ(CaptionsOf(crypted), reread);
+    expectDetails(crypted, true);
+    CurPwd->OnePerList = false;
+    CurPwd->Valid = false;
+    answers.clear();
     ClearFolder();
   }
 }
