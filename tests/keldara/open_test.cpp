@@ -272,11 +272,12 @@ TEST_F(OpenInApplication, AFileSavedAgainAfterItsEncryptionIsEncryptedAgainAndNa
   MakeCry("viewed.kdv", "draft", "ViewPw12");
   SelectEncrypted({"viewed.kdv"});
   answers = {{"ViewPw12", nullptr}};
-  const HolderGuard viewer{Signal("viewing", "viewed.kdv")};
+  HolderGuard viewer;
   MainWin.Open2Click();
   ASSERT_EQ(PrgState->OpFiles.Count, 1);
   ASSERT_TRUE(Ended(0));
   ASSERT_TRUE(keltest::PathExists(Signal("viewing", "viewed.kdv")));
+  viewer.Take(Signal("viewing", "viewed.kdv"));
   ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
   ExpectEncrypted("viewed.kdv", "draft", "ViewPw12");
 
