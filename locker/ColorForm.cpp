@@ -13,7 +13,9 @@ void BuildForm3(TForm3& f) {
   f.Create("Color Setting", kel::win::Form::Border::dialog, 365, 59, true, false);
   f.CenterOnScreen();
   f.Label1.Create(f, "Color of words:", 8, 8, 70, 13);
-  f.Edit3.Create(f, "", 80, 8, 41, 21);
+  // Wine's font draws the label a few pixels wider than the design's; the
+  // field keeps its right edge above the colour's name.
+  f.Edit3.Create(f, "", 84, 8, 37, 21);
   f.Label2.Create(f, "Color of background:", 144, 8, 99, 13);
   f.Edit4.Create(f, "", 248, 8, 41, 21);
   f.Edit1.Create(f, "", 8, 32, 113, 21);

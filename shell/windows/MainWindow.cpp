@@ -592,7 +592,13 @@ void TMainWin::Reresize() {
     raisedBy_[0] = raisedBy_[1] = 0;
     relaidWhileRaised_ = true;
   }
+  RepaintPanels();
   inLayout_ = false;
+}
+
+void TMainWin::RepaintPanels() {
+  for (kel::win::Window* p : {static_cast<kel::win::Window*>(&Dir_Panel), static_cast<kel::win::Window*>(&Grid_Panel)})
+    RedrawWindow(p->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TMainWin::StatusBars_MenuItemClick() {

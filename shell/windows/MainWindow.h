@@ -154,7 +154,13 @@ class TMainWin : public kel::win::Form {
     if (created_) Reresize();
   }
   void Status_CoolBarResize() { Reresize(); }
-  void Splitter1Moved() { UpdateWidths(); }
+  void Splitter1Moved() {
+    UpdateWidths();
+    RepaintPanels();
+  }
+  // The panels and all they hold drawn anew, borders included: the lists
+  // leave what a new size uncovered, and a shrunk list its old edge.
+  void RepaintPanels();
   void StatusBars_MenuItemClick();
   void ToolBar_MenuItemClick();
 

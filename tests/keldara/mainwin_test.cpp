@@ -468,6 +468,58 @@ TEST_F(KeldaraMainWindow, ReresizeLaysOutTheListsForEveryActivity) {
   EXPECT_EQ(Height(w.Source_ListView), 0);
 }
 
+// What the list panel shows on screen: its pixels as the last painting left
+// them, not as a repaint would make them.
+std::vector<COLORREF> ShownPixels(const TMainWin& w) {
+  const RECT panel = Place(w.Grid_Panel);
+  const int cx = panel.right - panel.left, cy = panel.bottom - panel.top;
+  HDC dc = GetDC(w.Handle());
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, cx, cy);
+  HGDIOBJ old = SelectObject(mem, bm);
+  BitBlt(mem, 0, 0, cx, cy, dc, panel.left, panel.top, SRCCOPY);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) pixels.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(w.Handle(), dc);
+  return pixels;
+}
+
+// A resize repaints all it uncovers: what the lists show then is what a
+// repaint of the whole window draws.
+TEST_F(KeldaraMainWindow, AResizeRepaintsWhatItUncovers) {
+  TMainWin& w = MainWin;
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"taller and wider", 700, 560}, {"back to the design size", 640, 480},
+                        {"lower", 640, 400}, {"narrower", 560, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetWindowPos(w.Handle(), HWND_TOP, 0, 0, c.width, c.height, SWP_NOMOVE);
+    Pump();
+    const std::vector<COLORREF> shown = ShownPixels(w);
+    RedrawWindow(w.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    const std::vector<COLORREF> repainted = ShownPixels(w);
+    ASSERT_EQ(shown.size(), repainted.size());
+    // The first and last pixel left stale, as x, y within the list panel.
+    const int cx = Width(w.Grid_Panel);
+    std::size_t differ = 0, first = 0, last = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] == repainted[i]) continue;
+      if (!differ++) first = i;
+      last = i;
+    }
+    EXPECT_EQ(differ, 0u) << "stale from " << first % cx << ", " << first / cx << " to " << last % cx << ", "
+                          << last / cx;
+  }
+}
+
 TEST_F(KeldaraMainWindow, HidingTheBarsLetsThePanelsGrow) {
   TMainWin& w = MainWin;
   const RECT before = Place(w.Dir_Panel);

@@ -135,7 +135,7 @@ std::string LockThroughTheWindows(OrnabyProcess& p, const std::string& file, con
 
   HWND colors = p.Wait("KelForm", "Color Setting");
   if (!colors) return "no colour form";
-  HWND wordEdit = ChildAt(colors, "Edit", 80, 8), backEdit = ChildAt(colors, "Edit", 248, 8);
+  HWND wordEdit = ChildAt(colors, "Edit", 84, 8), backEdit = ChildAt(colors, "Edit", 248, 8);
   HWND wordName = ChildAt(colors, "Edit", 8, 32), backName = ChildAt(colors, "Edit", 144, 32);
   SetText(wordEdit, word);
   SetText(backEdit, back);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "LockerTestSupport.h"
 #include "tests/support/Screenshot.h"
@@ -200,6 +202,53 @@ TEST_F(OrnabyWindows, WindowsAreLaidOutAsDesigned) {
   OpenFolder("progs");
   Pump();
   EXPECT_TRUE(keltest::SaveWindowPng(Form1.Handle(), "ornaby-main.png"));
+}
+
+// Each label's text measured in the label's own font: it must fit the label,
+// and no sibling control may lie over it (Wine's fonts are wider than the
+// design's).
+std::vector<std::string> CoveredLabels(HWND form) {
+  std::vector<HWND> children;
+  for (HWND c = GetWindow(form, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+  auto shown = [](HWND h) { return (GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0; };
+  auto place = [form](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  std::vector<std::string> found;
+  for (HWND label : children) {
+    char cls[16] = {0};
+    GetClassNameA(label, cls, sizeof cls);
+    const std::string text = ClassText(label);
+    if (lstrcmpiA(cls, "Static") != 0 || text.empty() || !shown(label)) continue;
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    SIZE need{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &need);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT r = place(label);
+    if (need.cx > r.right - r.left || need.cy > r.bottom - r.top)
+      found.push_back("\"" + text + "\" needs " + std::to_string(need.cx) + " x " + std::to_string(need.cy));
+    const RECT ink{r.left, r.top, r.left + need.cx, r.top + need.cy};
+    for (HWND other : children) {
+      RECT o = place(other), both{};
+      if (other != label && shown(other) && IntersectRect(&both, &ink, &o))
+        found.push_back("\"" + text + "\" is covered by \"" + ClassText(other) + "\" from x " +
+                        std::to_string(o.left));
+    }
+  }
+  return found;
+}
+
+TEST_F(OrnabyWindows, EveryLabelIsShownWholeAndUncovered) {
+  for (kel::win::Form* f : {static_cast<kel::win::Form*>(&Form1), static_cast<kel::win::Form*>(&Form3),
+                            static_cast<kel::win::Form*>(&form2)}) {
+    SCOPED_TRACE(f->GetText());
+    EXPECT_EQ(CoveredLabels(f->Handle()), std::vector<std::string>{});
+  }
 }
 
 TEST_F(OrnabyWindows, BrowsingDrivesTheFileListAndTheCurrentDirectory) {
