@@ -4,11 +4,9 @@
 #include "shell/windows/MainWindowFolderRun.h"
 
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "platform/win/Application.h"
-#include "platform/win/Handle.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/Dialogs.h"
 #include "shell/windows/Keldara.h"
@@ -39,28 +37,9 @@ std::string EndOfRunText(std::int32_t links, std::int32_t own) {
   return text;
 }
 
-// A folder as the file system knows it, whichever path leads to it.
-struct FolderId {
-  DWORD volume = 0, indexHigh = 0, indexLow = 0;
-  bool operator<(const FolderId& o) const {
-    return std::tie(volume, indexHigh, indexLow) < std::tie(o.volume, o.indexHigh, o.indexLow);
-  }
-};
-
 // The folders the run has entered: a link that leads back to one of them,
 // or to one already done, is not followed again.
-std::set<FolderId> g_visited;
-
-bool IdentifyFolder(const std::string& path, FolderId* id) {
-  kel::win::Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h.IsOpen()) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.Get(), &info)) return false;
-  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
+std::set<FileIdentity> g_visited;
 
 void ServeMessages() { kel::win::Application().ProcessMessages(); }
 
@@ -101,8 +80,8 @@ Entered EnterFolder(TMainWin& w, const std::string& path) {
     ShowBox(FormatText(OwnFolderText, path), ProgramTitle, MB_OK | MB_ICONINFORMATION);
     return Entered::skipped;
   }
-  FolderId id;
-  if (!IdentifyFolder(path, &id)) {
+  FileIdentity id;
+  if (!IdentifyFile(path, &id)) {
     ReportFolderError(path, GetLastError());
     return Entered::failed;
   }
@@ -161,8 +140,8 @@ void TMainWin::DoForAll(RunDirection direction) {
             MB_OK | MB_ICONINFORMATION);
   }
   if (entered && !own) {
-    FolderId id;
-    if (IdentifyFolder(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
+    FileIdentity id;
+    if (IdentifyFile(User_DirectoryListBox.GetDirectory(), &id)) g_visited.insert(id);
     const ListPaintingHeld painting(*this);
     ProcessDirectory(direction, recurse);
   }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <tuple>
-
 #include "platform/win/Handle.h"
 #include "shell/windows/Keldara.h"
 #include "shell/windows/Leftovers.h"
@@ -11,30 +9,9 @@
 namespace kel::keldara {
 namespace {
 
-// A file or folder as the file system knows it: links and other spellings
-// of its path lead to the same one.
-struct Identity {
-  DWORD volume = 0, high = 0, low = 0;
-  bool operator==(const Identity& o) const {
-    return std::tie(volume, high, low) == std::tie(o.volume, o.high, o.low);
-  }
-};
-
-bool Identify(const std::string& path, Identity* id) {
-  if (path.empty()) return false;
-  kel::win::Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h.IsOpen()) return false;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.Get(), &info)) return false;
-  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
-}
-
 bool Same(const std::string& a, const std::string& b) {
-  Identity x, y;
-  return Identify(a, &x) && Identify(b, &y) && x == y;
+  FileIdentity x, y;
+  return IdentifyFile(a, &x) && IdentifyFile(b, &y) && x == y;
 }
 
 std::string ProgramFolder() {
@@ -47,6 +24,18 @@ std::string ProgramFolder() {
 }
 
 }  // namespace
+
+bool IdentifyFile(const std::string& path, FileIdentity* id) {
+  if (path.empty()) return false;
+  kel::win::Handle h(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.IsOpen()) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.Get(), &info)) return false;
+  *id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
 
 bool IsOwnFolder(const std::string& folder) {
   return Same(folder, ProgramFolder()) || Same(folder, ScratchRecordFolder());
