@@ -102,6 +102,12 @@ def main():
         os.makedirs(home)
         env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
+        # The display is used only once it takes a client.
+        deadline = time.time() + 20
+        while tool(env, "xdpyinfo", timeout=5) is None:
+            if time.time() > deadline:
+                fail("the Xvfb on %s takes no client" % display)
+            time.sleep(0.1)
         dosbox_log = os.path.join(work, "dosbox.log")
         with open(dosbox_log, "wb") as log:
             dosbox = subprocess.Popen(["dosbox", "-conf", conf], env=env,
