@@ -182,25 +182,36 @@ std::vector<SweepCase> Cases() {
 class CrashSweep : public keltest::CryTest {};
 
 // Stops each operation at its k-th call of the file layer, for every k, once
-// as a kill and once as a power loss.
+// as a kill and once as a power loss: stop(c, k, powerLoss) runs one and
+// tells whether the operation reached call k. The number of calls swept.
+template <class Stop>
+int SweepEveryStop(const SweepCase& c, Stop stop) {
+  int k = 1;
+  for (bool reached = true; reached; ++k) {
+    for (bool powerLoss : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + ", stopped at call " + std::to_string(k) +
+                   (powerLoss ? ", power loss" : ", kill"));
+      reached = stop(c, k, powerLoss);
+    }
+  }
+  return k;
+}
+
 TEST_F(CrashSweep, DataSurvivesAStopAtEveryFileCall) {
   for (const auto& c : Cases()) {
-    int k = 1;
-    for (bool reached = true; reached; ++k) {
-      for (bool powerLoss : {false, true}) {
-        SCOPED_TRACE(std::string(c.what) + ", stopped at call " + std::to_string(k) +
-                     (powerLoss ? ", power loss" : ", kill"));
-        TempDir d;
-        c.setup(d);
-        {
-          CrashHook hook(k);
-          c.run(d);
-          reached = hook.calls() >= k;
-          if (powerLoss) hook.PowerLoss();
-        }
-        EXPECT_EQ(c.check(d) + Leftovers(d, c.wipeNames), "");
+    const int k = SweepEveryStop(c, [](const SweepCase& c, int k, bool powerLoss) {
+      TempDir d;
+      c.setup(d);
+      bool reached;
+      {
+        CrashHook hook(k);
+        c.run(d);
+        reached = hook.calls() >= k;
+        if (powerLoss) hook.PowerLoss();
       }
-    }
+      EXPECT_EQ(c.check(d) + Leftovers(d, c.wipeNames), "");
+      return reached;
+    });
     EXPECT_GT(k, 10) << c.what;  // the sweep went through the whole operation
   }
 }
@@ -211,36 +222,35 @@ TEST_F(CrashSweep, DataSurvivesAStopAtEveryFileCall) {
 // left under a throw-away name.
 TEST_F(CrashSweep, TheNextStartLeavesOnlyTheUsersFiles) {
   for (const auto& c : Cases()) {
-    int k = 1;
-    for (bool reached = true; reached; ++k) {
-      for (bool powerLoss : {false, true}) {
-        SCOPED_TRACE(std::string(c.what) + ", stopped at call " + std::to_string(k) +
-                     (powerLoss ? ", power loss" : ", kill"));
-        TempDir d, home;
-        c.setup(d);
-        {
-          TQJ_ScratchRecord stopped;
-          ASSERT_TRUE(stopped.Open(home.path()));
-          UseScratchRecord(&stopped);
-          CrashHook hook(k);
-          c.run(d);
-          reached = hook.calls() >= k;
-          UseScratchRecord(nullptr);
-          // Let go of as a kill does: what it would write fails like the rest.
-          stopped.Close();
-          if (powerLoss) hook.PowerLoss();
-        }
-        TQJ_ScratchRecord next;
-        ASSERT_TRUE(next.Open(home.path()));
-        UseScratchRecord(&next);
-        for (const ScratchLeftover& l : next.FinishLeftovers()) EXPECT_TRUE(l.Removed) << l.Entry.Path;
+    SweepEveryStop(c, [](const SweepCase& c, int k, bool powerLoss) {
+      TempDir d, home;
+      c.setup(d);
+      bool reached = false;
+      {
+        TQJ_ScratchRecord stopped;
+        EXPECT_TRUE(stopped.Open(home.path()));
+        if (!stopped.IsOpen()) return false;
+        UseScratchRecord(&stopped);
+        CrashHook hook(k);
+        c.run(d);
+        reached = hook.calls() >= k;
         UseScratchRecord(nullptr);
-        std::string extra;
-        for (const auto& n : d.List())
-          if (n != "plain.bin" && n != "plain.bin.cry") extra += " unexpected file " + n;
-        EXPECT_EQ(c.check(d) + extra, "");
+        // Let go of as a kill does: what it would write fails like the rest.
+        stopped.Close();
+        if (powerLoss) hook.PowerLoss();
       }
-    }
+      TQJ_ScratchRecord next;
+      EXPECT_TRUE(next.Open(home.path()));
+      if (!next.IsOpen()) return false;
+      UseScratchRecord(&next);
+      for (const ScratchLeftover& l : next.FinishLeftovers()) EXPECT_TRUE(l.Removed) << l.Entry.Path;
+      UseScratchRecord(nullptr);
+      std::string extra;
+      for (const auto& n : d.List())
+        if (n != "plain.bin" && n != "plain.bin.cry") extra += " unexpected file " + n;
+      EXPECT_EQ(c.check(d) + extra, "");
+      return reached;
+    });
   }
 }
 
