@@ -979,16 +979,21 @@ def opened(j, w, data):
         time.sleep(0.1)
 
 
+def encrypt_each(k, names):
+    """Each plain file in turn: clicked, the Encrypt button, the password."""
+    for name in names:
+        k.click_item(k.plain, name)
+        k.click_tool("Encrypt_Button")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+
+
 # c: opened and printed in the associated application, encrypted again after.
 def journey_c(j):
     note, memo, plain = b"A note for notepad.", b"Printed, then shut.", b"Opened as it is."
     folder = j.folder("c", {"note.txt": note, "memo.txt": memo, "plain.txt": plain})
     k = j.start(folder)
-    for name in ("note.txt", "memo.txt"):
-        k.click_item(k.plain, name)
-        k.click_tool("Encrypt_Button")
-        k.password("Encryption procedure", PASSWORD, twice=True)
-        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    encrypt_each(k, ("note.txt", "memo.txt"))
     # Open: the decrypted file in notepad; closed, it is encrypted again.
     k.popup_choose(right_click(k, "crypted", "note.txt"), POPUP3, "Open", "encrypted list > Open")
     k.password("Decryption procedure", PASSWORD, twice=False)
@@ -1029,11 +1034,7 @@ def journey_firstopen(j):
     text, odd = b"A new user's first note.", b"No program opens this type."
     folder = j.folder("firstopen", {"first.txt": text, "data.zzq": odd})
     k = j.start(folder)
-    for name in ("first.txt", "data.zzq"):
-        k.click_item(k.plain, name)
-        k.click_tool("Encrypt_Button")
-        k.password("Encryption procedure", PASSWORD, twice=True)
-        poll("%s encrypted" % name, lambda: name in k.names(k.crypted))
+    encrypt_each(k, ("first.txt", "data.zzq"))
     k.popup_choose(right_click(k, "crypted", "first.txt"), POPUP3, "Open", "encrypted list > Open")
     k.password("Decryption procedure", PASSWORD, twice=False)
     w = notepad(j, "first.txt")
