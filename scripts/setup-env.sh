@@ -5,7 +5,7 @@ KEL_WINE_LOCALE=$(grep -v -e '^#' -e '^ *$' "$KEL_ROOT/scripts/wine-locale" | he
 
 KEL_PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev python3 googletest libgtest-dev libgmock-dev
   libbenchmark-dev libgcrypt20-dev openssl g++-mingw-w64-x86-64-posix
-  g++-mingw-w64-i686-posix binutils-mingw-w64 wine wine64 xvfb xdotool x11-utils
+  g++-mingw-w64-i686-posix binutils-mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
   imagemagick dosbox nasm mtools nsis"
 
 kel_install_packages() {

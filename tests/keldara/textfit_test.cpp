@@ -113,6 +113,49 @@ std::string CaptionCut(HWND h) {
          std::to_string(room) + " x " + std::to_string(roomH);
 }
 
+// The rightmost column of a control's picture that differs from the
+// column at its right edge, or -1.
+int RightmostInk(HWND h) {
+  RECT client{};
+  GetClientRect(h, &client);
+  HDC screen = GetDC(h);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageA(h, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  int right = -1;
+  for (int y = 0; y < client.bottom; ++y) {
+    const COLORREF background = GetPixel(dc, client.right - 1, y);
+    for (int x = client.right - 2; x > right; --x)
+      if (GetPixel(dc, x, y) != background) right = x;
+  }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(h, screen);
+  return right;
+}
+
+// "" when a check box or radio button draws its caption as far greyed as
+// enabled: a greyed caption is drawn into a bitmap of the measured room,
+// which cuts a glyph that reaches past it. The caption of a control with the
+// focus is framed, so that one is left out.
+std::string GreyedCaptionCut(HWND h) {
+  if (ClassOf(h) != "Button" || TextOf(h).empty() || GetFocus() == h) return "";
+  const LONG_PTR type = GetWindowLongPtrA(h, GWL_STYLE) & BS_TYPEMASK;
+  if (type != BS_CHECKBOX && type != BS_AUTOCHECKBOX && type != BS_3STATE && type != BS_AUTO3STATE &&
+      type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON)
+    return "";
+  const bool enabled = IsWindowEnabled(h) != FALSE;
+  EnableWindow(h, TRUE);
+  const int whole = RightmostInk(h);
+  EnableWindow(h, FALSE);
+  const int greyed = RightmostInk(h);
+  EnableWindow(h, enabled ? TRUE : FALSE);
+  if (greyed >= whole) return "";
+  return Describe(h) + " greyed ends at " + std::to_string(greyed) + ", enabled at " + std::to_string(whole);
+}
+
 BOOL CALLBACK CollectWindow(HWND h, LPARAM out) {
   reinterpret_cast<std::vector<HWND>*>(out)->push_back(h);
   return TRUE;
@@ -143,8 +186,8 @@ std::vector<std::string> CutTexts(HWND root) {
   const std::vector<HWND> all = Descendants(root);
   for (HWND h : all) {
     if (!ShowsText(h)) continue;
-    const std::string c = CaptionCut(h);
-    if (!c.empty()) cut.push_back(c);
+    for (const std::string& c : {CaptionCut(h), GreyedCaptionCut(h)})
+      if (!c.empty()) cut.push_back(c);
     if (!IsWindowVisible(h) || TextOf(h).empty()) continue;
     const RECT r = InParent(h);
     RECT parent{};
