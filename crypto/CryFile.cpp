@@ -390,6 +390,8 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   if (!out.Seek(8) || !out.Write(crcBytes, 4) || !out.Flush() || !out.Close()) return fail(rcWriteFailed);
   // Success means the ".cry" is on the disk: the caller wipes the plain file next.
   if (!file::MoveReplace(tempPath, outPath)) return fail(rcCreateFailed);
+  // Moved to its own name: gone, no need to look.
+  names.Forget();
   return rcOk;
 }
 
@@ -484,6 +486,8 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched) {
   // Success means the plain file is on the disk before the caller acts on it.
   if (!out.Flush() || !out.Close()) return finish(rcWriteFailed, true);
   if (!file::MoveReplace(tempPath, outPath)) return finish(rcCreateFailed, true);
+  // Moved to its own name: gone, no need to look.
+  names.Forget();
   return rcOk;
 }
 

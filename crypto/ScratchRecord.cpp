@@ -100,9 +100,10 @@ void TQJ_ScratchRecord::Close() {
     record_.Close();
     file::Delete(RecordPath(slot_));
   } else {
-    Write();
+    Write(true, true);
     record_.Close();
   }
+  written_ = -1;
   lock_.Close();
   entries_.clear();
   inherited_.clear();
@@ -110,23 +111,32 @@ void TQJ_ScratchRecord::Close() {
   folder_.clear();
 }
 
-bool TQJ_ScratchRecord::Write() {
+bool TQJ_ScratchRecord::Write(bool flush, bool cut) {
   if (!IsOpen()) return false;
   if (!record_.IsOpen()) {
     record_ = file::File::OpenReadWrite(RecordPath(slot_));
     if (!record_.IsOpen()) record_ = file::File::Create(RecordPath(slot_));
     if (!record_.IsOpen()) return false;
+    written_ = -1;
   }
-  const std::string text = Format(entries_, inherited_);
-  return record_.Seek(0) && record_.Write(text.data(), static_cast<std::int64_t>(text.size())) && record_.Truncate() &&
-         record_.Flush();
+  std::string text = Format(entries_, inherited_);
+  // Blank lines read as nothing. Cutting the file costs as much as the
+  // write itself, several times for every file of a run.
+  const auto length = static_cast<std::int64_t>(text.size());
+  cut = cut || written_ < 0;
+  if (!cut && length < written_) text.append(static_cast<std::size_t>(written_ - length), '\n');
+  const auto size = static_cast<std::int64_t>(text.size());
+  const bool ok = record_.Seek(0) && record_.Write(text.data(), size) && (!cut || record_.Truncate()) &&
+                  (!flush || record_.Flush());
+  written_ = ok ? size : -1;
+  return ok;
 }
 
 bool TQJ_ScratchRecord::Add(const std::vector<ScratchEntry>& entries) {
   if (!IsOpen()) return false;
   for (const ScratchEntry& e : entries)
     if (!Holds(e.Path)) entries_.push_back(e);
-  return Write();
+  return Write(true, false);
 }
 
 void TQJ_ScratchRecord::Remove(const std::vector<std::string>& paths, bool evenIfThere) {
@@ -139,7 +149,7 @@ void TQJ_ScratchRecord::Remove(const std::vector<std::string>& paths, bool evenI
                                   return false;
                                 }),
                  entries_.end());
-  if (entries_.size() != before) Write();
+  if (entries_.size() != before) Write(false, false);
 }
 
 bool TQJ_ScratchRecord::Holds(const std::string& path) const {
@@ -179,7 +189,7 @@ std::vector<ScratchLeftover> TQJ_ScratchRecord::FinishLeftovers() {
   }
   for (const ScratchEntry& e : kept)
     if (!Holds(e.Path)) entries_.push_back(e);
-  Write();
+  Write(true, true);
   return done;
 }
 

@@ -72,12 +72,17 @@ class TQJ_ScratchRecord {
   std::vector<ScratchLeftover> FinishLeftovers();
 
  private:
-  bool Write();
+  // flush: on the disk when this returns, as an addition must be before
+  // its names are made. A removal that a crash loses names only files that
+  // are gone, which the next start passes over. cut: the file ends with
+  // the text; otherwise a shorter text is padded with blank lines.
+  bool Write(bool flush, bool cut);
   std::string RecordPath(int slot) const;
   std::string folder_;
   int slot_ = -1;
   file::File lock_;
   file::File record_;
+  std::int64_t written_ = -1;  // the record file's length, -1 when not known
   std::vector<ScratchEntry> entries_;
   std::vector<ScratchEntry> inherited_;  // the entries of the slot's last owner
 };
@@ -106,7 +111,8 @@ class TQJ_ScratchNames {
   TQJ_ScratchNames(const TQJ_ScratchNames&) = delete;
   TQJ_ScratchNames& operator=(const TQJ_ScratchNames&) = delete;
   void Release();
-  // The names leave the record now, on the disk or not: none was made here.
+  // The names leave the record now, on the disk or not: none was made
+  // here, or the work moved or deleted every one of them itself.
   void Forget();
 
  private:

@@ -19,7 +19,7 @@ file::File CreateNumbered(const std::string& stem, const std::string& target, st
     // Only a name that is free goes into the record: a file standing there
     // is someone else's, which a clean-up must never take for a leftover.
     if (names) {
-      if (file::Exists(candidate) || file::IsLink(candidate)) continue;
+      if (!file::NameIsFree(candidate)) continue;
       *names = TQJ_ScratchNames(kind, {candidate}, target);
     }
     *err = file::Error::none;

@@ -66,11 +66,10 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // The throw-away names that are free go into the program's record before
   // the file takes them, so that a crash leaves no rest of it unwiped under
   // a name nobody looks at. A name that is taken is someone else's.
-  const auto isFree = [](const std::string& p) { return !file::Exists(p) && !file::IsLink(p); };
   TQJ_ScratchNames names;
-  if (isFree(first) && isFree(last))
+  if (file::NameIsFree(first) && file::NameIsFree(last))
     names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name);
-  else if (isFree(first))
+  else if (file::NameIsFree(first))
     names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name);
 
   // The throw-away names hide the file's name. When one is taken (a leftover,
@@ -121,6 +120,8 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   if (!f.Seek(0) || !f.Truncate()) return fail();
   if (!f.Close()) return fail();
   if (!file::Delete(current)) return fail();
+  // Both names are gone by this routine's own moves: no need to look.
+  names.Forget();
   if (leftAs) leftAs->clear();
   return rcOk;
 }

@@ -103,6 +103,9 @@ bool Exists(const std::string& path);
 // file as that file (and a dangling one as nothing); it is told by the name
 // the opened file really has.
 bool IsLink(const std::string& path);
+// Nothing stands at path, not even a link that leads nowhere: what
+// !Exists && !IsLink tell, in one look-up.
+bool NameIsFree(const std::string& path);
 // The number of names (hard links) the file at path has, a link at the
 // last name counted itself, not what it leads to; -1 when unknown.
 std::int32_t LinkCount(const std::string& path);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/file/FileHook.h"
+#include "platform/file/HandleInfo_win32.h"
 
 namespace kel::file {
 namespace {
@@ -87,9 +88,8 @@ std::string RealFolder(const std::string& folder) {
 // it really has: opened through a link, a file has another name than the
 // one asked for, or lies in another folder. Nothing told, it is no link.
 bool OpenedThroughLink(HANDLE h, const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    return true;
+  HandleBasics basics;
+  if (BasicsOf(h, &basics) && (basics.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
   const std::string real = RealName(h);
   char full[1024];
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
@@ -158,13 +158,6 @@ bool ReachesThroughLink(const std::string& path, Error* err) {
   if (LinkAt(path) != LinkKind::followed) return false;
   SetError(err, Error::link);
   return true;
-}
-
-// The names of an open file, -1 when the system does not tell.
-std::int32_t NamesOf(HANDLE h) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) return -1;
-  return static_cast<std::int32_t>(info.nNumberOfLinks);
 }
 
 // Win32 counts in DWORDs: long transfers go in pieces.
@@ -310,14 +303,14 @@ bool DeleteName(const std::string& path, Error* err) {
   Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool readOnly = h.h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h.h, &info) &&
-                        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  HandleBasics info;
+  const bool readOnly = h.h != INVALID_HANDLE_VALUE && BasicsOf(h.h, &info) &&
+                        (info.attributes & FILE_ATTRIBUTE_READONLY) != 0;
   // Windows deletes no read-only name.
-  if (readOnly) SetFileAttributesA(path.c_str(), info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  if (readOnly) SetFileAttributesA(path.c_str(), info.attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   const bool deleted = DeleteFileA(path.c_str()) != 0;
   const Error why = deleted ? Error::none : FromLastError();
-  if (readOnly && !deleted) SetFileAttributesA(path.c_str(), info.dwFileAttributes);
+  if (readOnly && !deleted) SetFileAttributesA(path.c_str(), info.attributes);
   if (readOnly && deleted) {
     // Looked up, not linked: the call came with Vista. Before it the other
     // names lose the attribute.
@@ -329,7 +322,7 @@ bool DeleteName(const std::string& path, Error* err) {
     static const auto setInfo = reinterpret_cast<Fn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetFileInformationByHandle")));
     Basic basic{};
-    basic.attributes = info.dwFileAttributes;
+    basic.attributes = info.attributes;
     if (setInfo != nullptr) setInfo(h.h, 0 /* FileBasicInfo */, &basic, sizeof basic);
   }
   SetError(err, why);
@@ -358,6 +351,18 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     return false;
   }
   if (ReachesThroughLink(oldPath, err)) return false;
+  // Most often nothing stands at the new name. Wine reads the whole folder
+  // for every name it does not find: looked up once by the move, not also
+  // by the question below.
+  if (MoveFileExA(oldPath.c_str(), newPath.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
+    HookMoved(oldPath, newPath);
+    SetError(err, Error::none);
+    return true;
+  }
+  if (FromLastError() != Error::exists) {
+    SetError(err, FromLastError());
+    return false;
+  }
   // Windows refuses to replace a read-only file; Wine does not. Ask first,
   // so both behave the same.
   const DWORD target = GetFileAttributesA(newPath.c_str());
@@ -380,6 +385,10 @@ bool Exists(const std::string& path) {
 }
 
 bool IsLink(const std::string& path) { return LinkAt(path) != LinkKind::none; }
+
+// Windows looks at a link itself; Wine shows a dangling one as nothing,
+// which no call can reach either.
+bool NameIsFree(const std::string& path) { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
 
 std::int32_t LinkCount(const std::string& path) {
   // Attributes only: held open by another program without sharing, the

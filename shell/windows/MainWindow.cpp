@@ -647,18 +647,22 @@ void TMainWin::DropLists() {
 }
 
 void TMainWin::UpdateStatus(const std::string& text) {
-  // The status bar paints every text it is given at once. While a run works
-  // through its files it writes four texts a file: the line then gets the
-  // last text only, painted when the message loop next turns.
+  // While a run works through its files it gives four texts a file, each
+  // costing the bar a paint: the line then shows the last text given, each
+  // time the lists are painted.
   if (ListPaintingIsHeld()) {
-    // Turned on, the redraw also shows the bar: one that was hidden stays so.
-    const bool shown = (StatusBar3.GetStyle() & WS_VISIBLE) != 0;
-    if (shown) StatusBar3.SetRedraw(false);
-    StatusBar3.SetPartText(0, text);
-    if (shown) StatusBar3.SetRedraw(true);
+    heldStatus_ = text;
+    statusHeld_ = true;
     return;
   }
+  statusHeld_ = false;
   for (const std::string& t : state::StatusBounce(text)) StatusBar3.SetPartText(0, t);
+}
+
+void TMainWin::ShowHeldStatus() {
+  if (!statusHeld_) return;
+  statusHeld_ = false;
+  StatusBar3.SetPartText(0, heldStatus_);
 }
 
 void TMainWin::SetStatusBars() {

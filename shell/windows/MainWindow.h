@@ -166,6 +166,8 @@ class TMainWin : public kel::win::Form {
 
   // Progress and status line.
   void UpdateStatus(const std::string& text);
+  // Writes the status text a run left while the lists' painting was held.
+  void ShowHeldStatus();
   void RaiseLists();
   void DropLists();
   void SetStatusBars();
@@ -329,6 +331,8 @@ class TMainWin : public kel::win::Form {
   bool settingsWritten_ = false;
   int raisedBy_[2] = {0, 0};  // what RaiseLists took from each list
   bool relaidWhileRaised_ = false;
+  std::string heldStatus_;  // the last text given while painting was held
+  bool statusHeld_ = false;
   bool inLayout_ = false;
   bool selectionRun_ = false;  // a selection run is between its start and end
   bool commandLineRun_ = false;  // ProcessParameters is working through the arguments

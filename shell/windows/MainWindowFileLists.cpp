@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "crypto/ScratchRecord.h"
+#include "platform/file/HandleInfo_win32.h"
 #include "platform/win/Handle.h"
 #include "shell/state/FileNames.h"
 #include "shell/windows/CurrentDirectory.h"
@@ -79,13 +80,13 @@ void ReadDetails(const ListView& list, ListItem& item, bool kind) {
     item.detailsRead = true;
     kel::win::Handle file(CreateFileA(item.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &info)) return;
+    kel::file::HandleBasics info;
+    LARGE_INTEGER size{};
+    if (!file.IsOpen() || !kel::file::BasicsOf(file.Get(), &info) || !GetFileSizeEx(file.Get(), &size)) return;
     v.HasDetails = true;
-    v.Size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    v.Time = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-             info.ftLastWriteTime.dwLowDateTime;
-    v.Attributes = state::AttributeText(info.dwFileAttributes);
+    v.Size = static_cast<std::uint64_t>(size.QuadPart);
+    v.Time = (static_cast<std::uint64_t>(info.written.dwHighDateTime) << 32) | info.written.dwLowDateTime;
+    v.Attributes = state::AttributeText(info.attributes);
     if (KindOf(list) == TFileList::Crypted) {
       unsigned char head[4] = {0};
       DWORD got = 0;
@@ -409,12 +410,15 @@ ListPaintingHeld::ListPaintingHeld(TMainWin& f) : f_(f) {
 }
 
 ListPaintingHeld::~ListPaintingHeld() {
-  if (--g_paintHolds == 0) SetListsRedraw(f_, true);
+  if (--g_paintHolds > 0) return;
+  SetListsRedraw(f_, true);
+  f_.ShowHeldStatus();
 }
 
 void ListPaintingHeld::PaintIfDue() {
   const DWORD start = GetTickCount();
   if (g_paintHolds == 0 || start - g_paintedAt < g_paintGap) return;
+  f_.ShowHeldStatus();
   for (ListView* l : {&f_.Source_ListView, &f_.Crypted_ListView}) {
     l->SetRedraw(true);
     l->Update();
@@ -432,6 +436,7 @@ ListsPaintFreely::ListsPaintFreely() : holds_(g_paintHolds) {
   if (holds_ == 0) return;
   g_paintHolds = 0;
   SetListsRedraw(MainWin, true);
+  MainWin.ShowHeldStatus();
 }
 
 ListsPaintFreely::~ListsPaintFreely() {

@@ -35,12 +35,12 @@ bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
     icon = MB_ICONINFORMATION;
   } else if (wipe) {
     MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
-    // A link holds no data of its own: the wipe refuses it, and its delete
-    // loses nothing.
-    const bool link = file::IsLink(path);
     // A wipe that failed halfway has given the file a throw-away name: the
     // plain delete goes there, or the plain bytes would stay under it.
     const bool wiped = WipeFile(path, &at) == rcOk;
+    // A link holds no data of its own: the wipe refuses it, and its delete
+    // loses nothing.
+    const bool link = !wiped && file::IsLink(path);
     gone = wiped || file::Delete(at);
     // Never passed off as wiped: its bytes may still be on the disk.
     if (!wiped && !link)
@@ -125,13 +125,14 @@ bool TMainWin::SkipLink(const std::string& c, bool encrypt) {
   const std::string source = SourcePath(DirCryptor ? DirCryptor->Dir : std::string(), c, encrypt);
   const char* text = nullptr;
   std::int32_t* count = &LinksSkipped;
+  std::int32_t names = -1;
   if (file::IsLink(source)) {
     text = "The file %s is a link and was skipped.";
-  } else if (encrypt && file::LinkCount(source) > 1) {
+  } else if (encrypt && (names = file::LinkCount(source)) > 1) {
     // The wipe after the encryption would take the data from its other
     // names too. A ".cry" of several names loses only one when decrypted.
     text = "The file %s has other names (hard links) and was skipped.";
-  } else if (encrypt && IsPasswordDatabase(source)) {
+  } else if (encrypt && IsPasswordDatabase(source, names)) {
     // Encrypted under a file password, it would keep its stored passwords
     // from the master password that is to open it.
     text = "The file %s is Keldara's password database and was skipped.";

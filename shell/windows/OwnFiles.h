@@ -27,5 +27,7 @@ bool IdentifyFile(const std::string& path, FileIdentity* id);
 bool IsOwnFolder(const std::string& folder);
 // The file is the password database of the settings.
 bool IsPasswordDatabase(const std::string& path);
+// The same for a file known to be no link, with names names (file::LinkCount).
+bool IsPasswordDatabase(const std::string& path, std::int32_t names);
 
 }  // namespace kel::keldara

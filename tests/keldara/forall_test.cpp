@@ -415,6 +415,29 @@ TEST_F(FolderRun, KeldarasOwnFilesAreSkippedAndCounted) {
   ExpectEndedIn("", "Idle. 2 items of Keldara's own were skipped.");
 }
 
+// The database is told by the file itself, whatever path the settings give
+// for it: its short name, a link to it, or a folder link on the way.
+TEST_F(FolderRun, ThePasswordDatabaseIsSkippedWhicheverPathTheSettingsGive) {
+  MakeTree({"data\\", "data\\passwords.kdbx", "elsewhere\\"});
+  MakeLink("elsewhere", "store.kdb", "../data/passwords.kdbx");
+  MakeLink("", "via", "data");
+  const std::string db = dir / "data\\passwords.kdbx";
+  char shortName[MAX_PATH] = {0};
+  ASSERT_GT(GetShortPathNameA(db.c_str(), shortName, MAX_PATH), 0u);
+  ASSERT_NE(std::string(shortName).find('~'), std::string::npos) << shortName;
+  const std::string given[] = {shortName, dir / "elsewhere\\store.kdb", dir / "via\\passwords.kdbx"};
+  for (const std::string& path : given) {
+    SCOPED_TRACE(path);
+    PwdTable->Master.Dir = path;
+    Start(0, IDYES);
+    const std::vector<std::string> texts = BoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "The file " + db + " is Keldara's password database and was skipped."),
+              texts.end());
+    EXPECT_EQ(Text("data\\passwords.kdbx"), Content("passwords.kdbx"));
+    EXPECT_FALSE(keltest::PathExists(db + ".cry"));
+  }
+}
+
 // A folder moved during the run under one still to come is the same folder
 // reached a second time: it is skipped, and the run says so.
 TEST_F(FolderRun, AFolderReachedAgainIsSkippedAndReported) {

@@ -272,6 +272,32 @@ TEST(FileLinks, LinksAreToldAndNeverReachedThrough) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"real", "target.txt"}));
 }
 
+// A name is free when nothing at all stands there: no file, no folder, no
+// link, not even one whose target is gone (which Wine cannot see).
+TEST(FileLinks, AFreeNameHasNothingAtIt) {
+  TempDir dir;
+  ASSERT_TRUE(WriteAll(dir / "file.txt", "file"));
+  ASSERT_TRUE(WriteAll(dir / "doomed.txt", "doomed"));
+#ifdef _WIN32
+  ASSERT_TRUE(CreateDirectoryA((dir / "folder").c_str(), nullptr));
+  const bool wine = keltest::UnderWine();
+#else
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+  const bool wine = false;
+#endif
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "link.txt", "file.txt"));
+  ASSERT_TRUE(keltest::MakeLink(dir.path(), "dangling.txt", "doomed.txt"));
+  ASSERT_TRUE(kf::Delete(dir / "doomed.txt"));
+  const struct {
+    const char* name;
+    bool free;
+  } cases[] = {{"missing.txt", true}, {"file.txt", false},   {"folder", false},
+               {"link.txt", false},   {"dangling.txt", wine}};
+  for (const auto& c : cases) EXPECT_EQ(kf::NameIsFree(dir / c.name), c.free) << c.name;
+  keltest::RemoveLink(dir.path(), "link.txt");
+  keltest::RemoveLink(dir.path(), "dangling.txt");
+}
+
 // Every name of a file counts, through its path and its open handle; a
 // symbolic link counts itself.
 TEST(FileLinks, LinkCountCountsTheNamesOfAFile) {
