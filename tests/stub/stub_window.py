@@ -100,8 +100,9 @@ def main():
         xvfb, display = start_xvfb()
         home = os.path.join(work, "home")
         os.makedirs(home)
-        env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
-        env.pop("SDL_VIDEODRIVER", None)
+        # X11 only: without it SDL falls back to drawing the screen as text
+        # on the terminal, and no window ever appears.
+        env = dict(os.environ, DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="x11")
         # The display is used only once it takes a client.
         deadline = time.time() + 20
         while tool(env, "xdpyinfo", timeout=5) is None:
@@ -109,9 +110,12 @@ def main():
                 fail("the Xvfb on %s takes no client" % display)
             time.sleep(0.1)
         dosbox_log = os.path.join(work, "dosbox.log")
-        with open(dosbox_log, "wb") as log:
-            dosbox = subprocess.Popen(["dosbox", "-conf", conf], env=env,
-                                      stdout=log, stderr=subprocess.STDOUT)
+
+        def start_dosbox():
+            with open(dosbox_log, "wb") as log:
+                return subprocess.Popen(["dosbox", "-conf", conf], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        dosbox = start_dosbox()
 
         def dosbox_state():
             """What DOSBox did, for a failure message: its exit code and output."""
@@ -123,7 +127,18 @@ def main():
 
         wid = None
         deadline = time.time() + 30
-        while time.time() < deadline and wid is None and dosbox.poll() is None:
+        again = True
+        while time.time() < deadline and wid is None:
+            if dosbox.poll() is not None:
+                # Seen on a loaded machine only: SDL could not open a display
+                # that xdpyinfo had just reached. Started once more, and said.
+                said = open(dosbox_log, "rb").read().decode("latin-1", "replace")
+                if not (again and "Can't init SDL" in said and tool(env, "xdpyinfo", timeout=5)):
+                    break
+                again = False
+                print("DOSBox could not open the display %s (%s); started once more" %
+                      (display, " ".join(said.split()[-8:])))
+                dosbox = start_dosbox()
             out = tool(env, "xdotool", "search", "--name", "DOSBox", timeout=5)
             if out and out.split():
                 wid = out.split()[0].decode()
