@@ -19,14 +19,6 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder + (folder.find('\\') != std::string::npos ? '\\' : '/') + name;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (file::FoldCase(static_cast<unsigned char>(a[i])) != file::FoldCase(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool KnownKind(char c) {
   return c == static_cast<char>(ScratchKind::cipherPart) || c == static_cast<char>(ScratchKind::plainPart) ||
          c == static_cast<char>(ScratchKind::wipeRest);
@@ -145,7 +137,7 @@ void TQJ_ScratchRecord::Remove(const std::vector<std::string>& paths, bool evenI
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [&paths, evenIfThere](const ScratchEntry& e) {
                                   for (const std::string& p : paths)
-                                    if (SameName(p, e.Path)) return evenIfThere || !file::Exists(e.Path);
+                                    if (file::SameName(p, e.Path)) return evenIfThere || !file::Exists(e.Path);
                                   return false;
                                 }),
                  entries_.end());
@@ -155,7 +147,7 @@ void TQJ_ScratchRecord::Remove(const std::vector<std::string>& paths, bool evenI
 bool TQJ_ScratchRecord::Holds(const std::string& path) const {
   for (const auto* list : {&entries_, &inherited_})
     for (const ScratchEntry& e : *list)
-      if (SameName(e.Path, path)) return true;
+      if (file::SameName(e.Path, path)) return true;
   return false;
 }
 

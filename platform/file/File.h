@@ -120,6 +120,8 @@ bool SetAttributes(const std::string& path, std::uint32_t attrs);
 // page, as the system maps them; POSIX: those of Windows-1252, the code
 // page of the formats.
 unsigned char FoldCase(unsigned char c);
+// Two names of one file: the same bytes, letter case folded as above.
+bool SameName(const std::string& a, const std::string& b);
 
 // Test seam: a hook that may fail any file operation. Production code never
 // installs one. The hook sees the operation and the path it concerns; for

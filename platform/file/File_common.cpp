@@ -10,6 +10,13 @@ FaultHook* g_hook = nullptr;
 
 void SetFaultHook(FaultHook* hook) { g_hook = hook; }
 
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 // Both sides keep -1 for "no file": a POSIX descriptor never is -1 when
 // open, and -1 is INVALID_HANDLE_VALUE on Windows.
 File::File(std::intptr_t h, const std::string& path) : h_(h), path_(h != -1 ? path : std::string()) {}

@@ -359,8 +359,8 @@ bool MoveReplace(const std::string& oldPath, const std::string& newPath, Error* 
     SetError(err, Error::none);
     return true;
   }
-  if (FromLastError() != Error::exists) {
-    SetError(err, FromLastError());
+  if (const Error why = FromLastError(); why != Error::exists) {
+    SetError(err, why);
     return false;
   }
   // Windows refuses to replace a read-only file; Wine does not. Ask first,

@@ -45,23 +45,10 @@ std::vector<int> WatchSlots(OpFilesR& files, const ExitCodeQuery& exitCode, cons
   return ready;
 }
 
-namespace {
-
-// Two names of one file, ignoring letter case as the file system does.
-bool SamePath(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (file::FoldCase(static_cast<unsigned char>(a[i])) != file::FoldCase(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-}  // namespace
-
 void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen,
                   bool encrypt) {
   for (TWatchedName& k : files.Kept) {
-    if (!SamePath(k.Path, path)) continue;
+    if (!file::SameName(k.Path, path)) continue;
     k.Pwd = pwd;
     k.PwdLen = pwdLen;
     k.Encrypt = encrypt;
@@ -72,7 +59,7 @@ void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pw
 
 void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen) {
   for (TWatchedName& k : files.Kept) {
-    if (!SamePath(k.Path, path)) continue;
+    if (!file::SameName(k.Path, path)) continue;
     k.Pwd = pwd;
     k.PwdLen = pwdLen;
     k.Encrypt = true;
@@ -82,7 +69,7 @@ void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const Secur
 
 void StopWatching(OpFilesR& files, const std::string& path) {
   for (std::size_t i = 0; i < files.Kept.size(); ++i) {
-    if (!SamePath(files.Kept[i].Path, path)) continue;
+    if (!file::SameName(files.Kept[i].Path, path)) continue;
     files.Kept[i].Pwd.clear();
     files.Kept.erase(files.Kept.begin() + static_cast<std::ptrdiff_t>(i));
     return;
