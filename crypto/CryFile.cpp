@@ -292,7 +292,7 @@ void WipeOutput(const std::string& path) { WipeFile(path); }
 
 }  // namespace
 
-std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
+std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const BesideLook* look) {
   // Last to go on every return: the cipher routines' dead frames are zeroed.
   const BurnStackOnExit burn;
   // Only these three are written: a legacy signature would promise the
@@ -323,7 +323,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   // In the program's record while it is there: a crash leaves no cipher
   // text under a name nobody looks at.
   TQJ_ScratchNames names;
-  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::cipherPart);
+  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::cipherPart, look);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work work(method, false);
@@ -395,7 +395,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method) {
   return rcOk;
 }
 
-std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched) {
+std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const BesideLook* look) {
   const BurnStackOnExit burn;
   if (keyMatched) *keyMatched = false;
   if (path == nullptr) return rcOpenFailed;
@@ -412,7 +412,7 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched) {
   // is in the program's record while it is there, so a crash leaves no
   // plain text that is never wiped.
   TQJ_ScratchNames names;
-  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::plainPart);
+  file::File out = CreateFileBeside(outPath, &tempPath, &names, ScratchKind::plainPart, look);
   if (!out.IsOpen()) return rcCreateFailed;
 
   Work* work = nullptr;

@@ -14,6 +14,8 @@
 
 namespace kel {
 
+struct BesideLook;
+
 constexpr std::int32_t ChunkSize = 10240;
 // The fewest characters a password may have: no file is encrypted under a
 // shorter one.
@@ -32,11 +34,13 @@ class TQJ_Pwd {
 
   // rcBadPassword, with nothing written, for a password shorter than
   // MinPasswordLength.
-  std::int32_t EncryptFile(const char* path, std::int32_t method);
+  // look, when given, is a look at the output's name just taken
+  // (LookBeside, TempFile.h), which then spares one look-up.
+  std::int32_t EncryptFile(const char* path, std::int32_t method, const BesideLook* look = nullptr);
   // rcBadPassword both for a key check that fails and for damaged data;
   // *keyMatched, when given, tells the two apart: true once the key check
   // has passed, so a failure after it means a damaged file.
-  std::int32_t DecryptFile(const char* path, bool* keyMatched = nullptr);
+  std::int32_t DecryptFile(const char* path, bool* keyMatched = nullptr, const BesideLook* look = nullptr);
 
   SecureText Pwd;           // always masked; zeroed when replaced or freed
   std::int32_t PwdLen = 0;

@@ -1,6 +1,7 @@
 #include "crypto/TempFile.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "crypto/WipeFile.h"
 
@@ -13,13 +14,14 @@ constexpr const char kTail[] = ".tmp";
 // Leftovers of earlier runs only make the search longer; the numbers do
 // not run out.
 file::File CreateNumbered(const std::string& stem, const std::string& target, std::string* tempPath,
-                          TQJ_ScratchNames* names, ScratchKind kind, file::Error* err) {
+                          TQJ_ScratchNames* names, ScratchKind kind, const BesideLook* look, file::Error* err) {
   for (std::uint64_t n = 0;; ++n) {
     std::string candidate = stem + std::to_string(n) + kTail;
     // Only a name that is free goes into the record: a file standing there
     // is someone else's, which a clean-up must never take for a leftover.
     if (names) {
-      if (!file::NameIsFree(candidate)) continue;
+      const bool looked = n == 0 && look != nullptr;
+      if (looked ? !look->FirstFree : !file::NameIsFree(candidate)) continue;
       *names = TQJ_ScratchNames(kind, {candidate}, target);
     }
     *err = file::Error::none;
@@ -33,14 +35,26 @@ file::File CreateNumbered(const std::string& stem, const std::string& target, st
   }
 }
 
+std::string FirstName(const std::string& target) { return target + "." + kStem + "0" + kTail; }
+
 }  // namespace
 
+BesideLook LookBeside(const std::string& target) {
+  BesideLook look;
+  look.Target = target;
+  const std::vector<bool> free = file::NamesAreFree({target, FirstName(target)});
+  look.TargetFree = free[0];
+  look.FirstFree = free[1];
+  return look;
+}
+
 file::File CreateFileBeside(const std::string& target, std::string* tempPath, TQJ_ScratchNames* names,
-                            ScratchKind kind) {
+                            ScratchKind kind, const BesideLook* look) {
+  if (look != nullptr && look->Target != target) look = nullptr;
   file::Error err = file::Error::none;
-  file::File f = CreateNumbered(target + "." + kStem, target, tempPath, names, kind, &err);
+  file::File f = CreateNumbered(target + "." + kStem, target, tempPath, names, kind, look, &err);
   if (f.IsOpen() || target.empty()) return f;
-  return CreateNumbered(DirPrefix(target) + kStem, target, tempPath, names, kind, &err);
+  return CreateNumbered(DirPrefix(target) + kStem, target, tempPath, names, kind, nullptr, &err);
 }
 
 bool IsBesideName(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "crypto/WipeFile.h"
 
+#include <vector>
+
 #include "crypto/Random.h"
 #include "crypto/ResultCodes.h"
 #include "crypto/ScratchRecord.h"
@@ -67,9 +69,10 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // the file takes them, so that a crash leaves no rest of it unwiped under
   // a name nobody looks at. A name that is taken is someone else's.
   TQJ_ScratchNames names;
-  if (file::NameIsFree(first) && file::NameIsFree(last))
+  const std::vector<bool> free = file::NamesAreFree({first, last});
+  if (free[0] && free[1])
     names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name);
-  else if (file::NameIsFree(first))
+  else if (free[0])
     names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name);
 
   // The throw-away names hide the file's name. When one is taken (a leftover,

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kel::file {
 
@@ -106,6 +107,10 @@ bool IsLink(const std::string& path);
 // Nothing stands at path, not even a link that leads nowhere: what
 // !Exists && !IsLink tell, in one look-up.
 bool NameIsFree(const std::string& path);
+// NameIsFree for each of several names of one folder, in the order given.
+// Win32: one read of the folder for all of them, where each name alone would
+// cost one (Wine reads the whole folder for every name it does not find).
+std::vector<bool> NamesAreFree(const std::vector<std::string>& paths);
 // The number of names (hard links) the file at path has, a link at the
 // last name counted itself, not what it leads to; -1 when unknown.
 std::int32_t LinkCount(const std::string& path);

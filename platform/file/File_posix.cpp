@@ -323,6 +323,12 @@ bool NameIsFree(const std::string& path) {
   return ::lstat(path.c_str(), &st) != 0;
 }
 
+std::vector<bool> NamesAreFree(const std::vector<std::string>& paths) {
+  std::vector<bool> free;
+  for (const std::string& p : paths) free.push_back(NameIsFree(p));
+  return free;
+}
+
 bool IsLink(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -390,6 +390,47 @@ bool IsLink(const std::string& path) { return LinkAt(path) != LinkKind::none; }
 // which no call can reach either.
 bool NameIsFree(const std::string& path) { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
 
+std::vector<bool> NamesAreFree(const std::vector<std::string>& paths) {
+  std::vector<bool> free(paths.size(), true);
+  auto eachAlone = [&] {
+    for (std::size_t i = 0; i < paths.size(); ++i) free[i] = NameIsFree(paths[i]);
+    return free;
+  };
+  if (paths.empty()) return free;
+  const std::size_t cut = paths[0].find_last_of("\\/:");
+  const std::string folder = cut == std::string::npos ? std::string() : paths[0].substr(0, cut + 1);
+  std::vector<std::string> names;
+  std::string common;
+  for (const std::string& p : paths) {
+    if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0) return eachAlone();
+    std::string name = p.substr(folder.size());
+    // A wildcard (the system takes <, > and " for ones too) would widen the
+    // search; the system drops a trailing dot or blank from a name, which a
+    // comparison of names would not.
+    if (name.find_first_of("\\/:*?<>\"") != std::string::npos || name.back() == '.' || name.back() == ' ')
+      return eachAlone();
+    if (names.empty()) common = name;
+    std::size_t same = 0;
+    while (same < common.size() && same < name.size() &&
+           FoldCase(static_cast<unsigned char>(common[same])) == FoldCase(static_cast<unsigned char>(name[same])))
+      ++same;
+    common.resize(same);
+    names.push_back(name);
+  }
+  // Every entry that begins as all the names do, long and short names alike.
+  WIN32_FIND_DATAA found{};
+  HANDLE h = FindFirstFileA((folder + common + "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? free : eachAlone();
+  do {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (SameName(found.cFileName, names[i]) ||
+          (found.cAlternateFileName[0] != 0 && SameName(found.cAlternateFileName, names[i])))
+        free[i] = false;
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return free;
+}
+
 std::int32_t LinkCount(const std::string& path) {
   // Attributes only: held open by another program without sharing, the
   // file still tells.

@@ -2,6 +2,7 @@
 // main window, and the small routines around it.
 #include "shell/windows/OneFileSteps.h"
 
+#include "crypto/TempFile.h"
 #include "crypto/WipeFile.h"
 #include "platform/file/File.h"
 #include "shell/state/FileNames.h"
@@ -164,7 +165,10 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
     ShowBox(FormatText("File %s not found.", source), ProgramTitle, MB_OK | MB_ICONERROR);
     return false;
   }
-  if (file::Exists(output)) {
+  // One look at the output's name, which also tells the output's own
+  // throw-away name: after a question it is looked at afresh.
+  const BesideLook look = LookBeside(output);
+  if (!look.TargetFree) {
     if (overwrite == Overwrite::ask &&
         ShowBox(FormatText(way.existsText, output), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
       return false;
@@ -172,6 +176,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   } else {
     PrgState->TargetExisted = false;
   }
+  const BesideLook* fresh = PrgState->TargetExisted ? nullptr : &look;
   std::uint32_t attrs = file::attrArchive;
   file::GetAttributes(source, &attrs);
   file::SetAttributes(source, file::attrArchive);
@@ -184,8 +189,8 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   // The prompts see to a password that fits the method; one the watcher
   // takes from the file's slot gives the method way instead of being cut.
   const std::int32_t method = state::MethodTaking(DefaultMethod, CurPwd->PwdLen);
-  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method)
-                                    : CurPwd->DecryptFile(source.c_str(), &keyMatched);
+  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method, fresh)
+                                    : CurPwd->DecryptFile(source.c_str(), &keyMatched, fresh);
   StopProgressTimer();
   if (PrgState) PrgState->ProcState.Exclude(way.flag);
   UpdateStatus("Idle.");

@@ -140,6 +140,56 @@ TEST(ScratchRecord, OnlyNamesTheProgramMadeAreRecorded) {
   EXPECT_EQ(ReadAll(d / "~"), Bytes({'u', 's', 'e', 'r', '\'', 's', ' ', 't', 'o', 'o'}));
 }
 
+// One look at a target tells what stands there and at its output's first
+// name; the output then takes that answer for the first name instead of a
+// look-up of its own, and a look at another target is not taken for it.
+TEST(ScratchRecord, ALookAtTheTargetServesItsOutputsFirstName) {
+  TempDir home, d;
+  ASSERT_TRUE(WriteAll(d / "both.cry", "x"));
+  ASSERT_TRUE(WriteAll(d / "both.cry.~kd0.tmp", "user's"));
+  ASSERT_TRUE(WriteAll(d / "temp.cry.~kd0.tmp", "user's"));
+  const struct {
+    const char* target;
+    bool targetFree, firstFree;
+  } looks[] = {{"none.cry", true, true}, {"both.cry", false, false}, {"temp.cry", true, false}};
+  for (const auto& c : looks) {
+    const BesideLook look = LookBeside(d / c.target);
+    EXPECT_EQ(look.Target, d / c.target);
+    EXPECT_EQ(look.TargetFree, c.targetFree) << c.target;
+    EXPECT_EQ(look.FirstFree, c.firstFree) << c.target;
+  }
+
+  ProgramRecord program(home.path());
+  ASSERT_TRUE(program.ok);
+  struct Made {
+    std::string temp;
+    TQJ_ScratchNames names;
+    file::File f;
+  };
+  auto make = [](const std::string& target, const BesideLook* look, Made* m) {
+    m->f = CreateFileBeside(target, &m->temp, &m->names, ScratchKind::cipherPart, look);
+  };
+  // Told the first name is taken, the output goes on to the next one.
+  BesideLook taken = LookBeside(d / "none.cry");
+  taken.FirstFree = false;
+  Made a;
+  make(d / "none.cry", &taken, &a);
+  ASSERT_TRUE(a.f.IsOpen());
+  EXPECT_EQ(a.temp, d / "none.cry.~kd1.tmp");
+  EXPECT_TRUE(program.record.Holds(a.temp));
+  // Told of another target, it looks for itself.
+  Made b;
+  make(d / "fresh.cry", &taken, &b);
+  ASSERT_TRUE(b.f.IsOpen());
+  EXPECT_EQ(b.temp, d / "fresh.cry.~kd0.tmp");
+  // Looking for itself, it passes over the user's file.
+  Made c;
+  make(d / "temp.cry", nullptr, &c);
+  EXPECT_EQ(c.temp, d / "temp.cry.~kd1.tmp");
+  EXPECT_FALSE(program.record.Holds(d / "temp.cry.~kd0.tmp"));
+  EXPECT_EQ(ReadAll(d / "temp.cry.~kd0.tmp"), Bytes({'u', 's', 'e', 'r', '\'', 's'}));
+}
+
 // A leftover that cannot be removed (here a folder has taken its name) is
 // reported as such and stays recorded for the start after.
 TEST(ScratchRecord, ALeftoverThatCannotGoStaysRecorded) {

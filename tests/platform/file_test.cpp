@@ -294,8 +294,51 @@ TEST(FileLinks, AFreeNameHasNothingAtIt) {
   } cases[] = {{"missing.txt", true}, {"file.txt", false},   {"folder", false},
                {"link.txt", false},   {"dangling.txt", wine}};
   for (const auto& c : cases) EXPECT_EQ(kf::NameIsFree(dir / c.name), c.free) << c.name;
+  // Asked all at once, in one read of the folder: the same answers.
+  std::vector<std::string> all;
+  for (const auto& c : cases) all.push_back(dir / c.name);
+  const std::vector<bool> together = kf::NamesAreFree(all);
+  ASSERT_EQ(together.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(together[i], cases[i].free) << "together: " << cases[i].name;
   keltest::RemoveLink(dir.path(), "link.txt");
   keltest::RemoveLink(dir.path(), "dangling.txt");
+}
+
+// Names asked together are told as each alone would be: the folder's
+// entries are compared with them as the system compares names (letter case,
+// short names), whatever else begins as they do.
+TEST(FileLinks, NamesAskedTogetherAreToldAsEachAlone) {
+  TempDir dir, other;
+  for (const char* n : {"~", "~kd.tmp", "file.txt", "Long file name.text"}) ASSERT_TRUE(WriteAll(dir / n, n));
+#ifdef _WIN32
+  const bool folded = true;
+  char shortPath[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameA((dir / "Long file name.text").c_str(), shortPath, MAX_PATH), 0u);
+  const std::string shortName = std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1);
+  ASSERT_NE(shortName, "Long file name.text");
+#else
+  const bool folded = false;
+  const std::string shortName = "LONGFI~1.TEX";
+#endif
+  const struct {
+    std::vector<std::string> names;
+    std::vector<bool> free;
+  } cases[] = {
+      {{dir / "~", dir / "~~~~~~~~.~~~"}, {false, true}},
+      {{dir / "~~~~~~~~.~~~", dir / "~"}, {true, false}},
+      {{dir / "FILE.TXT", dir / "file.txt.cry"}, {!folded, true}},
+      {{dir / shortName, dir / "Long file name"}, {!folded, true}},
+      {{dir / "~", other / "~"}, {false, true}},
+      {{dir / "*", dir / "~"}, {true, false}},
+      {{dir / "missing.txt"}, {true}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    std::string asked;
+    for (const std::string& n : c.names) asked += " " + n;
+    EXPECT_EQ(kf::NamesAreFree(c.names), c.free) << asked;
+    for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(kf::NameIsFree(c.names[i]), c.free[i]) << c.names[i];
+  }
 }
 
 // Every name of a file counts, through its path and its open handle; a
