@@ -11,12 +11,15 @@ namespace {
 constexpr const char kStem[] = "~kd";
 constexpr const char kTail[] = ".tmp";
 
+std::string Numbered(const std::string& stem, std::uint64_t n) { return stem + std::to_string(n) + kTail; }
+std::string BesideStem(const std::string& target) { return target + "." + kStem; }
+
 // Leftovers of earlier runs only make the search longer; the numbers do
 // not run out.
 file::File CreateNumbered(const std::string& stem, const std::string& target, std::string* tempPath,
                           TQJ_ScratchNames* names, ScratchKind kind, const BesideLook* look, file::Error* err) {
   for (std::uint64_t n = 0;; ++n) {
-    std::string candidate = stem + std::to_string(n) + kTail;
+    std::string candidate = Numbered(stem, n);
     // Only a name that is free goes into the record: a file standing there
     // is someone else's, which a clean-up must never take for a leftover.
     if (names) {
@@ -35,14 +38,12 @@ file::File CreateNumbered(const std::string& stem, const std::string& target, st
   }
 }
 
-std::string FirstName(const std::string& target) { return target + "." + kStem + "0" + kTail; }
-
 }  // namespace
 
 BesideLook LookBeside(const std::string& target) {
   BesideLook look;
   look.Target = target;
-  const std::vector<bool> free = file::NamesAreFree({target, FirstName(target)});
+  const std::vector<bool> free = file::NamesAreFree({target, Numbered(BesideStem(target), 0)});
   look.TargetFree = free[0];
   look.FirstFree = free[1];
   return look;
@@ -52,7 +53,7 @@ file::File CreateFileBeside(const std::string& target, std::string* tempPath, TQ
                             ScratchKind kind, const BesideLook* look) {
   if (look != nullptr && look->Target != target) look = nullptr;
   file::Error err = file::Error::none;
-  file::File f = CreateNumbered(target + "." + kStem, target, tempPath, names, kind, look, &err);
+  file::File f = CreateNumbered(BesideStem(target), target, tempPath, names, kind, look, &err);
   if (f.IsOpen() || target.empty()) return f;
   return CreateNumbered(DirPrefix(target) + kStem, target, tempPath, names, kind, nullptr, &err);
 }
