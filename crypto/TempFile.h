@@ -8,12 +8,6 @@
 
 namespace kel {
 
-// Creates target + ".~kdN.tmp" with the first free N, so a leftover says
-// which file it belongs to; where that name is too long for the folder,
-// "~kdN.tmp" beside the target. Closed File on failure. *tempPath receives
-// the name. With names, the name is in the program's record (as kind)
-// before it is made, for as long as *names lives and the file is there.
-//
 // What stands at a target and at the first name CreateFileBeside tries for
 // it, told by one read of the folder (Wine reads the whole folder for every
 // name it does not find): the check of a target before its output is made
@@ -25,6 +19,12 @@ struct BesideLook {
   bool FirstFree = false;
 };
 BesideLook LookBeside(const std::string& target);
+
+// Creates target + ".~kdN.tmp" with the first free N, so a leftover says
+// which file it belongs to; where that name is too long for the folder,
+// "~kdN.tmp" beside the target. Closed File on failure. *tempPath receives
+// the name. With names, the name is in the program's record (as kind)
+// before it is made, for as long as *names lives and the file is there.
 // look, when it is of this target, answers for the first name instead of a
 // look-up of its own.
 file::File CreateFileBeside(const std::string& target, std::string* tempPath, TQJ_ScratchNames* names = nullptr,
