@@ -578,6 +578,52 @@ def journey_b(j):
     k.exit()
 
 
+# overwrite: a file whose ".cry" is there already; the question refused leaves
+# both, the question taken replaces the ".cry" with the new encryption.
+def journey_overwrite(j):
+    old, new = content("memo.txt", 700), content("memo.txt", 2100)[::-1]
+    folder = j.folder("overwrite", {"memo.txt": old})
+    j.stop_app()
+    k = Keldara(j, folder)
+    j.app = k
+    tip = k.wait_top("Tip of the day")
+    k.press(tip, "OK")
+    k.gone(tip)
+    k.wait_idle()
+    k.select(k.plain, "memo.txt")
+    k.menu("File > Encrypt", "alt+f", "e")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("memo.txt encrypted", lambda: k.names(k.crypted) == ["memo.txt"] and not k.names(k.plain))
+    k.exit()
+    with open(os.path.join(j.unix(folder), "memo.txt"), "wb") as f:
+        f.write(new)
+    k = Keldara(j, folder)
+    j.app = k
+    tip = k.wait_top("Tip of the day")
+    k.press(tip, "OK")
+    k.gone(tip)
+    k.wait_idle()
+    want = "File %s\\memo.txt.cry already exist in the list of encrypted files. Overwrite?" % folder
+    for answer in ("Cancel", "OK"):
+        k.select(k.plain, "memo.txt")
+        k.menu("File > Encrypt", "alt+f", "e")
+        k.password("Encryption procedure", PASSWORD, twice=True)
+        box, text = k.box()
+        check(text == want, "the overwrite question: %r" % text)
+        k.press(box, answer)
+        k.gone(box)
+        k.wait_idle()
+        if answer == "Cancel":
+            check(sorted(j.on_disk(folder)) == ["memo.txt", "memo.txt.cry"], "both files left by Cancel")
+            encrypted(j, folder, "memo.txt", PASSWORD, old)
+            check(k.names(k.plain) == ["memo.txt"] and k.names(k.crypted) == ["memo.txt"], "both lists unchanged")
+    poll("memo.txt encrypted over the older one",
+         lambda: k.names(k.crypted) == ["memo.txt"] and not k.names(k.plain))
+    check(sorted(j.on_disk(folder)) == ["memo.txt.cry"], "only the new .cry on disk: %s" % sorted(j.on_disk(folder)))
+    encrypted(j, folder, "memo.txt", PASSWORD, new)
+    k.exit()
+
+
 # g: two files Ctrl+clicked and encrypted together; Cancel All in the second prompt.
 def journey_g(j):
     one, two = content("one.txt"), content("two.txt")
@@ -1882,7 +1928,7 @@ def journey_cmdline(j):
         encrypted(j, folder, name, PASSWORD, plain)
 
 
-JOURNEYS = [("a", journey_a), ("b", journey_b), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
+JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
             ("stop", journey_stop), ("master", journey_master), ("c", journey_c), ("d", journey_d),
             ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
             ("dblclick", journey_dblclick), ("drag", journey_drag), ("i", journey_i_begin), ("view", journey_view),
