@@ -17,6 +17,18 @@ enum Attr : std::uint32_t {
   attrNormal = 0x80,  // no other attribute (Win32 FILE_ATTRIBUTE_NORMAL)
 };
 
+// What tells one file from the others of its volume, and one state of it
+// from the next: a name looked at earlier is still that file, unchanged,
+// when its stamp is the same.
+struct FileStamp {
+  std::uint64_t id = 0;      // the file's number on its volume (inode, file index)
+  std::int64_t size = -1;
+  std::int64_t written = 0;  // last write time, in the system's own units
+  bool SameFile(const FileStamp& o) const { return id == o.id; }
+  bool operator==(const FileStamp& o) const { return id == o.id && size == o.size && written == o.written; }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
 enum class Error {
   none,
   notFound,      // the file or a folder of its path does not exist
@@ -77,6 +89,8 @@ class File {
   bool Close();                    // false when the close failed
   // The number of names (hard links) the open file has; -1 when unknown.
   std::int32_t LinkCount();
+  // The open file's stamp; false when the system does not tell.
+  bool Stamp(FileStamp* stamp);
 
  private:
   File(std::intptr_t h, const std::string& path);  // adopts an OS handle; -1 for none
@@ -111,6 +125,9 @@ bool NameIsFree(const std::string& path);
 // Win32: one read of the folder for all of them, where each name alone would
 // cost one (Wine reads the whole folder for every name it does not find).
 std::vector<bool> NamesAreFree(const std::vector<std::string>& paths);
+// The stamp of what stands at path, a link itself, not what it leads to;
+// false when nothing stands there or the system does not tell.
+bool StampOf(const std::string& path, FileStamp* stamp);
 // The number of names (hard links) the file at path has, a link at the
 // last name counted itself, not what it leads to; -1 when unknown.
 std::int32_t LinkCount(const std::string& path);

@@ -237,6 +237,30 @@ std::int32_t File::LinkCount() {
   return static_cast<std::int32_t>(st.st_nlink);
 }
 
+namespace {
+void FromStat(const struct stat& st, FileStamp* stamp) {
+  // Volume and number: a stamp is compared within one folder, but a mount
+  // point may stand in it.
+  stamp->id = static_cast<std::uint64_t>(st.st_ino) ^ (static_cast<std::uint64_t>(st.st_dev) << 48);
+  stamp->size = static_cast<std::int64_t>(st.st_size);
+  stamp->written = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+}  // namespace
+
+bool File::Stamp(FileStamp* stamp) {
+  struct stat st;
+  if (!IsOpen() || ::fstat(static_cast<int>(h_), &st) != 0) return false;
+  FromStat(st, stamp);
+  return true;
+}
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  FromStat(st, stamp);
+  return true;
+}
+
 bool Delete(const std::string& path, Error* err) {
   if (HookFails(Op::remove, path)) {
     SetError(err, Error::other);

@@ -278,6 +278,10 @@ bool File::Close() {
 
 std::int32_t File::LinkCount() { return IsOpen() ? NamesOf(AsHandle(h_)) : -1; }
 
+bool File::Stamp(FileStamp* stamp) {
+  return IsOpen() && StampOfHandle(AsHandle(h_), &stamp->id, &stamp->size, &stamp->written);
+}
+
 bool Delete(const std::string& path, Error* err) {
   if (HookFails(Op::remove, path)) {
     SetError(err, Error::other);
@@ -437,6 +441,14 @@ std::int32_t LinkCount(const std::string& path) {
   Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   return h.h == INVALID_HANDLE_VALUE ? -1 : NamesOf(h.h);
+}
+
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  // Attributes only: held open by another program without sharing, the
+  // file still tells.
+  Closer h{CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  return h.h != INVALID_HANDLE_VALUE && StampOfHandle(h.h, &stamp->id, &stamp->size, &stamp->written);
 }
 
 bool GetAttributes(const std::string& path, std::uint32_t* attrs) {

@@ -15,6 +15,26 @@ InfoFn InfoByHandle() {
   return fn;
 }
 
+// The file's number alone, without the volume's serial number that
+// GetFileInformationByHandle also fetches.
+struct InternalInfo {
+  LARGE_INTEGER index;
+};
+struct IoStatus {
+  union {
+    LONG status;
+    PVOID pointer;
+  };
+  ULONG_PTR information;
+};
+using QueryFn = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+
+QueryFn QueryFile() {
+  static const auto fn = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+  return fn;
+}
+
 }  // namespace
 
 bool BasicsOf(HANDLE h, HandleBasics* basics) {
@@ -29,6 +49,28 @@ bool BasicsOf(HANDLE h, HandleBasics* basics) {
   if (!GetFileInformationByHandle(h, &info)) return false;
   basics->attributes = info.dwFileAttributes;
   basics->written = info.ftLastWriteTime;
+  return true;
+}
+
+bool StampOfHandle(HANDLE h, std::uint64_t* id, std::int64_t* size, std::int64_t* written) {
+  constexpr int kFileInternalInformation = 6;
+  InternalInfo internal{};
+  IoStatus io{};
+  FILE_BASIC_INFO b{};
+  FILE_STANDARD_INFO s{};
+  if (QueryFile() != nullptr && InfoByHandle() != nullptr &&
+      QueryFile()(h, &io, &internal, sizeof internal, kFileInternalInformation) >= 0 &&
+      InfoByHandle()(h, FileBasicInfo, &b, sizeof b) && InfoByHandle()(h, FileStandardInfo, &s, sizeof s)) {
+    *id = static_cast<std::uint64_t>(internal.index.QuadPart);
+    *size = s.EndOfFile.QuadPart;
+    *written = b.LastWriteTime.QuadPart;
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  *written = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 

@@ -18,5 +18,7 @@ struct HandleBasics {
 bool BasicsOf(HANDLE h, HandleBasics* basics);
 // The file's names (hard links), -1 when the system does not tell.
 std::int32_t NamesOf(HANDLE h);
+// The file's number on its volume, its size and last write time.
+bool StampOfHandle(HANDLE h, std::uint64_t* id, std::int64_t* size, std::int64_t* written);
 
 }  // namespace kel::file

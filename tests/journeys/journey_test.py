@@ -1939,6 +1939,13 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite)
             ("settings", journey_settings),
             ("cmdline", journey_cmdline)]
 
+# The moments between two steps: another program, or a second Keldara,
+# changing what Keldara looked at; and what a crash's record is trusted
+# with. A set of its own, run beside the one above in a prefix of its own.
+RACE_JOURNEYS = []
+
+JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
+
 
 def forget_leftovers(j):
     """A Keldara killed by a failed journey leaves its record of throw-away
@@ -1965,6 +1972,7 @@ def main():
     for opt in ("wine-run", "setup", "winspy", "reader", "artifacts"):
         ap.add_argument("--" + opt, required=True)
     ap.add_argument("--only", default="")
+    ap.add_argument("--set", default="main", choices=sorted(JOURNEY_SETS))
     a = ap.parse_args()
     for tool in ("wine", "wineboot", "wineserver", "xdotool", "Xvfb", "import"):
         if shutil.which(tool) is None:
@@ -1995,7 +2003,7 @@ def main():
         j.setup = setup
         j.drive_c = prefix.c()
         j.tmp = tempfile.mkdtemp(dir=prefix.dir)
-        for name, run in JOURNEYS:
+        for name, run in JOURNEY_SETS[a.set]:
             if only and name not in only:
                 continue
             current[0] = name
@@ -2011,7 +2019,7 @@ def main():
                 # The next journey starts its own Keldara.
                 j.stop_app()
                 forget_leftovers(j)
-        if not only:
+        if not only and a.set == "main":
             for command, journey in COMMANDS.items():
                 if journey not in used.get(command, ()):
                     failed.append(command)
@@ -2033,7 +2041,10 @@ def main():
     log("%.0f s in all" % (time.time() - started))
     if failed:
         return 1
-    print("ok: " + ("journeys " + a.only if only else "every journey, every command reached"))
+    if a.set != "main":
+        print("ok: " + ("journeys " + a.only if only else "every journey of the set " + a.set))
+    else:
+        print("ok: " + ("journeys " + a.only if only else "every journey, every command reached"))
     return 0
 
 

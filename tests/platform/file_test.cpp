@@ -107,6 +107,53 @@ TEST(File, MissingPathsReportNotFound) {
   EXPECT_EQ(dir.List(), std::vector<std::string>());
 }
 
+// A stamp follows the file, not its name: a rename keeps it, a write
+// changes its state, and another file moved in under the name is told
+// apart.
+TEST(File, StampsTellFilesAndTheirStatesApart) {
+  TempDir dir;
+  const std::string p = dir / "doc.bin", q = dir / "doc.bin.new", r = dir / "renamed";
+  ASSERT_TRUE(WriteAll(p, "first"));
+  kf::FileStamp byName, byHandle;
+  ASSERT_TRUE(kf::StampOf(p, &byName));
+  {
+    kf::File f = kf::File::OpenRead(p);
+    ASSERT_TRUE(f.Stamp(&byHandle));
+  }
+  EXPECT_EQ(byName, byHandle);
+  EXPECT_EQ(byName.size, 5);
+
+  ASSERT_TRUE(kf::Rename(p, r));
+  kf::FileStamp moved;
+  ASSERT_TRUE(kf::StampOf(r, &moved));
+  EXPECT_EQ(moved, byName);
+  ASSERT_TRUE(kf::Rename(r, p));
+
+  // A later write: another size, or the same size at a later time.
+  {
+    kf::File f = kf::File::OpenReadWrite(p);
+    ASSERT_TRUE(f.Seek(5));
+    ASSERT_TRUE(f.Write("+", 1));
+    kf::FileStamp grown;
+    ASSERT_TRUE(f.Stamp(&grown));
+    EXPECT_TRUE(grown.SameFile(byName));
+    EXPECT_NE(grown, byName);
+  }
+
+  // Saved by a new file moved over the old one: another file.
+  ASSERT_TRUE(WriteAll(q, "second"));
+  kf::FileStamp before;
+  ASSERT_TRUE(kf::StampOf(p, &before));
+  ASSERT_TRUE(kf::MoveReplace(q, p));
+  kf::FileStamp after;
+  ASSERT_TRUE(kf::StampOf(p, &after));
+  EXPECT_FALSE(after.SameFile(before));
+
+  kf::FileStamp none;
+  EXPECT_FALSE(kf::StampOf(dir / "missing", &none));
+  EXPECT_FALSE(kf::File().Stamp(&none));
+}
+
 TEST(File, RenameNeverReplacesMoveReplaceDoes) {
   TempDir dir;
   ASSERT_TRUE(WriteAll(dir / "a", "A"));
