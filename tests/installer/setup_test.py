@@ -12,6 +12,7 @@ import argparse
 import os
 import shutil
 import subprocess
+import struct
 import sys
 import tempfile
 import time
@@ -182,6 +183,27 @@ class Prefix:
         return found
 
 
+def pe_debug_parts(path):
+    """The debugging sections (".debug_*", long names resolved through the
+    COFF string table) and whether a symbol table is left, of a PE file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:2] == b"MZ", "%s is a program" % path)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[pe:pe + 4] == b"PE\0\0", "%s has a PE header" % path)
+    sections, symbols_at, symbols, optional = struct.unpack_from("<2xH4xIIH", data, pe + 4)
+    table = pe + 24 + optional
+    strings = symbols_at + 18 * symbols
+    names = []
+    for i in range(sections):
+        raw = data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0")
+        if raw.startswith(b"/") and symbols_at:
+            at = strings + int(raw[1:])
+            raw = data[at:data.index(b"\0", at)]
+        names.append(raw.decode("latin-1"))
+    return [n for n in names if n.startswith((".debug", ".zdebug"))], symbols_at != 0
+
+
 def win(path):
     return path.replace("/", "\\")
 
@@ -262,7 +284,10 @@ class Installation:
             installed = self.unix(self.instdir + "\\" + name)
             check(os.path.isfile(installed), "%s: %s installed" % (self.mode, name))
             with open(installed, "rb") as f, open(path, "rb") as g:
-                check(f.read() == g.read(), "%s: %s installed as built" % (self.mode, name))
+                check(f.read() == g.read(), "%s: %s installed as built for shipping" % (self.mode, name))
+            debug, symbols = pe_debug_parts(installed)
+            check(not debug and not symbols, "%s: %s installed without debugging information: sections %s, %s"
+                  % (self.mode, name, debug, "a symbol table" if symbols else "no symbol table"))
         check(os.path.isfile(self.unix(self.instdir + "\\Uninstall.exe")), "%s: the uninstaller" % self.mode)
         # For all users the folder is each user's Keldara's to make.
         check(os.path.isdir(self.unix(self.data_dir)) != self.all_users,
