@@ -29,7 +29,8 @@ constexpr const char* PwdDatabaseError = "Error occured while accessing database
 constexpr const char* PwdDatabaseBusy =
     "The database of passwords is in use by another Keldara. Please try again in a moment.";
 // Beside the database: held from the load to the save of every operation
-// that writes the database, so that no two of them overwrite each other.
+// that writes the database, so that no two of them overwrite each other,
+// and by every read of it, since a file open for reading cannot be replaced.
 constexpr const char* PwdLockSuffix = ".lock";
 
 // A stored password shorter than this makes no key: such an entry is taken
@@ -118,10 +119,19 @@ class TQJ_PwdTable {
   std::int32_t SaveTable();
   void WipeEntries() { Entries.Clear(); }
 
+  enum class MasterTest { taken, refused, busy };
+  // The test of the master password just put into Master, under the
+  // database's lock: refused when the database's key check is not its
+  // own. A database that is there but cannot be read is said at once
+  // (ReportError), before anything is entrusted to it; the password is
+  // taken and the file left as it is. busy: another Keldara holds the
+  // database, which is said too. No database yet: taken, silently.
+  MasterTest TestMaster();
+
   // The operations below load and save with the master password and the
   // path that Master held when they began: a change made meanwhile (the
-  // load serves the message loop) counts from the next operation on. Those
-  // that write the database hold its lock from their load to their save.
+  // load serves the message loop) counts from the next operation on. Each
+  // holds the database's lock from its load to its save, readers too.
   //
   // Records cur's password for path, asking for the master password first
   // when it is not valid. Does nothing while "Store passwords on disk" is
