@@ -29,8 +29,9 @@ constexpr const char* PwdDatabaseError = "Error occured while accessing database
 constexpr const char* PwdDatabaseBusy =
     "The database of passwords is in use by another Keldara. Please try again in a moment.";
 // Beside the database: held from the load to the save of every operation
-// that writes the database, so that no two of them overwrite each other,
-// and by every read of it, since a file open for reading cannot be replaced.
+// on the database, and by the master password test, so that no two writers
+// overwrite each other and no reader, whose open file cannot be replaced,
+// makes a writer's save fail.
 constexpr const char* PwdLockSuffix = ".lock";
 
 // A stored password shorter than this makes no key: such an entry is taken
@@ -111,7 +112,7 @@ class TQJ_PwdTable {
   TQJ_PwdTable(const TQJ_PwdTable&) = delete;
   TQJ_PwdTable& operator=(const TQJ_PwdTable&) = delete;
 
-  // decode 0: header and key check only (the master password test);
+  // decode 0: header and key check only;
   // otherwise also decodes the file into Entries.
   std::int32_t LoadTable(std::int32_t decode);
   // Writes Entries to Master.Dir; the old database stays until the new one
