@@ -175,7 +175,11 @@ void SplitLines(const std::uint8_t* d, std::size_t len, TQJ_EntryList& out) {
   if (start < len) out.Add(std::string_view(t + start, len - start));
 }
 
-std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode) {
+// A length that does not fit the data is damage, whatever the checksum.
+bool LengthFits(std::int32_t textLen, std::int64_t dataLen) { return textLen >= 0 && PaddedLength(textLen) == dataLen; }
+
+// serve: the message loop has a turn after each chunk.
+std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode, bool serve = true) {
   if (master.Dir.empty()) return rcOpenFailed;
   file::Error err = file::Error::none;
   file::File f = file::File::OpenRead(master.Dir, &err);
@@ -197,8 +201,7 @@ std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int
   const std::int64_t size = f.Size();
   if (size < 0) return rcReadFailed;
   const std::int64_t dataLen = size - PwdHeaderSize;
-  // A length that does not fit the data is damage, whatever the checksum.
-  if (textLen < 0 || PaddedLength(textLen) != dataLen) return rcBadPassword;
+  if (!LengthFits(textLen, dataLen)) return rcBadPassword;
 
   SecureBytes chunk(ChunkSize);
   TQJ_MemoryStream plain;
@@ -213,7 +216,7 @@ std::int32_t Load(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int
     IdeaCbcDecrypt(cs.dec, p, static_cast<std::size_t>(n) / 8, cs.chain, ActiveEngine());
     const std::int64_t keep = std::min<std::int64_t>(n, textLen - done);
     if (keep > 0) plain.Write(p, static_cast<std::size_t>(keep));
-    ProcessMessages();
+    if (serve) ProcessMessages();
     crc = UpdateCRC(crc, p, n);
     done += n;
   }
@@ -247,7 +250,10 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
   // The new database is written beside the old one and put in its place
   // only when complete, so a failure loses no stored password.
   std::string tmpPath;
-  file::File f = CreateFileBeside(master.Dir, &tmpPath);
+  // Recorded while it is there, so that the start after a crash deletes
+  // it; it holds the entries only encrypted.
+  TQJ_ScratchNames names;
+  file::File f = CreateFileBeside(master.Dir, &tmpPath, &names, ScratchKind::cipherPart);
   if (!f.IsOpen()) return rcCreateFailed;
   TempFile tmp{f, tmpPath};
 
@@ -290,12 +296,14 @@ std::int32_t Save(const TQJ_EntryList& entries, const TQJ_MasterPass& master) {
   if (!f.Flush() || !f.Close()) return rcWriteFailed;
   if (!file::MoveReplace(tmpPath, master.Dir)) return rcWriteFailed;
   tmp.done = true;
+  names.Forget();
   return rcOk;
 }
 
-std::int32_t LoadCaught(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode) {
+std::int32_t LoadCaught(TQJ_EntryList& entries, const TQJ_MasterPass& master, std::int32_t decode,
+                        bool serve = true) {
   try {
-    return Load(entries, master, decode);
+    return Load(entries, master, decode, serve);
   } catch (const std::bad_alloc&) {
     return rcNoMemory;
   }
@@ -359,7 +367,80 @@ bool NamesAFile(std::string_view name) {
 constexpr int kLockTries = 10;
 constexpr auto kLockPause = std::chrono::milliseconds(100);
 
+// The database's lock file, held exclusively while this lives; another
+// holder is waited for a moment.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const std::string& database) : taken_(Take(database)) {}
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+  bool Taken() const { return taken_; }
+
+ private:
+  bool Take(const std::string& database) {
+    if (database.empty()) return true;
+    const std::string path = database + PwdLockSuffix;
+    for (int i = 1;; ++i) {
+      file::Error err = file::Error::none;
+      lock_ = file::File::OpenExclusive(path, &err);
+      // Without the database's folder there is nothing to keep apart: the
+      // load finds no database and the save reports its failure.
+      if (lock_.IsOpen() || err == file::Error::notFound) return true;
+      if (i == kLockTries) return false;
+      std::this_thread::sleep_for(kLockPause);
+    }
+  }
+
+  file::File lock_;
+  bool taken_;
+};
+
+// Whether the header's length fits the file's data: a wrong master
+// password on a whole database is told apart from damage by it.
+bool HeaderFitsData(const std::string& database) {
+  file::File f = file::File::OpenRead(database);
+  std::uint8_t header[PwdHeaderSize];
+  if (!f.IsOpen() || !ReadFull(f, header, PwdHeaderSize)) return false;
+  const std::int64_t size = f.Size();
+  return size >= PwdHeaderSize && LengthFits(static_cast<std::int32_t>(GetU32(header + 4)), size - PwdHeaderSize);
+}
+
+// The master password test's look at the database: rcOpenFailed when there
+// is none, rcBadPassword when the key check refuses a database that is
+// whole, rcOk when it opens it; anything else is a database that cannot be
+// read. The decoded entries go at once, wiped.
+std::int32_t TestDatabase(const TQJ_MasterPass& master) {
+  TQJ_EntryList entries;
+  const std::int32_t rc = LoadCaught(entries, master, 0);
+  if (rc == rcOpenFailed) return rc;
+  if (rc == rcBadPassword) return HeaderFitsData(master.Dir) ? rcBadPassword : rcReadFailed;
+  if (rc != rcOk) return rc;
+  // Read whole without the message loop: the test runs in the dialog's
+  // handler, which must not be entered again meanwhile.
+  return LoadCaught(entries, master, 1, false) == rcOk ? rcOk : rcReadFailed;
+}
+
 }  // namespace
+
+TQJ_PwdTable::MasterTest TQJ_PwdTable::TestMaster() {
+  MasterTest result = MasterTest::taken;
+  const char* failure = nullptr;
+  {
+    const DatabaseLock lock(Master.Dir);
+    std::int32_t rc = rcReadFailed;
+    if (!lock.Taken()) {
+      result = MasterTest::busy;
+      failure = PwdDatabaseBusy;
+    } else if ((rc = TestDatabase(Master)) == rcBadPassword) {
+      result = MasterTest::refused;
+    } else if (rc != rcOk && rc != rcOpenFailed) {
+      failure = PwdDatabaseError;
+    }
+  }
+  // Said once the lock is let go: no box keeps another Keldara waiting.
+  if (failure && ReportError) ReportError(failure);
+  return result;
+}
 
 // Wipes the decoded entries on every way out of a store operation. A
 // failure is reported on the way out, once they are gone and the lock is
@@ -388,13 +469,11 @@ class TQJ_PwdTable::EntryWipe {
 };
 
 // One operation's hold on the database file: a copy of the master password
-// and the path as they were when it began, and for an operation that
-// writes the database the lock, from its load to its save.
+// and the path as they were when it began, and the lock, from its load to
+// its save.
 class TQJ_PwdTable::Session {
  public:
-  Session(TQJ_PwdTable& t, bool writes) : t_(t), master_(t.Master) {
-    if (writes) locked_ = TakeLock();
-  }
+  explicit Session(TQJ_PwdTable& t) : t_(t), master_(t.Master), lock_(master_.Dir) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   // Empties Entries and loads the database into them; true also when
@@ -403,7 +482,7 @@ class TQJ_PwdTable::Session {
   // loaded.
   bool Load(EntryWipe& wipe) {
     t_.WipeEntries();
-    if (!locked_) {
+    if (!lock_.Taken()) {
       wipe.Fail(PwdDatabaseBusy);
       return false;
     }
@@ -414,24 +493,9 @@ class TQJ_PwdTable::Session {
   bool Save() { return SaveCaught(t_.Entries, master_) == rcOk; }
 
  private:
-  bool TakeLock() {
-    if (master_.Dir.empty()) return true;
-    const std::string path = master_.Dir + PwdLockSuffix;
-    for (int i = 1;; ++i) {
-      file::Error err = file::Error::none;
-      lock_ = file::File::OpenExclusive(path, &err);
-      // Without the database's folder there is nothing to keep apart: the
-      // load finds no database and the save reports its failure.
-      if (lock_.IsOpen() || err == file::Error::notFound) return true;
-      if (i == kLockTries) return false;
-      std::this_thread::sleep_for(kLockPause);
-    }
-  }
-
   TQJ_PwdTable& t_;
   const TQJ_MasterPass master_;
-  file::File lock_;
-  bool locked_ = true;
+  const DatabaseLock lock_;
 };
 
 bool TQJ_PwdTable::AskMaster() {
@@ -487,7 +551,7 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
       return;
     }
 
-    Session session(*this, true);
+    Session session(*this);
     if (!session.Load(wipe)) return;
     // A database from before names folded beyond A-Z may hold one path
     // under two spellings of its case: all of them go, so it keeps one entry.
@@ -502,8 +566,7 @@ void TQJ_PwdTable::DoAdd(const std::string& path, const TQJ_Pwd& cur) {
 bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
   EntryWipe wipe(*this);
   try {
-    // Only a look-up that removes the entry writes the database.
-    Session session(*this, how == Take::remove);
+    Session session(*this);
     if (!session.Load(wipe)) return false;
     const std::int32_t i = EntryOf(path);
     const std::string_view value = i >= 0 ? Entries.ValueAfter(i, path) : std::string_view();
@@ -524,7 +587,7 @@ bool TQJ_PwdTable::DoTake(const std::string& path, TQJ_Pwd& cur, Take how) {
 bool TQJ_PwdTable::DoRemove(const std::string& path) {
   EntryWipe wipe(*this);
   try {
-    Session session(*this, true);
+    Session session(*this);
     if (!session.Load(wipe)) return false;
     const std::int32_t i = EntryOf(path);
     if (i < 0) return false;

@@ -29,7 +29,9 @@ constexpr const char* PwdDatabaseError = "Error occured while accessing database
 constexpr const char* PwdDatabaseBusy =
     "The database of passwords is in use by another Keldara. Please try again in a moment.";
 // Beside the database: held from the load to the save of every operation
-// that writes the database, so that no two of them overwrite each other.
+// on the database, and by the master password test, so that no two writers
+// overwrite each other and no reader, whose open file cannot be replaced,
+// makes a writer's save fail.
 constexpr const char* PwdLockSuffix = ".lock";
 
 // A stored password shorter than this makes no key: such an entry is taken
@@ -110,7 +112,7 @@ class TQJ_PwdTable {
   TQJ_PwdTable(const TQJ_PwdTable&) = delete;
   TQJ_PwdTable& operator=(const TQJ_PwdTable&) = delete;
 
-  // decode 0: header and key check only (the master password test);
+  // decode 0: header and key check only;
   // otherwise also decodes the file into Entries.
   std::int32_t LoadTable(std::int32_t decode);
   // Writes Entries to Master.Dir; the old database stays until the new one
@@ -118,10 +120,19 @@ class TQJ_PwdTable {
   std::int32_t SaveTable();
   void WipeEntries() { Entries.Clear(); }
 
+  enum class MasterTest { taken, refused, busy };
+  // The test of the master password just put into Master, under the
+  // database's lock: refused when the database's key check is not its
+  // own. A database that is there but cannot be read is said at once
+  // (ReportError), before anything is entrusted to it; the password is
+  // taken and the file left as it is. busy: another Keldara holds the
+  // database, which is said too. No database yet: taken, silently.
+  MasterTest TestMaster();
+
   // The operations below load and save with the master password and the
   // path that Master held when they began: a change made meanwhile (the
-  // load serves the message loop) counts from the next operation on. Those
-  // that write the database hold its lock from their load to their save.
+  // load serves the message loop) counts from the next operation on. Each
+  // holds the database's lock from its load to its save, readers too.
   //
   // Records cur's password for path, asking for the master password first
   // when it is not valid. Does nothing while "Store passwords on disk" is

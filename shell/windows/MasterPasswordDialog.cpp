@@ -118,12 +118,18 @@ void TMasterPwd_Form::Submit_ButtonClick() {
   if (!PwdTable) return;
   // The test reads the master password from where it is kept.
   PwdTable->Master.SetPassword(pwd.data(), n);
-  // Only a key check that fails refuses the password: no file yet, or one
-  // that is no database, is taken up by the first store or look-up. A
-  // refused password is kept nowhere.
-  if (PwdTable->LoadTable(0) == rcBadPassword) {
-    PwdTable->Master.ClearPassword();
-    return Fields.Error(InvalidPwdText, MaskEdit1);
+  // Only a key check that fails refuses the password: with no file yet it
+  // becomes the key of the first save; a database that cannot be read is
+  // said by the test. A password refused or not tested is kept nowhere.
+  switch (PwdTable->TestMaster()) {
+    case TQJ_PwdTable::MasterTest::refused:
+      PwdTable->Master.ClearPassword();
+      return Fields.Error(InvalidPwdText, MaskEdit1);
+    case TQJ_PwdTable::MasterTest::busy:
+      PwdTable->Master.ClearPassword();
+      return;
+    case TQJ_PwdTable::MasterTest::taken:
+      break;
   }
   SetModalResult(IDOK);
 }

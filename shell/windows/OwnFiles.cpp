@@ -49,18 +49,58 @@ bool IsOwnFolder(const std::string& folder) {
 
 bool IsPasswordDatabase(const std::string& path) { return PwdTable && Same(path, PwdTable->Master.Dir); }
 
+namespace {
+
+bool EndsInDotOrSpace(const std::string& name) { return !name.empty() && (name.back() == '.' || name.back() == ' '); }
+
+// The system's full, long form of a full path; empty when there is none
+// (no such file). The system drops a last name's trailing dots and spaces,
+// so the setting may spell the database in ways the folder never lists.
+std::string LongForm(const std::string& path) {
+  const bool full = (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+                    path.rfind("\\\\", 0) == 0 || path.rfind("//", 0) == 0;
+  // A relative path names another file in each current folder.
+  if (!full) return std::string();
+  char fuller[MAX_PATH] = {0};
+  DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, fuller, nullptr);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  char longer[MAX_PATH] = {0};
+  n = GetLongPathNameA(fuller, longer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  return std::string(longer, n);
+}
+
+// The long form of the database setting, made once for each text the
+// setting takes (read or changed), and again while there is none: the
+// database may be made during a run.
+const std::string& DatabaseLongForm(const std::string& setting) {
+  static std::string madeFrom, made;
+  if (made.empty() || madeFrom != setting) {
+    madeFrom = setting;
+    made = LongForm(setting);
+  }
+  return made;
+}
+
+}  // namespace
+
 bool IsPasswordDatabase(const std::string& path, std::int32_t names) {
   if (!PwdTable) return false;
-  const std::string& database = PwdTable->Master.Dir;
+  const std::string& setting = PwdTable->Master.Dir;
+  const std::string& database = DatabaseLongForm(setting);
   // Asking the names is much cheaper than the identities, which ask the
   // volume for its serial number. Two files of one name each, neither a
-  // link, are the same only under the same last name. A short name the
-  // system made up holds a "~": a last name without one is the long name.
-  const std::string a = LastName(path), b = LastName(database);
-  const bool apart = names == 1 && a.find('~') == std::string::npos && b.find('~') == std::string::npos &&
-                     lstrcmpiA(a.c_str(), b.c_str()) != 0 && file::LinkCount(database) == 1 &&
+  // link, are the same only under the same long last name. The names the
+  // folder lists are long ones: one with a "~" may be a short name the
+  // system made up, one ending in a dot or a space another spelling.
+  const std::string a = LastName(path);
+  const bool apart = !database.empty() && names == 1 && a.find('~') == std::string::npos && !EndsInDotOrSpace(a) &&
+                     lstrcmpiA(a.c_str(), LastName(database).c_str()) != 0 && file::LinkCount(database) == 1 &&
                      !file::IsLink(database);
-  return !apart && Same(path, database);
+  if (apart) return false;
+  // The database first: without one, nothing is asked of the file.
+  FileIdentity x, y;
+  return IdentifyFile(setting, &y) && IdentifyFile(path, &x) && x == y;
 }
 
 }  // namespace kel::keldara

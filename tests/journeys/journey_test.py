@@ -1874,6 +1874,51 @@ def journey_profile(j):
         shutil.rmtree(keep, ignore_errors=True)
 
 
+MASTER_PASS_KEY = "HKCU\\Software\\Classes\\crypt file\\Settings\\MasterPass"
+
+
+# db_spelling: the settings give the database's path with a trailing space,
+# which the system drops: Encrypt All over its folder skips it all the same
+# and leaves it as it was, and encrypts the folder's other file.
+def journey_db_spelling(j):
+    key = MASTER_PASS_KEY.replace("HKCU", "HKEY_CURRENT_USER").lower()
+    before = j.prefix.export([MASTER_PASS_KEY.replace("HKCU", "HKEY_CURRENT_USER")]).get(key, {}).get("dir")
+    database = b"PT98" + os.urandom(200)
+    files = {"xwords.001": database, "letter.txt": content("letter.txt")}
+    folder = j.folder("db_spelling", files)
+    spelled = folder + "\\xwords.001 "
+    j.prefix.run(["reg", "add", MASTER_PASS_KEY, "/v", "Dir", "/t", "REG_SZ", "/d", spelled, "/f"],
+                 "the database path with a trailing space")
+    try:
+        got = j.prefix.export([MASTER_PASS_KEY.replace("HKCU", "HKEY_CURRENT_USER")]).get(key, {}).get("dir")
+        check(got == ("sz", spelled), "the setting as written: %r" % (got,))
+        k = j.start(folder)
+        x, y = center(dir_entry(k, "db_spelling")["rect"])
+        k.x.click(k.main, x, y, 3)
+        k.popup_choose(k.popup(), POPUP1, "Encrypt All", "directory box > Encrypt All")
+        q, text = k.box()
+        check(text == "Recurse subdirectories?", "the folder run's question: %r" % text)
+        k.press(q, "Yes")
+        told = answer_run(k, "Encryption procedure", PASSWORD, True,
+                          lambda: "letter.txt.cry" in j.on_disk(folder))
+        k.wait_idle()
+        j.x.shot("db_spelling-run")
+        want = "The file %s\\xwords.001 is Keldara's password database and was skipped." % folder
+        check(told == [want], "the run named the database it skipped: %s" % told)
+        disk = j.on_disk(folder)
+        check(disk.get("xwords.001") == database, "the database stays as it was")
+        check(sorted(disk) == ["letter.txt.cry", "xwords.001"], "the folder after the run: %s" % sorted(disk))
+        check(j.read_cry(j.unix(folder + "\\letter.txt.cry"), PASSWORD) == files["letter.txt"],
+              "the folder's other file encrypted")
+        k.exit()
+    finally:
+        j.stop_app()
+        if before:
+            j.prefix.run(["reg", "add", MASTER_PASS_KEY, "/v", "Dir", "/t",
+                          "REG_EXPAND_SZ" if before[0] == "expand" else "REG_SZ", "/d", before[1], "/f"],
+                         "the database path put back")
+
+
 def put_back(kept, top, leave):
     """The tree at top made what kept holds again, leave (a folder) aside."""
     for d, dirs, files in os.walk(top):
@@ -1942,7 +1987,7 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite)
 # The moments between two steps: another program, or a second Keldara,
 # changing what Keldara looked at; and what a crash's record is trusted
 # with. A set of its own, run beside the one above in a prefix of its own.
-RACE_JOURNEYS = []
+RACE_JOURNEYS = [("db_spelling", journey_db_spelling)]
 
 JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
 

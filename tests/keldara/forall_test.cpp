@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -415,6 +416,58 @@ TEST_F(FolderRun, KeldarasOwnFilesAreSkippedAndCounted) {
   ExpectEndedIn("", "Idle. 2 items of Keldara's own were skipped.");
 }
 
+// The folder of the running program, met inside a tree, is left as it is.
+// This test program is copied into the tree and started from there, so
+// that the folder is its own; the copy runs this same test's other half.
+TEST_F(FolderRun, TheRunningProgramsFolderWithinATreeIsSkipped) {
+  const char* const kTreeVariable = "KEL_TEST_OWN_TREE";
+  const char* given = std::getenv(kTreeVariable);
+  if (given != nullptr && *given != 0) {
+    // The copy in the tree's folder "prog".
+    const std::string tree = given;
+    answers["t.txt"] = {Answer::ok, "pw-t.txt"};
+    answers["kept.txt"] = {Answer::ok, "pw-kept.txt"};
+    ASSERT_TRUE(MainWin.User_DirectoryListBox.SetDirectory(tree));
+    Start(0, IDYES);
+    EXPECT_EQ(prompted, (std::vector<Prompt>{{tree, "t.txt"}}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{Recurse, "The folder " + tree +
+                                                                  "\\prog is Keldara's own and was skipped."}));
+    EXPECT_EQ(MainWin.StatusBar3.GetPartText(0), "Idle. 1 item of Keldara's own was skipped.");
+    keltest::WriteAll(tree + "\\ran", std::string("ran"));
+    return;
+  }
+  MakeTree({"tree\\", "tree\\t.txt", "tree\\prog\\", "tree\\prog\\kept.txt"});
+  char self[MAX_PATH] = {0};
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  const std::string copy = dir / "tree\\prog\\keldara_copy.exe";
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), TRUE)) << GetLastError();
+  const keltest::Bytes program = keltest::ReadAll(copy);
+  const std::string tree = dir / "tree";
+  std::string line = "\"" + copy + "\" --gtest_filter=FolderRun.TheRunningProgramsFolderWithinATreeIsSkipped";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  SetEnvironmentVariableA(kTreeVariable, tree.c_str());
+  const BOOL started =
+      CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, tree.c_str(), &si, &pi);
+  SetEnvironmentVariableA(kTreeVariable, nullptr);
+  ASSERT_TRUE(started) << "the copy did not start: " << GetLastError();
+  CloseHandle(pi.hThread);
+  const DWORD waited = WaitForSingleObject(pi.hProcess, 180000);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the copy did not end within 3 minutes";
+  EXPECT_EQ(code, 0u) << "the copy's half failed, exit code " << code << " (its output above)";
+  EXPECT_TRUE(keltest::PathExists(tree + "\\ran")) << "the copy did not run the test's other half";
+  EXPECT_EQ(Text("tree\\prog\\kept.txt"), Content("kept.txt"));
+  EXPECT_FALSE(keltest::PathExists(dir / "tree\\prog\\kept.txt.cry"));
+  EXPECT_FALSE(keltest::PathExists(copy + ".cry"));
+  EXPECT_EQ(keltest::ReadAll(copy), program);
+  ExpectEncrypted("tree\\t.txt", "pw-t.txt");
+}
+
 // The database is told by the file itself, whatever path the settings give
 // for it: its short name, a link to it, or a folder link on the way.
 TEST_F(FolderRun, ThePasswordDatabaseIsSkippedWhicheverPathTheSettingsGive) {
@@ -434,6 +487,45 @@ TEST_F(FolderRun, ThePasswordDatabaseIsSkippedWhicheverPathTheSettingsGive) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "The file " + db + " is Keldara's password database and was skipped."),
               texts.end());
     EXPECT_EQ(Text("data\\passwords.kdbx"), Content("passwords.kdbx"));
+    EXPECT_FALSE(keltest::PathExists(db + ".cry"));
+  }
+}
+
+// The setting may spell the database's path in any way the system takes
+// for it; the quick comparison of names must not take it for another file.
+TEST_F(FolderRun, ThePasswordDatabaseIsSkippedUnderEverySpellingOfItsPath) {
+  MakeTree({"data\\", "data\\sub\\", "data\\xwords-database.001"});
+  const std::string db = dir / "data\\xwords-database.001";
+  char shortName[MAX_PATH] = {0};
+  ASSERT_GT(GetShortPathNameA(db.c_str(), shortName, MAX_PATH), 0u);
+  ASSERT_NE(std::string(shortName).find('~'), std::string::npos) << shortName;
+  std::string slashes = db, upper = db;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  CharUpperA(upper.data());
+  const struct {
+    const char* name;
+    std::string setting;
+  } spellings[] = {
+      {"trailing space", db + " "},
+      {"trailing dot", db + "."},
+      {"trailing dots and spaces", db + ". ."},
+      {"short name", shortName},
+      {"forward slashes", slashes},
+      {"long path prefix", "\\\\?\\" + db},
+      {"a folder up on the way", dir / "data\\sub\\..\\xwords-database.001"},
+      {"other letter case", upper},
+  };
+  for (const auto& s : spellings) {
+    SCOPED_TRACE(s.name);
+    PwdTable->Master.Dir = s.setting;
+    ASSERT_EQ(GetFileAttributesA(s.setting.c_str()), GetFileAttributesA(db.c_str())) << s.setting;
+    Start(0, IDYES);
+    const std::vector<std::string> texts = BoxTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "The file " + db + " is Keldara's password database and was skipped."),
+              texts.end())
+        << s.setting;
+    EXPECT_TRUE(prompted.empty());
+    EXPECT_EQ(Text("data\\xwords-database.001"), Content("xwords-database.001"));
     EXPECT_FALSE(keltest::PathExists(db + ".cry"));
   }
 }

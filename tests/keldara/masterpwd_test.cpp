@@ -235,17 +235,30 @@ TEST_F(MasterPwdDialog, TestsThePasswordAgainstTheDatabase) {
   EXPECT_TRUE(PwdTable->Master.Valid);
   EXPECT_EQ(PlainOf(PwdTable->Master), "Other-pw1");
 
-  // What is no database is no test: the first store or look-up reports it.
+  // A database that cannot be read is no test of the password: it is
+  // taken, and the user is told at once, before any file is encrypted
+  // under a password the store cannot keep. The file stays as it is.
+  const keltest::Bytes whole = keltest::ReadAll(PwdTable->Master.Dir);
   const std::string foreign = "not a database at all";
-  for (const std::string& content : {foreign, std::string("PT98")}) {
-    SCOPED_TRACE(content);
+  const std::string cut(whole.begin(), whole.end() - 8);
+  for (const std::string& content : {foreign, std::string("PT98"), cut}) {
+    SCOPED_TRACE(content.size());
     ASSERT_TRUE(keltest::WriteAll(PwdTable->Master.Dir, content));
     boxes.clear();
     PwdTable->Master.Valid = false;
-    ASSERT_TRUE(Prompt({[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); }}));
+    ASSERT_TRUE(Prompt({[&] { Type("Other-pw1", "Other-pw1"); }, [&] { Submit(); }}));
     EXPECT_TRUE(PwdTable->Master.Valid);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error occured while accessing database of passwords."});
+    const keltest::Bytes after = keltest::ReadAll(PwdTable->Master.Dir);
+    EXPECT_EQ(std::string(after.begin(), after.end()), content);
   }
+  // No database yet: nothing to say.
+  ASSERT_TRUE(DeleteFileA(PwdTable->Master.Dir.c_str()));
+  boxes.clear();
+  PwdTable->Master.Valid = false;
+  ASSERT_TRUE(Prompt({[&] { Type("Master-1", "Master-1"); }, [&] { Submit(); }}));
+  EXPECT_TRUE(PwdTable->Master.Valid);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MasterPwdDialog, AcceptanceStartsTheExpiry) {

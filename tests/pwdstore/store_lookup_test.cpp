@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ extern char** environ;
 
 #include "crypto/FilePassword.h"
 #include "crypto/MessageLoop.h"
+#include "crypto/ScratchRecord.h"
 #include "crypto/Tools.h"
+#include "tests/support/CrashHook.h"
 #include "tests/support/FaultHooks.h"
 #include "tests/support/TempDir.h"
 #include "pwdstore/PwdTab.h"
@@ -496,8 +499,9 @@ TEST_F(StoreLookupTest, WritesOfAnotherKeldaraWaitForTheDatabase) {
   Store("c:\\a.doc", "Secret-77");
   const std::string lock = path + PwdLockSuffix;
   {
-    // Held by the other one: every write waits a moment, then gives up
-    // and says why; a look-up that keeps the entry only reads.
+    // Held by the other one: every operation waits a moment, then gives
+    // up and says why; a look-up that keeps the entry too, since a file
+    // open for reading keeps the other one's save from replacing it.
     file::File held = file::File::OpenExclusive(lock);
     ASSERT_TRUE(held.IsOpen());
     const Bytes before = keltest::ReadAll(path);
@@ -506,13 +510,14 @@ TEST_F(StoreLookupTest, WritesOfAnotherKeldaraWaitForTheDatabase) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur));
     EXPECT_FALSE(table.RemoveEntry("c:\\a.doc"));
-    EXPECT_EQ(reports, std::vector<std::string>(3, PwdDatabaseBusy));
+    EXPECT_FALSE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+    EXPECT_EQ(reports, std::vector<std::string>(4, PwdDatabaseBusy));
     EXPECT_EQ(table.Entries.Count(), 0);
     EXPECT_EQ(keltest::ReadAll(path), before);
     reports.clear();
-    ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
-    EXPECT_EQ(PlainOf(cur), "Secret-77");
   }
+  ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+  EXPECT_EQ(PlainOf(cur), "Secret-77");
   // Held by this table from its load to its save, and let go after.
   TQJ_PwdTable other;
   other.Master = table.Master;
@@ -551,14 +556,36 @@ const bool g_lockHolder = [] {
   std::exit(0);
 }();
 
-// Another process holding the lock, as a second Keldara does.
-class HolderProcess {
+// Started again by WriterProcess, it stores one entry in the database
+// named in its environment under "Master-1", as a second Keldara does,
+// and writes what it was told into "<database>.stored".
+const bool g_writer = [] {
+  const char* db = std::getenv("KEL_TEST_STORE_IN");
+  if (db == nullptr || *db == 0) return false;
+  const std::string path = db;
+  TQJ_PwdTable t;
+  t.Master.Dir = path;
+  t.Master.Store = true;
+  SetPwd(t.Master, "Master-1");
+  t.Master.Valid = true;
+  std::string said = "stored";
+  t.ReportError = [&](const char* text) { said = text; };
+  keltest::WriteAll(path + ".storing", std::string("go"));
+  TQJ_Pwd p;
+  SetPwd(p, "Second-55");
+  t.StorePassword("c:\\second.doc", p);
+  keltest::WriteAll(path + ".stored", said);
+  std::exit(0);
+}();
+
+// This test program started again with one variable of its environment set.
+class SelfProcess {
  public:
-  explicit HolderProcess(const std::string& lock) : lock_(lock) {
+  SelfProcess(const char* variable, const std::string& value) {
 #ifdef _WIN32
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
-    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", lock.c_str());
+    SetEnvironmentVariableA(variable, value.c_str());
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -567,24 +594,26 @@ class HolderProcess {
       CloseHandle(pi.hThread);
       process_ = pi.hProcess;
     }
-    SetEnvironmentVariableA("KEL_TEST_HOLD_LOCK", nullptr);
+    SetEnvironmentVariableA(variable, nullptr);
 #else
-    setenv("KEL_TEST_HOLD_LOCK", lock.c_str(), 1);
+    setenv(variable, value.c_str(), 1);
     char* argv[] = {const_cast<char*>("/proc/self/exe"), nullptr};
     if (posix_spawn(&pid_, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    unsetenv("KEL_TEST_HOLD_LOCK");
+    unsetenv(variable);
 #endif
-    for (int i = 0; i < 600 && !keltest::PathExists(lock_ + ".ready"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Bytes b = keltest::ReadAll(lock_ + ".ready");
-    state = std::string(b.begin(), b.end());
   }
-  ~HolderProcess() { Release(); }
-  HolderProcess(const HolderProcess&) = delete;
-  HolderProcess& operator=(const HolderProcess&) = delete;
-  // Tells it to let go and waits until it has ended.
-  void Release() {
-    keltest::WriteAll(lock_ + ".release", std::string("go"));
+  ~SelfProcess() { Wait(); }
+  SelfProcess(const SelfProcess&) = delete;
+  SelfProcess& operator=(const SelfProcess&) = delete;
+  bool Started() const {
+#ifdef _WIN32
+    return process_ != nullptr;
+#else
+    return pid_ > 0;
+#endif
+  }
+  // Waits until it has ended.
+  void Wait() {
 #ifdef _WIN32
     if (process_) {
       WaitForSingleObject(process_, 30000);
@@ -599,15 +628,42 @@ class HolderProcess {
     }
 #endif
   }
-  std::string state;  // "held" once it holds the lock
 
  private:
-  std::string lock_;
 #ifdef _WIN32
   HANDLE process_ = nullptr;
 #else
   pid_t pid_ = -1;
 #endif
+};
+
+// Waits up to 30 s for path to appear.
+bool Appears(const std::string& path) {
+  for (int i = 0; i < 600 && !keltest::PathExists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return keltest::PathExists(path);
+}
+
+// Another process holding the lock, as a second Keldara does.
+class HolderProcess {
+ public:
+  explicit HolderProcess(const std::string& lock) : lock_(lock), process_("KEL_TEST_HOLD_LOCK", lock) {
+    Appears(lock_ + ".ready");
+    const Bytes b = keltest::ReadAll(lock_ + ".ready");
+    state = std::string(b.begin(), b.end());
+  }
+  ~HolderProcess() { Release(); }
+  HolderProcess(const HolderProcess&) = delete;
+  HolderProcess& operator=(const HolderProcess&) = delete;
+  // Tells it to let go and waits until it has ended.
+  void Release() {
+    keltest::WriteAll(lock_ + ".release", std::string("go"));
+    process_.Wait();
+  }
+  std::string state;  // "held" once it holds the lock
+
+ private:
+  std::string lock_;
+  SelfProcess process_;
 };
 
 TEST_F(StoreLookupTest, AnotherProcessHoldingTheDatabaseKeepsWritesOut) {
@@ -645,6 +701,193 @@ TEST_F(StoreLookupTest, ADatabaseMovedDuringAnOperationCountsFromTheNextOne) {
   path = moved;
   EXPECT_EQ(Lines("Master-2"), std::vector<std::string>{"c:\\c.doc=Secret-99"});
   EXPECT_TRUE(reports.empty());
+}
+
+// The master password test reads the whole database: one that cannot be
+// read is said then, before a file is encrypted under a password the store
+// cannot keep, and a wrong password is told from damage by the length.
+TEST_F(StoreLookupTest, TheMasterTestSaysADatabaseThatCannotBeRead) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes good = keltest::ReadAll(path);
+  ASSERT_EQ(good.size(), 14u + 24u);
+  Bytes damaged = good;
+  damaged[30] ^= 0x20;
+  Bytes garbage = {'P', 'T', '9', '8'};
+  const Bytes noise = keltest::Pattern(57, 3);
+  garbage.insert(garbage.end(), noise.begin(), noise.end());
+  Bytes foreign = good;
+  foreign[0] = 'p';
+  using Test = TQJ_PwdTable::MasterTest;
+  const struct {
+    const char* name;
+    bool present;
+    Bytes content;
+    const char* master;
+    Test result;
+    bool said;
+  } cases[] = {
+      {"no database yet", false, {}, "Master-1", Test::taken, false},
+      {"whole", true, good, "Master-1", Test::taken, false},
+      {"whole, other master password", true, good, "Master-2", Test::refused, false},
+      {"cut within its data", true, Bytes(good.begin(), good.end() - 8), "Master-1", Test::taken, true},
+      {"cut to its header", true, Bytes(good.begin(), good.begin() + 14), "Master-1", Test::taken, true},
+      {"cut within its header", true, Bytes(good.begin(), good.begin() + 10), "Master-1", Test::taken, true},
+      {"garbage behind PT98", true, garbage, "Master-1", Test::taken, true},
+      {"damaged data", true, damaged, "Master-1", Test::taken, true},
+      {"foreign signature", true, foreign, "Master-1", Test::taken, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.present) {
+      ASSERT_TRUE(keltest::WriteAll(path, c.content));
+    } else {
+      ASSERT_TRUE(file::Delete(path));
+    }
+    reports.clear();
+    SetPwd(table.Master, c.master);
+    table.Master.Valid = false;
+    EXPECT_EQ(table.TestMaster(), c.result);
+    EXPECT_EQ(reports, c.said ? std::vector<std::string>{PwdDatabaseError} : std::vector<std::string>{});
+    EXPECT_EQ(table.Entries.Count(), 0);
+    EXPECT_EQ(keltest::PathExists(path), c.present);
+    if (c.present) {
+      EXPECT_EQ(keltest::ReadAll(path), c.content);
+    }
+    if (c.result != Test::taken) continue;
+    // The first store then creates the database, or leaves the damaged
+    // one as it is.
+    reports.clear();
+    table.Master.Valid = true;
+    Store("c:\\b.doc", "Secret-88");
+    EXPECT_EQ(reports, c.said ? std::vector<std::string>{PwdDatabaseError} : std::vector<std::string>{});
+    if (c.said) {
+      EXPECT_EQ(keltest::ReadAll(path), c.content);
+    } else if (c.present) {
+      EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}));
+    } else {
+      EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\b.doc=Secret-88"});
+    }
+  }
+}
+
+// A file open for reading cannot be replaced: a look-up that keeps its
+// entry, and the master password test, hold the lock as the writers do, so
+// a save of another Keldara waits for them instead of failing.
+TEST_F(StoreLookupTest, ReadersKeepWritersOutUntilTheyAreDone) {
+  Store("c:\\a.doc", "Secret-77");
+  const std::string lock = path + PwdLockSuffix;
+  TQJ_PwdTable other;
+  other.Master = table.Master;
+  std::vector<std::string> errors;
+  other.ReportError = [&](const char* text) { errors.emplace_back(text); };
+  std::vector<std::string> seen;
+  {
+    Turn turn([&] {
+      seen.push_back(file::File::OpenExclusive(lock).IsOpen() ? "free" : "held");
+      TQJ_Pwd p;
+      SetPwd(p, "Other-999");
+      other.StorePassword("c:\\other.doc", p);
+    });
+    ASSERT_TRUE(table.LookupPassword("c:\\a.doc", cur, Take::keep));
+  }
+  EXPECT_EQ(PlainOf(cur), "Secret-77");
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(seen, std::vector<std::string>(seen.size(), "held"));
+  EXPECT_EQ(errors, std::vector<std::string>(seen.size(), PwdDatabaseBusy));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"c:\\a.doc=Secret-77"});
+  EXPECT_TRUE(reports.empty());
+
+  // Held by another process, the test waits for it, then says so.
+  HolderProcess holder(lock);
+  ASSERT_EQ(holder.state, "held");
+  EXPECT_EQ(table.TestMaster(), TQJ_PwdTable::MasterTest::busy);
+  EXPECT_EQ(reports, std::vector<std::string>{PwdDatabaseBusy});
+  holder.Release();
+  reports.clear();
+  EXPECT_EQ(table.TestMaster(), TQJ_PwdTable::MasterTest::taken);
+  EXPECT_TRUE(reports.empty());
+}
+
+// Between the load and the save another Keldara's writer, started then in
+// a process of its own, is kept waiting; it goes on once the save is done,
+// and the entries of both are kept.
+TEST_F(StoreLookupTest, TheLockIsHeldFromTheLoadThroughTheSave) {
+  Store("c:\\a.doc", "Secret-77");
+  const std::string lock = path + PwdLockSuffix;
+  struct BeforeTheSave : file::FaultHook {
+    std::function<void()> run;
+    bool done = false;
+    bool Fail(file::Op op, const std::string& p, std::int64_t*) override {
+      if (done || op != file::Op::create || p.find(".~kd") == std::string::npos) return false;
+      done = true;
+      run();
+      return false;
+    }
+  } hook;
+  std::string lockAtSave;
+  std::unique_ptr<SelfProcess> second;
+  hook.run = [&] {
+    lockAtSave = file::File::OpenExclusive(lock).IsOpen() ? "free" : "held";
+    second = std::make_unique<SelfProcess>("KEL_TEST_STORE_IN", path);
+    // Let it try the lock before this save goes on.
+    if (second->Started() && Appears(path + ".storing")) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  file::SetFaultHook(&hook);
+  Store("c:\\b.doc", "Secret-88");
+  file::SetFaultHook(nullptr);
+  ASSERT_TRUE(hook.done);
+  ASSERT_TRUE(second && second->Started());
+  second->Wait();
+  EXPECT_EQ(lockAtSave, "held");
+  const Bytes said = keltest::ReadAll(path + ".stored");
+  EXPECT_EQ(std::string(said.begin(), said.end()), "stored");
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88",
+                                               "c:\\second.doc=Second-55"}));
+  EXPECT_TRUE(reports.empty());
+}
+
+// A save stopped at any of its file calls, as a kill or a power loss stops
+// it, leaves its new database under a name in the program's record: the
+// next start deletes it, and the database is the old one or the new one.
+TEST_F(StoreLookupTest, TheNextStartDeletesTheNewDatabaseOfASaveCutOff) {
+  Store("c:\\a.doc", "Secret-77");
+  const Bytes before = keltest::ReadAll(path);
+  int stops = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("stop at file call " + std::to_string(k));
+    ASSERT_TRUE(keltest::WriteAll(path, before));
+    TempDir home;
+    bool reached = false;
+    {
+      TQJ_ScratchRecord stopped;
+      ASSERT_TRUE(stopped.Open(home.path()));
+      UseScratchRecord(&stopped);
+      {
+        keltest::CrashHook hook(k);
+        Store("c:\\b.doc", "Secret-88");
+        reached = hook.calls() >= k;
+        UseScratchRecord(nullptr);
+        stopped.Close();
+      }
+    }
+    if (!reached) break;
+    ++stops;
+    TQJ_ScratchRecord next;
+    ASSERT_TRUE(next.Open(home.path()));
+    UseScratchRecord(&next);
+    for (const ScratchLeftover& l : next.FinishLeftovers()) EXPECT_TRUE(l.Removed) << l.Entry.Path;
+    UseScratchRecord(nullptr);
+    std::string extra;
+    for (const std::string& n : dir.List())
+      if (n != "xwords.001" && n != std::string("xwords.001") + PwdLockSuffix) extra += " " + n;
+    EXPECT_EQ(extra, "");
+    const std::vector<std::string> lines = Lines();
+    EXPECT_TRUE(lines == std::vector<std::string>{"c:\\a.doc=Secret-77"} ||
+                lines == (std::vector<std::string>{"c:\\a.doc=Secret-77", "c:\\b.doc=Secret-88"}))
+        << ::testing::PrintToString(lines);
+    reports.clear();
+  }
+  EXPECT_GT(stops, 5);
 }
 
 }  // namespace
