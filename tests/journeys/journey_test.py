@@ -2043,12 +2043,14 @@ def journey_two_cmdlines(j):
     unix = j.unix(folder)
     j.stop_app()
     other = "Another9"
-    first = Keldara(j, folder, ["/des", "/pass:" + PASSWORD, folder + "\\big.bin"])
+    first = Keldara(j, folder, ["/des", folder + "\\big.bin"])
     j.app = first
+    first.password("Encryption procedure", PASSWORD, twice=True)
     poll("the first one under way", growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1 << 20), 60, 0.05)
     j.keep_aside()
-    second = Keldara(j, folder, ["/3xdes", "/pass:" + other, folder + "\\big.bin"])
+    second = Keldara(j, folder, ["/3xdes", folder + "\\big.bin"])
     j.app = second
+    second.password("Encryption procedure", other, twice=True)
     want = "File %s\\big.bin.cry already exist in the list of encrypted files. Overwrite?" % folder
     seen = {}
     end = time.time() + 300
