@@ -2043,14 +2043,19 @@ def journey_two_cmdlines(j):
     unix = j.unix(folder)
     j.stop_app()
     other = "Another9"
+    # Both prompts up first: the second is reading long before the first
+    # is done.
     first = Keldara(j, folder, ["/des", folder + "\\big.bin"])
     j.app = first
-    first.password("Encryption procedure", PASSWORD, twice=True)
-    poll("the first one under way", growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1 << 20), 60, 0.05)
+    first.wait_top("Encryption procedure")
     j.keep_aside()
     second = Keldara(j, folder, ["/3xdes", folder + "\\big.bin"])
     j.app = second
+    second.wait_top("Encryption procedure")
+    first.password("Encryption procedure", PASSWORD, twice=True)
     second.password("Encryption procedure", other, twice=True)
+    poll("both under way", lambda: growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1)() and
+         growing(os.path.join(unix, "big.bin.cry.~kd1.tmp"), 1)(), 60, 0.05)
     want = "File %s\\big.bin.cry already exist in the list of encrypted files. Overwrite?" % folder
     seen = {}
     end = time.time() + 300
