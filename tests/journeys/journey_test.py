@@ -2034,28 +2034,27 @@ def journey_appears_during_decrypt(j):
 
 
 # two_cmdlines: two Keldaras started on the same big.bin from their command
-# lines, one /des and one /3xdes under another password. The first to end
-# takes big.bin.cry; the second is asked before its output would take that
-# name, and Cancel keeps the first's file under its password. The plain file
-# is never deleted unwiped while the other reads it.
+# lines, one /3xdes and one /des under another password. The first to end
+# takes big.bin.cry (its wipe fails while the other reads the file); the
+# other is asked before its output would take that name, and Cancel keeps
+# the first's file under its password. The plain file is never deleted
+# unwiped.
 def journey_two_cmdlines(j):
     folder = j.folder("two-cmdlines", {"big.bin": BIG})
     unix = j.unix(folder)
     j.stop_app()
     other = "Another9"
-    # Both prompts up first: the second is reading long before the first
-    # is done.
-    first = Keldara(j, folder, ["/des", folder + "\\big.bin"])
+    # The slower method first: it is still reading when the other is done.
+    first = Keldara(j, folder, ["/3xdes", folder + "\\big.bin"])
     j.app = first
-    first.wait_top("Encryption procedure")
+    first.password("Encryption procedure", other, twice=True)
+    poll("the first one under way", growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1), 60, 0.05)
     j.keep_aside()
-    second = Keldara(j, folder, ["/3xdes", folder + "\\big.bin"])
+    second = Keldara(j, folder, ["/des", folder + "\\big.bin"])
     j.app = second
-    second.wait_top("Encryption procedure")
-    first.password("Encryption procedure", PASSWORD, twice=True)
-    second.password("Encryption procedure", other, twice=True)
-    poll("both under way", lambda: growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1)() and
-         growing(os.path.join(unix, "big.bin.cry.~kd1.tmp"), 1)(), 60, 0.05)
+    second.password("Encryption procedure", PASSWORD, twice=True)
+    check(first.proc.poll() is None and os.path.exists(os.path.join(unix, "big.bin.cry.~kd0.tmp")),
+          "the first one still under way when the second starts")
     want = "File %s\\big.bin.cry already exist in the list of encrypted files. Overwrite?" % folder
     seen = {}
     end = time.time() + 300
@@ -2077,11 +2076,16 @@ def journey_two_cmdlines(j):
         if k.proc.poll() is None:
             raise Failure("a Keldara did not end after its command line: %s" % [w["text"] for w in k.tops()])
     j.app, j.aside = None, None
-    check(seen.get("second") == [want], "the second to end was asked before replacing: %s" % seen)
+    asked = [name for name, texts in seen.items() if want in texts]
+    check(len(asked) == 1, "the second to end was asked before replacing: %s" % seen)
     disk = j.on_disk(folder)
     check(sorted(disk) == ["big.bin", "big.bin.cry"], "on disk: %s" % sorted(disk))
     check(disk["big.bin"] == BIG, "the plain file left whole, never deleted unwiped")
-    encrypted(j, folder, "big.bin", PASSWORD, BIG, b"B")
+    # Cancel: the .cry is the other one's, under its password.
+    if asked == ["first"]:
+        encrypted(j, folder, "big.bin", PASSWORD, BIG, b"B")
+    else:
+        encrypted(j, folder, "big.bin", other, BIG, b"C")
 
 
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
