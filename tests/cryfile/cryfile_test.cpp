@@ -12,6 +12,7 @@
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/Tools.h"
+#include "crypto/WipeFile.h"
 #include "tests/support/FaultHooks.h"
 #include "tests/support/Links.h"
 
@@ -163,7 +164,9 @@ class PutsAFile : public kel::file::FaultHook {
     placed = WriteAll(beside, bytes_) && file::MoveReplace(beside, at_);
     return false;
   }
+  void Moved(const std::string&, const std::string& to) override { movedTo.push_back(to); }
   bool put = false, placed = false;
+  std::vector<std::string> movedTo;
 
  private:
   std::string source_, at_;
@@ -236,6 +239,9 @@ TEST_F(CryFile, AFileThatTookTheOutputsNameMeanwhileIsNotReplaced) {
         // Not an error of the format's: nothing to report but the refusal.
         EXPECT_EQ(rc, OutputNotPlaced);
         EXPECT_EQ(ReadAll(target), theirs);
+        // Decrypted data goes through the wipe, never a plain delete.
+        const bool wiped = std::count(other.movedTo.begin(), other.movedTo.end(), d / WipeName2) == 1;
+        EXPECT_EQ(wiped, c.decrypt);
       }
     }
   }
