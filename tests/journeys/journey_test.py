@@ -2052,6 +2052,10 @@ def journey_two_cmdlines(j):
     j.keep_aside()
     second = Keldara(j, folder, ["/des", folder + "\\big.bin"])
     j.app = second
+    # Side by side: each one's boxes come up over its own window, where a
+    # click reaches them.
+    j.x.xdo("windowmove", first.main["xid"], 0, 0)
+    j.x.xdo("windowmove", second.main["xid"], 590, 540)
     second.password("Encryption procedure", PASSWORD, twice=True)
     check(first.proc.poll() is None and os.path.exists(os.path.join(unix, "big.bin.cry.~kd0.tmp")),
           "the first one still under way when the second starts")
@@ -2069,6 +2073,7 @@ def journey_two_cmdlines(j):
             log("%s Keldara: %r" % (name, text))
             j.x.shot("two-cmdlines-%s-box" % name)
             seen.setdefault(name, []).append(text)
+            j.x.xdo("windowraise", b["xid"])
             k.press(b, "Cancel" if text == want else "OK")
             k.gone(b)
         time.sleep(0.1)
