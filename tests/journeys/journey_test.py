@@ -1989,7 +1989,7 @@ def journey_save_by_rename(j):
         k.wait_idle()
         check(k.names(k.plain) == ["doc.bin"], "the plain list still shows doc.bin: %s" % k.names(k.plain))
     else:
-        log("the save came after the wipe")
+        log("no box: the save came after the wipe, or the new version was lost")
     disk = j.on_disk(folder)
     check(sorted(disk) == ["doc.bin", "doc.bin.cry"], "on disk: %s" % sorted(disk))
     check(disk["doc.bin"] == new, "doc.bin holds the new version, untouched")
