@@ -290,9 +290,41 @@ std::int32_t ForEachPiece(std::int64_t n, const PieceBuffers& buffers, Read read
 // the plain bytes unwiped.
 void WipeOutput(const std::string& path) { WipeFile(path); }
 
+// What the output may replace when the caller did not say: what stands at
+// its name as the call begins.
+OutputTarget StandingAt(const std::string& name, const BesideLook* look) {
+  OutputTarget t;
+  t.Free = look != nullptr && look->Target == name ? look->TargetFree : file::NameIsFree(name);
+  if (!t.Free) file::StampOf(name, &t.Agreed);
+  return t;
+}
+
+enum class Placed { moved, refused, failed };
+
+// Gives the finished output its name. Only the file looked at is replaced,
+// and only while it is still that file, unchanged; a name that was free is
+// taken without replacing (the move fails where anything stands now). For
+// any other file standing there the caller's hook decides.
+Placed PlaceOutput(const std::string& temp, const std::string& name, const OutputTarget& target) {
+  const auto replace = [&] { return file::MoveReplace(temp, name) ? Placed::moved : Placed::failed; };
+  if (!target.Free) {
+    const bool had = target.Agreed.size >= 0;
+    file::FileStamp now;
+    const bool has = file::StampOf(name, &now);
+    // Nothing the system tells, then or now: as it was.
+    if (had == has && (!has || now == target.Agreed)) return replace();
+    if (has) return target.ReplaceOther && target.ReplaceOther(name) ? replace() : Placed::refused;
+  }
+  file::Error err = file::Error::none;
+  if (file::Rename(temp, name, &err)) return Placed::moved;
+  if (err != file::Error::exists) return Placed::failed;
+  return target.ReplaceOther && target.ReplaceOther(name) ? replace() : Placed::refused;
+}
+
 }  // namespace
 
-std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const BesideLook* look) {
+std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const BesideLook* look,
+                                  const OutputTarget* target, file::FileStamp* readAs) {
   // Last to go on every return: the cipher routines' dead frames are zeroed.
   const BurnStackOnExit burn;
   // Only these three are written: a legacy signature would promise the
@@ -307,9 +339,18 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const B
 
   // Never read through a link: what it leads to lies outside the folder
   // the user chose, and the caller wipes the source next. Nobody may write
-  // it meanwhile: the ".cry" must hold all of what is wiped.
+  // it meanwhile, nor put another file in its place (Windows refuses to
+  // replace a file that is open), until the ".cry" has its name: the
+  // ".cry" must hold all of what is wiped. What happens after that the
+  // stamp tells.
   file::File in = file::File::OpenReadDenyWriters(inPath, nullptr, file::Links::refuse);
   if (!in.IsOpen()) return rcOpenFailed;
+  if (readAs) {
+    *readAs = file::FileStamp();
+    in.Stamp(readAs);
+  }
+  const OutputTarget standing = target ? OutputTarget() : StandingAt(outPath, look);
+  const OutputTarget& agreed = target ? *target : standing;
   const std::int64_t plainSize = in.Size();
   if (plainSize < 0) return rcReadFailed;
   // A file the format cannot describe is refused before anything is written.
@@ -384,18 +425,20 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const B
   if (more != 0) return fail(rcReadFailed);
 
   work.Release();
-  in.Close();
   std::uint8_t crcBytes[4];
   PutLE(crcBytes, crc, 4);
   if (!out.Seek(8) || !out.Write(crcBytes, 4) || !out.Flush() || !out.Close()) return fail(rcWriteFailed);
   // Success means the ".cry" is on the disk: the caller wipes the plain file next.
-  if (!file::MoveReplace(tempPath, outPath)) return fail(rcCreateFailed);
+  const Placed placed = PlaceOutput(tempPath, outPath, agreed);
+  if (placed != Placed::moved) return fail(placed == Placed::refused ? OutputNotPlaced : rcCreateFailed);
+  in.Close();
   // Moved to its own name: gone, no need to look.
   names.Forget();
   return rcOk;
 }
 
-std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const BesideLook* look) {
+std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const BesideLook* look,
+                                  const OutputTarget* target) {
   const BurnStackOnExit burn;
   if (keyMatched) *keyMatched = false;
   if (path == nullptr) return rcOpenFailed;
@@ -406,6 +449,8 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const Besi
   file::File in = file::File::OpenRead(inPath);
   if (!in.IsOpen()) return rcOpenFailed;
   if (outPath.empty()) return rcCreateFailed;
+  const OutputTarget standing = target ? OutputTarget() : StandingAt(outPath, look);
+  const OutputTarget& agreed = target ? *target : standing;
   std::string tempPath;
   // The decrypted data goes to a file of its own beside the target, which
   // takes the target's place only once the whole file has checked out. It
@@ -485,7 +530,8 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const Besi
   if (crc != dataCrc) return finish(rcBadPassword, true);
   // Success means the plain file is on the disk before the caller acts on it.
   if (!out.Flush() || !out.Close()) return finish(rcWriteFailed, true);
-  if (!file::MoveReplace(tempPath, outPath)) return finish(rcCreateFailed, true);
+  const Placed placed = PlaceOutput(tempPath, outPath, agreed);
+  if (placed != Placed::moved) return finish(placed == Placed::refused ? OutputNotPlaced : rcCreateFailed, true);
   // Moved to its own name: gone, no need to look.
   names.Forget();
   return rcOk;

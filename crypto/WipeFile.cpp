@@ -34,7 +34,15 @@ std::string DirPrefix(const std::string& name) {
   return dir;
 }
 
-std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
+std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::FileStamp* readAs, bool* changed) {
+  if (changed) *changed = false;
+  // Not the file that was read, or no longer as it was read.
+  const auto otherThanRead = [&](file::File& f) {
+    file::FileStamp now;
+    const bool other = readAs != nullptr && readAs->size >= 0 && (!f.Stamp(&now) || now != *readAs);
+    if (other && changed) *changed = true;
+    return other;
+  };
   std::string current = name;
   auto fail = [&] {
     if (leftAs) *leftAs = current;
@@ -56,9 +64,13 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // A file that cannot be opened for writing (a running program, one that
   // another program holds) cannot be wiped: found out while it still has
   // its own name, which it keeps, with its attributes.
-  if (!file::File::OpenReadWrite(name, nullptr, file::Links::refuse).IsOpen()) {
-    file::SetAttributes(name, saved);
-    return fail();
+  {
+    file::File probe = file::File::OpenReadWrite(name, nullptr, file::Links::refuse);
+    if (!probe.IsOpen() || otherThanRead(probe)) {
+      probe.Close();
+      file::SetAttributes(name, saved);
+      return fail();
+    }
   }
 
   const std::string dir = DirPrefix(name);
@@ -101,8 +113,9 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs) {
   // Never through a link, should one have taken the file's place meanwhile.
   file::File f = file::File::OpenReadWrite(current, nullptr, file::Links::refuse);
   if (!f.IsOpen()) return notStarted();
-  // Given another name since it was looked at: its data is no longer its own.
-  if (f.LinkCount() > 1 || f.Size() < 0) {
+  // Given another name since it was looked at: its data is no longer its
+  // own. Another file under the throw-away name is not the one to wipe.
+  if (f.LinkCount() > 1 || f.Size() < 0 || otherThanRead(f)) {
     f.Close();
     return notStarted();
   }

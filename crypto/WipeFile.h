@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file/File.h"
+
 namespace kel {
 
 // rcOk when the file was overwritten and deleted, rcOpenFailed when any
@@ -18,7 +20,13 @@ namespace kel {
 // folder, nor a file with other names (hard links), whose data those names
 // still show: each fails at once and stays as it is. The caller closes the
 // file first.
-std::int32_t WipeFile(const std::string& name, std::string* leftAs = nullptr);
+// With readAs, only that file unchanged is wiped (its stamp, as a reader
+// took it on its own handle; a stamp the system did not give, size -1,
+// checks nothing): a file written since, or another one put under its
+// name, fails before anything is overwritten, under its own name, with
+// *changed (when given) set. *changed is false after every other outcome.
+std::int32_t WipeFile(const std::string& name, std::string* leftAs = nullptr,
+                      const file::FileStamp* readAs = nullptr, bool* changed = nullptr);
 
 // The directory part of a name, ready for a file name to be appended:
 // C:\data\letter.doc gives C:\data\, C:\letter.doc gives C:\, letter.doc

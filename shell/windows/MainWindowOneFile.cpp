@@ -21,7 +21,9 @@ std::string FormatText(const std::string& pattern, const std::string& s) {
   return pattern.substr(0, at) + s + pattern.substr(at + 2);
 }
 
-bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
+bool RemoveFile(const std::string& path, bool wipe, std::string* left, const file::FileStamp* readAs,
+                bool* changed) {
+  if (changed) *changed = false;
   std::string at = path;
   bool gone;
   // What the user is told once the file is gone, and how.
@@ -38,7 +40,20 @@ bool RemoveFile(const std::string& path, bool wipe, std::string* left) {
     MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
     // A wipe that failed halfway has given the file a throw-away name: the
     // plain delete goes there, or the plain bytes would stay under it.
-    const bool wiped = WipeFile(path, &at) == rcOk;
+    bool other = false;
+    const bool wiped = WipeFile(path, &at, readAs, &other) == rcOk;
+    if (other) {
+      // Saved anew by another program since it was read: a delete would
+      // take the user's new version.
+      if (changed) *changed = true;
+      MainWin.UpdateStatus("Idle.");
+      ShowBox(FormatText("The file %s was changed while it was encrypted, and was left as it is. Its encrypted "
+                         "file holds the version read before the change.",
+                         path),
+              ProgramTitle, MB_OK | MB_ICONWARNING);
+      if (left) *left = at;
+      return false;
+    }
     // A link holds no data of its own: the wipe refuses it, and its delete
     // loses nothing.
     const bool link = !wiped && file::IsLink(path);
@@ -168,14 +183,27 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   // One look at the output's name, which also tells the output's own
   // throw-away name: after a question it is looked at afresh.
   const BesideLook look = LookBeside(output);
+  // What the output may replace: the file the question is about, as it was
+  // when asked; any other file found at the name at the end is asked about
+  // then.
+  OutputTarget target;
+  target.Free = look.TargetFree;
+  if (!look.TargetFree) file::StampOf(output, &target.Agreed);
+  const auto askOverwrite = [&way](const std::string& name) {
+    return ShowBox(FormatText(way.existsText, name), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+  };
   if (!look.TargetFree) {
-    if (overwrite == Overwrite::ask &&
-        ShowBox(FormatText(way.existsText, output), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
-      return false;
+    if (overwrite == Overwrite::ask && !askOverwrite(output)) return false;
     PrgState->TargetExisted = true;
   } else {
     PrgState->TargetExisted = false;
   }
+  target.ReplaceOther = [&askOverwrite](const std::string& name) {
+    if (!askOverwrite(name)) return false;
+    // Its entry, if the list shows one, goes with it.
+    PrgState->TargetExisted = true;
+    return true;
+  };
   const BesideLook* fresh = PrgState->TargetExisted ? nullptr : &look;
   std::uint32_t attrs = file::attrArchive;
   file::GetAttributes(source, &attrs);
@@ -189,8 +217,9 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   // The prompts see to a password that fits the method; one the watcher
   // takes from the file's slot gives the method way instead of being cut.
   const std::int32_t method = state::MethodTaking(DefaultMethod, CurPwd->PwdLen);
-  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method, fresh)
-                                    : CurPwd->DecryptFile(source.c_str(), &keyMatched, fresh);
+  file::FileStamp readAs;
+  const std::int32_t code = encrypt ? CurPwd->EncryptFile(source.c_str(), method, fresh, &target, &readAs)
+                                    : CurPwd->DecryptFile(source.c_str(), &keyMatched, fresh, &target);
   StopProgressTimer();
   if (PrgState) PrgState->ProcState.Exclude(way.flag);
   UpdateStatus("Idle.");
@@ -219,8 +248,9 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   if (PrgState->TargetExisted && User_DirectoryListBox.GetDirectory() == dir)
     RemoveListItem(encrypt ? Crypted_ListView : Source_ListView, outputCaption);
   std::string left;
-  const bool removed = RemoveFile(source, encrypt, &left);
-  if (!removed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);
+  bool changed = false;
+  const bool removed = RemoveFile(source, encrypt, &left, encrypt ? &readAs : nullptr, &changed);
+  if (!removed && !changed) ReportUndeleted(FormatText(way.undeletableText, encrypt ? c : source), source, left);
   // The entry stays only while the file is there under its name.
   if (User_DirectoryListBox.GetDirectory() == dir) UpdateFLists(c, encrypt ? RunDirection::encrypt : RunDirection::decrypt, left == source);
   return true;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file/File.h"
+
 namespace kel::keldara {
 
 // Wiped (wipe on) or deleted; true when the file is gone. A wipe that fails
@@ -13,7 +15,12 @@ namespace kel::keldara {
 // *left receives the name the file stays under when it is not gone
 // (path itself, or a throw-away name of a wipe that failed halfway), empty
 // when it is. The status line tells which, then "Idle.".
-bool RemoveFile(const std::string& path, bool wipe, std::string* left = nullptr);
+// With readAs (the stamp an encryption took of the file it read), a file
+// changed since, or another file under its name, is left as it is, not
+// deleted either: a box names it and says its ".cry" holds the version
+// read, and *changed (when given) is set.
+bool RemoveFile(const std::string& path, bool wipe, std::string* left = nullptr,
+                const file::FileStamp* readAs = nullptr, bool* changed = nullptr);
 
 // The box of a source that could not be removed: text names the file the
 // user knows; when a failed wipe left the file under another name, the box

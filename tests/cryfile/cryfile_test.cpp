@@ -12,6 +12,7 @@
 #include "crypto/CRC32.h"
 #include "crypto/Des.h"
 #include "crypto/Tools.h"
+#include "crypto/WipeFile.h"
 #include "tests/support/FaultHooks.h"
 #include "tests/support/Links.h"
 
@@ -143,6 +144,129 @@ TEST_F(CryFile, EncryptReplacesAnExistingCry) {
   ASSERT_TRUE(WriteAll(dir_ / "a.txt.cry", "old"));
   const std::string cry = MakeCry(Bytes{1, 2, 3}, emDES, "a.txt");
   EXPECT_EQ(ReadAll(cry).size(), 43u);
+}
+
+// Another program puts a file of its own at a name once the first bytes of
+// a source are read: written beside it, then moved over whatever stood there.
+class PutsAFile : public kel::file::FaultHook {
+ public:
+  PutsAFile(std::string source, std::string at, Bytes bytes)
+      : source_(std::move(source)), at_(std::move(at)), bytes_(std::move(bytes)) {
+    file::SetFaultHook(this);
+  }
+  ~PutsAFile() override { file::SetFaultHook(nullptr); }
+  PutsAFile(const PutsAFile&) = delete;
+  PutsAFile& operator=(const PutsAFile&) = delete;
+  bool Fail(Op op, const std::string& path, std::int64_t*) override {
+    if (op != Op::read || path != source_ || put) return false;
+    put = true;
+    const std::string beside = at_ + ".new";
+    placed = WriteAll(beside, bytes_) && file::MoveReplace(beside, at_);
+    return false;
+  }
+  void Moved(const std::string&, const std::string& to) override { movedTo.push_back(to); }
+  bool put = false, placed = false;
+  std::vector<std::string> movedTo;
+
+ private:
+  std::string source_, at_;
+  Bytes bytes_;
+};
+
+// The output takes its name only over what stood there when the call
+// began: a file that appeared at the name meanwhile, or took the place of
+// the one there, is never replaced unasked, and the output goes.
+TEST_F(CryFile, AFileThatTookTheOutputsNameMeanwhileIsNotReplaced) {
+  const Bytes plain = keltest::Pattern(3 * kPiece + 100, 5);
+  const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  struct Case {
+    const char* what;
+    bool decrypt;
+    bool stoodThere;  // a file stood at the output's name when the call began
+  } cases[] = {
+      {"encryption, .cry appears", false, false},
+      {"encryption, the old .cry is swapped", false, true},
+      {"decryption, plain file appears", true, false},
+      {"decryption, the old plain file is swapped", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    keltest::TempDir d;
+    const std::string p = d / "doc.bin", cry = p + ".cry";
+    ASSERT_TRUE(WriteAll(p, plain));
+    if (c.decrypt) {
+      ASSERT_EQ(pwd_.EncryptFile(p.c_str(), emDES), rcOk);
+      ASSERT_TRUE(file::Delete(p));
+    }
+    const std::string source = c.decrypt ? cry : p, target = c.decrypt ? p : cry;
+    const Bytes source0 = ReadAll(source);
+    // No word from the caller, a caller's hook that says no, one that says yes.
+    for (int answer : {-1, 0, 1}) {
+      SCOPED_TRACE(answer);
+      if (c.stoodThere) {
+        ASSERT_TRUE(WriteAll(target, "old"));
+      } else {
+        file::Delete(target);
+      }
+      std::vector<std::string> asked;
+      OutputTarget agreed;
+      agreed.Free = !c.stoodThere;
+      if (c.stoodThere) {
+        ASSERT_TRUE(file::StampOf(target, &agreed.Agreed));
+      }
+      agreed.ReplaceOther = [&](const std::string& name) {
+        asked.push_back(name);
+        return answer == 1;
+      };
+      const OutputTarget* given = answer < 0 ? nullptr : &agreed;
+      PutsAFile other(source, target, theirs);
+      const std::int32_t rc = c.decrypt ? pwd_.DecryptFile(source.c_str(), nullptr, nullptr, given)
+                                        : pwd_.EncryptFile(source.c_str(), emDES, nullptr, given);
+      ASSERT_TRUE(other.placed);
+      EXPECT_EQ(asked, answer < 0 ? Names{} : Names{target});
+      EXPECT_EQ(d.List(), (Names{"doc.bin", "doc.bin.cry"}));
+      EXPECT_EQ(ReadAll(source), source0);
+      if (answer == 1) {
+        EXPECT_EQ(rc, rcOk);
+        if (c.decrypt) {
+          EXPECT_EQ(ReadAll(target), plain);
+        } else {
+          ASSERT_TRUE(file::Delete(p));
+          EXPECT_EQ(pwd_.DecryptFile(cry.c_str()), rcOk);
+          EXPECT_EQ(ReadAll(p), plain);
+        }
+      } else {
+        // Not an error of the format's: nothing to report but the refusal.
+        EXPECT_EQ(rc, OutputNotPlaced);
+        EXPECT_EQ(ReadAll(target), theirs);
+        // Decrypted data goes through the wipe, never a plain delete.
+        const bool wiped = std::count(other.movedTo.begin(), other.movedTo.end(), d / WipeName2) == 1;
+        EXPECT_EQ(wiped, c.decrypt);
+      }
+    }
+  }
+}
+
+// The file looked at is replaced without a question, as long as it is the
+// same file, unchanged; asked about, the caller's answer holds.
+TEST_F(CryFile, TheFileLookedAtIsReplacedWhileItIsUnchanged) {
+  const Bytes plain = keltest::Pattern(5000, 7);
+  const std::string p = dir_ / "doc.bin", cry = p + ".cry";
+  ASSERT_TRUE(WriteAll(p, plain));
+  ASSERT_TRUE(WriteAll(cry, "old"));
+  OutputTarget agreed;
+  agreed.Free = false;
+  ASSERT_TRUE(file::StampOf(cry, &agreed.Agreed));
+  int asked = 0;
+  agreed.ReplaceOther = [&](const std::string&) { return ++asked, false; };
+  EXPECT_EQ(pwd_.EncryptFile(p.c_str(), emIDEA, nullptr, &agreed), rcOk);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(ReadAll(cry).size(), 35u + 5000 + 8 - 5000 % 8);
+  // Gone meanwhile: the name is taken as a free one.
+  ASSERT_TRUE(file::Delete(cry));
+  EXPECT_EQ(pwd_.EncryptFile(p.c_str(), emIDEA, nullptr, &agreed), rcOk);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(dir_.List(), (Names{"doc.bin", "doc.bin.cry"}));
 }
 
 TEST_F(CryFile, RefusesMethodsItDoesNotWrite) {
@@ -720,6 +844,7 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
     const char* what;
     HookRule rule;
     std::int32_t code;
+    int older = 0;  // 1: only with an older .cry there, -1: only without
   } cases[] = {
       {"input cannot be opened", {Op::openRead, "plain.bin"}, rcOpenFailed},
       {"output cannot be created", {Op::create, "", 0}, rcCreateFailed},
@@ -733,7 +858,8 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
       {"DataCRC write fails", {Op::write, "", 7}, rcWriteFailed},
       {"flush to the disk fails", {Op::flush, ""}, rcWriteFailed},
       {"final close fails", {Op::close, "plain.bin.cry"}, rcWriteFailed},
-      {"old .cry cannot be replaced", {Op::moveReplace, ""}, rcCreateFailed},
+      {"old .cry cannot be replaced", {Op::moveReplace, ""}, rcCreateFailed, 1},
+      {"the .cry cannot take its free name", {Op::rename, ""}, rcCreateFailed, -1},
   };
   const Bytes oldCry = {'o', 'l', 'd'};
   for (bool withOld : {false, true}) {
@@ -741,6 +867,7 @@ TEST_F(CryFile, EncryptFailuresLeaveNoOutputAndKeepTheOldCry) {
       ASSERT_TRUE(WriteAll(p + ".cry", oldCry));
     }
     for (const auto& c : cases) {
+      if (c.older == (withOld ? -1 : 1)) continue;
       SCOPED_TRACE(std::string(c.what) + (withOld ? ", older .cry there" : ""));
       ScriptedHook hook({c.rule});
       EXPECT_EQ(Encrypt(p, emDES), c.code);

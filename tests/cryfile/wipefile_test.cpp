@@ -1,7 +1,9 @@
 // WipeFile: the steps, what each failure leaves, and taken throw-away names.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -322,6 +324,114 @@ TEST(WipeFile, FailingStepLeavesTheFileWhereItIs) {
       const Bytes buf = Draw(77);
       EXPECT_EQ(Bytes(got.begin(), got.begin() + 1024) == buf, c.overwritten) << c.what;
       EXPECT_EQ(got == original, !c.overwritten) << c.what;
+    }
+  }
+}
+
+// Moves a file of other bytes over a name once the wipe has renamed its file
+// to it: the wipe then finds another file than the one it was to wipe.
+class SwapsAfterTheMove : public file::FaultHook {
+ public:
+  SwapsAfterTheMove(std::string to, std::string other) : to_(std::move(to)), other_(std::move(other)) {
+    file::SetFaultHook(this);
+  }
+  ~SwapsAfterTheMove() override { file::SetFaultHook(nullptr); }
+  SwapsAfterTheMove(const SwapsAfterTheMove&) = delete;
+  SwapsAfterTheMove& operator=(const SwapsAfterTheMove&) = delete;
+  bool Fail(Op, const std::string&, std::int64_t*) override { return false; }
+  void Moved(const std::string&, const std::string& to) override {
+    if (to != to_ || swapped) return;
+    swapped = true;
+    file::SetFaultHook(nullptr);
+    swapped = WriteAll(other_, "other bytes, the same file no more") && file::MoveReplace(other_, to_);
+  }
+  bool swapped = false;
+
+ private:
+  std::string to_, other_;
+};
+
+// A file that is no longer what its reader took for it (written since, or
+// another file under its name) is left as it is, and the caller told so; the
+// same file unchanged is wiped.
+TEST(WipeFile, AFileChangedSinceItWasReadIsLeftAsItIs) {
+  const Bytes read = keltest::Pattern(3000, 2);
+  const Bytes saved = keltest::Pattern(3100, 8);
+  enum class Change { none, savedOver, grown, rewrittenSameSize, swappedWhileRenamed };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"unchanged", Change::none},
+      {"another file moved over it", Change::savedOver},
+      {"written to, longer", Change::grown},
+      {"written to, the same size", Change::rewrittenSameSize},
+      {"another file put in its place under a throw-away name", Change::swappedWhileRenamed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string p = dir / "doc.bin";
+    ASSERT_TRUE(WriteAll(p, read));
+    file::FileStamp stamp;
+    {
+      file::File f = file::File::OpenRead(p);
+      ASSERT_TRUE(f.Stamp(&stamp));
+    }
+    std::string leftAs;
+    bool changed = true;
+    std::int32_t rc = rcOk;
+    switch (c.change) {
+      case Change::none:
+        break;
+      case Change::savedOver:
+        ASSERT_TRUE(WriteAll(dir / "doc.bin.new", saved));
+        ASSERT_TRUE(file::MoveReplace(dir / "doc.bin.new", p));
+        break;
+      case Change::grown:
+        ASSERT_TRUE(WriteAll(p, saved));
+        break;
+      case Change::rewrittenSameSize: {
+        // Past the resolution of the system's write times.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Bytes other = read;
+        other[0] ^= 0xFF;
+        file::File f = file::File::OpenReadWrite(p);
+        ASSERT_TRUE(f.Write(other.data(), 1));
+        break;
+      }
+      case Change::swappedWhileRenamed:
+        break;
+    }
+    if (c.change == Change::swappedWhileRenamed) {
+      SwapsAfterTheMove swap(dir / WipeName2, dir / "other.bin");
+      rc = WipeFile(p, &leftAs, &stamp, &changed);
+      ASSERT_TRUE(swap.swapped);
+    } else {
+      rc = WipeFile(p, &leftAs, &stamp, &changed);
+    }
+    if (c.change == Change::none) {
+      EXPECT_EQ(rc, rcOk);
+      EXPECT_FALSE(changed);
+      EXPECT_EQ(dir.List(), Names{});
+      continue;
+    }
+    EXPECT_EQ(rc, rcOpenFailed);
+    EXPECT_TRUE(changed);
+    // Nothing overwritten, and under its own name again.
+    EXPECT_EQ(dir.List(), Names{"doc.bin"});
+    EXPECT_EQ(leftAs, p);
+    const Bytes now = ReadAll(p);
+    EXPECT_NE(now, read);
+    if (c.change == Change::savedOver || c.change == Change::grown) {
+      EXPECT_EQ(now, saved);
+    }
+    if (c.change == Change::rewrittenSameSize) {
+      EXPECT_EQ(now.size(), read.size());
+    }
+    if (c.change == Change::swappedWhileRenamed) {
+      const std::string text = "other bytes, the same file no more";
+      EXPECT_EQ(now, Bytes(text.begin(), text.end()));
     }
   }
 }

@@ -1973,6 +1973,171 @@ def journey_cmdline(j):
         encrypted(j, folder, name, PASSWORD, plain)
 
 
+# ---------------------------------------------------------------- races
+
+CHANGED_TEXT = ("The file %s was changed while it was encrypted, and was left as it is. Its encrypted file holds "
+                "the version read before the change.")
+
+
+def saver(j):
+    """The helper that saves as a Windows program does (beside winspy)."""
+    return "Z:" + os.path.join(os.path.dirname(os.path.abspath(j.a.winspy)), "saver.exe").replace("/", "\\")
+
+
+def shown_box(k):
+    """A message box of this Keldara, if one is shown."""
+    return next((w for w in k.tops() if w["text"] == "Keldara" and w["hwnd"] != k.main["hwnd"]), None)
+
+
+def growing(path, size):
+    def probe():
+        try:
+            return os.stat(path).st_size >= size
+        except FileNotFoundError:
+            return False
+    return probe
+
+
+# save_by_rename: while Keldara encrypts doc.bin, another program saves a
+# new version by moving doc.bin.new over it, tried every millisecond from
+# the middle of the read on. Windows refuses to replace a file that is open,
+# so the save gets through only once Keldara has let go of the file: before
+# the wipe (the plain file is then left as it is, and a box says so) or
+# after it. Either way the new version survives and the .cry holds the one
+# read.
+def journey_save_by_rename(j):
+    folder = j.folder("save-by-rename", {"doc.bin": BIG})
+    unix = j.unix(folder)
+    k = j.start(folder)
+    k.click_item(k.plain, "doc.bin")
+    poll("the encrypt button enabled", lambda: k.tool("Encrypt_Button")["enabled"], 5)
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    poll("the .cry under way", growing(os.path.join(unix, "doc.bin.cry.~kd0.tmp"), 16 << 20), 120, 0.05)
+    new = content("doc.bin, the new version", 5000)
+    with open(os.path.join(unix, "doc.bin.new"), "wb") as f:
+        f.write(new)
+    r = subprocess.run(["wine", saver(j), folder + "\\doc.bin.new", folder + "\\doc.bin", "180000"], env=j.env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=240)
+    said = r.stdout.decode(errors="replace").strip()
+    log("the save: %s" % said)
+    check(r.returncode == 0, "the other program's save got through in the end: %s" % said)
+    check("first refusal 5" in said, "the save was refused (access denied) while Keldara read: %s" % said)
+    poll("Keldara idle or a box", lambda: k.idle() or shown_box(k), 120)
+    b = shown_box(k)
+    if b:
+        text = k.texts(b)
+        j.x.shot("save-by-rename-box")
+        check(text == CHANGED_TEXT % (folder + "\\doc.bin"), "the box: %r" % text)
+        k.press(b, "OK")
+        k.gone(b)
+        k.wait_idle()
+        check(k.names(k.plain) == ["doc.bin"], "the plain list still shows doc.bin: %s" % k.names(k.plain))
+    else:
+        log("no box: the save came after the wipe, or the new version was lost")
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["doc.bin", "doc.bin.cry"], "on disk: %s" % sorted(disk))
+    check(disk["doc.bin"] == new, "doc.bin holds the new version, untouched")
+    encrypted(j, folder, "doc.bin", PASSWORD, BIG)
+    k.exit()
+
+
+# appears_during_decrypt: big.bin made by another program while big.bin.cry
+# is decrypted (no big.bin was there, so nothing was asked before): the
+# question comes when the decryption ends; Cancel leaves the new file and
+# the .cry, and wipes the decrypted output.
+def journey_appears_during_decrypt(j):
+    folder = j.folder("appears-dec", {"big.bin": BIG})
+    unix = j.unix(folder)
+    k = j.start(folder)
+    encrypt_big(j, k)
+    poll("big.bin encrypted", lambda: sorted(os.listdir(unix)) == ["big.bin.cry"], 120)
+    k.wait_idle(120)
+    cry = j.on_disk(folder)["big.bin.cry"]
+    k.click_item(k.crypted, "big.bin")
+    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
+    k.click_tool("Decrypt_Button")
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    poll("the decryption under way", growing(os.path.join(unix, "big.bin.~kd0.tmp"), 16 << 20), 120, 0.05)
+    theirs = content("big.bin, another program's", 4000)
+    with open(os.path.join(unix, "big.bin"), "wb") as f:
+        f.write(theirs)
+    box, text = k.box(timeout=120)
+    j.x.shot("appears-during-decrypt-question")
+    want = "File %s\\big.bin already exist in the list of non encrypted files. Overwrite?" % folder
+    check(text == want, "the overwrite question at the end: %r" % text)
+    k.press(box, "Cancel")
+    k.gone(box)
+    k.wait_idle(120)
+    check(not shown_box(k), "no box after the question")
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["big.bin", "big.bin.cry"], "on disk after Cancel: %s" % sorted(disk))
+    check(disk["big.bin"] == theirs, "the other program's big.bin untouched")
+    check(disk["big.bin.cry"] == cry, "big.bin.cry as it was")
+    no_plain_left(j, folder, BIG, "after Cancel")
+    k.exit()
+
+
+# two_cmdlines: two Keldaras started on the same big.bin from their command
+# lines, one /3xdes and one /des under another password. The first to end
+# takes big.bin.cry (its wipe fails while the other reads the file); the
+# other is asked before its output would take that name, and Cancel keeps
+# the first's file under its password. The plain file is never deleted
+# unwiped.
+def journey_two_cmdlines(j):
+    folder = j.folder("two-cmdlines", {"big.bin": BIG})
+    unix = j.unix(folder)
+    j.stop_app()
+    other = "Another9"
+    # The slower method first: it is still reading when the other is done.
+    first = Keldara(j, folder, ["/3xdes", folder + "\\big.bin"])
+    j.app = first
+    first.password("Encryption procedure", other, twice=True)
+    poll("the first one under way", growing(os.path.join(unix, "big.bin.cry.~kd0.tmp"), 1), 60, 0.05)
+    j.keep_aside()
+    second = Keldara(j, folder, ["/des", folder + "\\big.bin"])
+    j.app = second
+    # Side by side: each one's boxes come up over its own window, where a
+    # click reaches them.
+    j.x.xdo("windowmove", first.main["xid"], 0, 0)
+    j.x.xdo("windowmove", second.main["xid"], 590, 540)
+    second.password("Encryption procedure", PASSWORD, twice=True)
+    check(first.proc.poll() is None and os.path.exists(os.path.join(unix, "big.bin.cry.~kd0.tmp")),
+          "the first one still under way when the second starts")
+    want = "File %s\\big.bin.cry already exist in the list of encrypted files. Overwrite?" % folder
+    seen = {}
+    end = time.time() + 300
+    while time.time() < end and (first.proc.poll() is None or second.proc.poll() is None):
+        for name, k in (("first", first), ("second", second)):
+            if k.proc.poll() is not None:
+                continue
+            b = shown_box(k)
+            if not b:
+                continue
+            text = k.texts(b)
+            log("%s Keldara: %r" % (name, text))
+            j.x.shot("two-cmdlines-%s-box" % name)
+            seen.setdefault(name, []).append(text)
+            j.x.xdo("windowraise", b["xid"])
+            k.press(b, "Cancel" if text == want else "OK")
+            k.gone(b)
+        time.sleep(0.1)
+    for k in (first, second):
+        if k.proc.poll() is None:
+            raise Failure("a Keldara did not end after its command line: %s" % [w["text"] for w in k.tops()])
+    j.app, j.aside = None, None
+    asked = [name for name, texts in seen.items() if want in texts]
+    check(len(asked) == 1, "the second to end was asked before replacing: %s" % seen)
+    disk = j.on_disk(folder)
+    check(sorted(disk) == ["big.bin", "big.bin.cry"], "on disk: %s" % sorted(disk))
+    check(disk["big.bin"] == BIG, "the plain file left whole, never deleted unwiped")
+    # Cancel: the .cry is the other one's, under its password.
+    if asked == ["first"]:
+        encrypted(j, folder, "big.bin", PASSWORD, BIG, b"B")
+    else:
+        encrypted(j, folder, "big.bin", other, BIG, b"C")
+
+
 JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite), ("firstopen", journey_firstopen), ("g", journey_g), ("f", journey_f),
             ("stop", journey_stop), ("master", journey_master), ("c", journey_c), ("d", journey_d),
             ("typed", journey_typed), ("e", journey_e), ("h", journey_h),
@@ -1987,7 +2152,8 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite)
 # The moments between two steps: another program, or a second Keldara,
 # changing what Keldara looked at; and what a crash's record is trusted
 # with. A set of its own, run beside the one above in a prefix of its own.
-RACE_JOURNEYS = [("db_spelling", journey_db_spelling)]
+RACE_JOURNEYS = [("db_spelling", journey_db_spelling), ("save_by_rename", journey_save_by_rename),
+                 ("appears_during_decrypt", journey_appears_during_decrypt), ("two_cmdlines", journey_two_cmdlines)]
 
 JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
 

@@ -125,6 +125,136 @@ TEST_F(OneFile, AnExistingOutputIsOverwrittenOnlyWhenAllowed) {
   }
 }
 
+// Another program saves a file of its own at a name, written beside it and
+// moved over whatever stands there, at the first operation of a kind on a
+// file of a given name.
+class SavesAt : public kel::file::FaultHook {
+ public:
+  SavesAt(kel::file::Op op, std::string on, std::string at, std::string bytes)
+      : op_(op), on_(std::move(on)), at_(std::move(at)), bytes_(std::move(bytes)) {
+    kel::file::SetFaultHook(this);
+  }
+  ~SavesAt() override { kel::file::SetFaultHook(nullptr); }
+  SavesAt(const SavesAt&) = delete;
+  SavesAt& operator=(const SavesAt&) = delete;
+  bool Fail(kel::file::Op op, const std::string& path, std::int64_t*) override {
+    if (op != op_ || path.substr(path.find_last_of("\\/") + 1) != on_ || tried) return false;
+    tried = true;
+    // As a program saves: MoveFileEx with replace, beside this process's
+    // own handles.
+    const std::string beside = at_ + ".new";
+    saved = keltest::WriteAll(beside, bytes_) &&
+            MoveFileExA(beside.c_str(), at_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return false;
+  }
+  bool tried = false, saved = false;
+
+ private:
+  kel::file::Op op_;
+  std::string on_, at_, bytes_;
+};
+
+// A plain file saved anew between the read and the wipe is left as it is:
+// the box says so, the ".cry" holds the version read, the list keeps the
+// plain file. While it is read, Windows refuses to replace the open file:
+// the version read is the one wiped.
+TEST_F(OneFile, APlainFileSavedAnewWhileItIsEncryptedIsNotWiped) {
+  const std::string read(40000, 'r'), saved(123, 's');
+  struct Case {
+    const char* what;
+    kel::file::Op op;
+    const char* on;
+    bool saves;
+  } cases[] = {
+      {"saved once the .cry has its name", kel::file::Op::setAttributes, "a.txt.cry", true},
+      {"saved while it is read", kel::file::Op::read, "a.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), read));
+    Reread();
+    boxes.clear();
+    {
+      SavesAt other(c.op, c.on, Path("a.txt"), saved);
+      EXPECT_TRUE(MainWin.EncrFile("a.txt"));
+      ASSERT_TRUE(other.tried);
+      ASSERT_EQ(other.saved, c.saves);
+    }
+    ExpectReadsAs(Path("a.txt.cry"), "secret12", read);
+    EXPECT_EQ(Captions(MainWin.Crypted_ListView), std::vector<std::string>{"a.txt"});
+    if (c.saves) {
+      EXPECT_EQ(keltest::ReadAll(Path("a.txt")), keltest::Bytes(saved.begin(), saved.end()));
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "The file " + Path("a.txt") +
+                                   " was changed while it was encrypted, and was left as it is. Its encrypted file "
+                                   "holds the version read before the change.");
+      EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{"a.txt"});
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.txt", "a.txt.cry"}));
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_FALSE(keltest::PathExists(Path("a.txt")));
+      EXPECT_EQ(Captions(MainWin.Source_ListView), std::vector<std::string>{});
+      // The other program's save failed; its new version is its own still.
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.txt.cry", "a.txt.new"}));
+      DeleteFileA(Path("a.txt.new").c_str());
+    }
+    DeleteFileA(Path("a.txt").c_str());
+    DeleteFileA(Path("a.txt.cry").c_str());
+  }
+}
+
+// A file that appeared at the output's name while the work ran gets the
+// overwrite question then: OK replaces it, Cancel leaves it, and the
+// source, as they were, with no output left behind.
+TEST_F(OneFile, AFileThatAppearsAtTheOutputIsAskedAbout) {
+  const std::string plain(40000, 'p'), theirs = "theirs";
+  struct Case {
+    bool encrypt;
+    int answer;
+  } cases[] = {{true, IDCANCEL}, {true, IDOK}, {false, IDCANCEL}, {false, IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.encrypt ? "encryption" : "decryption") + (c.answer == IDOK ? ", OK" : ", Cancel"));
+    ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), plain));
+    if (!c.encrypt) {
+      ASSERT_EQ(CurPwd->EncryptFile(Path("a.txt").c_str(), emDES), rcOk);
+      ASSERT_TRUE(DeleteFileA(Path("a.txt").c_str()));
+    }
+    Reread();
+    boxes.clear();
+    answer = c.answer;
+    const std::string source = Path(c.encrypt ? "a.txt" : "a.txt.cry");
+    const std::string output = Path(c.encrypt ? "a.txt.cry" : "a.txt");
+    const keltest::Bytes source0 = keltest::ReadAll(source);
+    bool done;
+    {
+      SavesAt other(kel::file::Op::read, c.encrypt ? "a.txt" : "a.txt.cry", output, theirs);
+      done = c.encrypt ? MainWin.EncrFile("a.txt") : MainWin.DecrFile("a.txt");
+      ASSERT_TRUE(other.saved);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File " + output + " already exist in the list of " +
+                                 (c.encrypt ? "encrypted" : "non encrypted") + " files. Overwrite?");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+    if (c.answer == IDOK) {
+      EXPECT_TRUE(done);
+      EXPECT_EQ(dir.List(), std::vector<std::string>{c.encrypt ? "a.txt.cry" : "a.txt"});
+      if (c.encrypt) {
+        ExpectReadsAs(output, "secret12", plain);
+      } else {
+        EXPECT_EQ(keltest::ReadAll(output), keltest::Bytes(plain.begin(), plain.end()));
+      }
+    } else {
+      EXPECT_FALSE(done);
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.txt", "a.txt.cry"}));
+      EXPECT_EQ(keltest::ReadAll(output), keltest::Bytes(theirs.begin(), theirs.end()));
+      EXPECT_EQ(keltest::ReadAll(source), source0);
+    }
+    DeleteFileA(Path("a.txt").c_str());
+    DeleteFileA(Path("a.txt.cry").c_str());
+  }
+  answer = IDOK;
+}
+
 TEST_F(OneFile, FailuresAreReportedAndLeaveTheFiles) {
   ASSERT_TRUE(keltest::WriteAll(Path("a.txt"), std::string(3000, 'p')));
   ASSERT_TRUE(MainWin.EncrFile("a.txt"));
