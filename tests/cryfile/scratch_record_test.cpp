@@ -626,4 +626,43 @@ TEST(ScratchRecord, AStopWhileFinishingLosesNoLeftover) {
   }
 }
 
+// A file decrypted for its application is recorded while it is watched,
+// never as a throw-away name: after a kill the next start names it if it
+// is still there, touches it never, and forgets it; the program's own end
+// forgets it too.
+TEST(ScratchRecord, AnOpenedFileLeftDecryptedIsNamedOnce) {
+  TempDir home, d;
+  const Bytes plain = keltest::Pattern(500, 8);
+  ASSERT_TRUE(WriteAll(d / "doc.txt", plain));
+  ASSERT_TRUE(WriteAll(d / "back.txt.cry", plain));
+  ASSERT_TRUE(WriteAll(d / "ended.txt", plain));
+  {
+    TQJ_ScratchRecord ended;
+    ASSERT_TRUE(ended.Open(home.path()));
+    ASSERT_TRUE(ended.Add({{ScratchKind::opened, d / "doc.txt", d / "doc.txt.cry"},
+                           {ScratchKind::opened, d / "back.txt", d / "back.txt.cry"},
+                           {ScratchKind::opened, "doc.txt", "doc.txt.cry"}}));
+    EXPECT_FALSE(ended.Holds(d / "doc.txt"));
+    Kill(ended);
+  }
+  {
+    // Watched until the program's end, which forgets it.
+    ProgramRecord program(home.path());
+    ASSERT_TRUE(program.ok);
+    ASSERT_TRUE(program.record.Add({{ScratchKind::opened, d / "ended.txt", d / "ended.txt.cry"}}));
+    EXPECT_FALSE(IsThrowAwayName(d / "ended.txt"));
+    const std::vector<ScratchLeftover> done = program.record.FinishLeftovers();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].Entry.Kind, ScratchKind::opened);
+    EXPECT_EQ(done[0].Entry.Path, d / "doc.txt");
+    EXPECT_EQ(done[0].Entry.Of, d / "doc.txt.cry");
+    EXPECT_FALSE(done[0].Removed);
+  }
+  ProgramRecord next(home.path());
+  EXPECT_TRUE(next.record.FinishLeftovers().empty());
+  EXPECT_EQ(d.List(), (Names{"back.txt.cry", "doc.txt", "ended.txt"}));
+  EXPECT_EQ(ReadAll(d / "doc.txt"), plain);
+  EXPECT_EQ(ReadAll(d / "ended.txt"), plain);
+}
+
 }  // namespace
