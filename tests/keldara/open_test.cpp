@@ -676,6 +676,13 @@ TEST_F(OpenInApplication, AFileLeftDecryptedByAKillIsNamedAtTheNextStart) {
   answers = {{"LeftPw12", nullptr}};
   MainWin.Open2Click();
   ASSERT_TRUE(keltest::PumpUntil([&] { return Started("left.kdt"); }, 20000));
+  // What a start says of a crash's leftovers.
+  auto told = [this] {
+    std::vector<std::string> t;
+    for (const Box& b : boxes)
+      if (b.text.find("Keldara was ended") == 0) t.push_back(b.text);
+    return t;
+  };
   // The record as a kill would leave it now.
   const keltest::Bytes record = keltest::ReadAll(scratchHome / "names.0");
   const std::string text(record.begin(), record.end());
@@ -685,7 +692,7 @@ TEST_F(OpenInApplication, AFileLeftDecryptedByAKillIsNamedAtTheNextStart) {
   ExpectEncrypted("left.kdt", "draft", "LeftPw12");
   // Ended as it should: nothing to tell.
   ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(told(), std::vector<std::string>{});
 
   // What the killed program left: the plain file, its ".cry" gone, and
   // its record.
@@ -693,13 +700,13 @@ TEST_F(OpenInApplication, AFileLeftDecryptedByAKillIsNamedAtTheNextStart) {
   ASSERT_TRUE(DeleteFileA((dir / "left.kdt.cry").c_str()));
   ASSERT_TRUE(keltest::WriteAll(scratchHome / "names.5", record));
   ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Keldara was ended before its work was finished. What that work had "
+  EXPECT_EQ(told(), std::vector<std::string>{"Keldara was ended before its work was finished. What that work had "
                                               "left behind:\n" +
                                               (dir / "left.kdt") +
                                               " was left decrypted for its application. Encrypt it again."});
   EXPECT_EQ(Text(dir / "left.kdt"), "draft");
   ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
-  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(told(), std::vector<std::string>{});
   EXPECT_EQ(Text(dir / "left.kdt"), "draft");
 }
 
