@@ -1977,6 +1977,8 @@ def journey_record(j):
     with open(os.path.join(data, "names.6"), "wb") as f:
         f.write("".join("%s\t%s\t%s\n" % l for l in lines).encode())
     k = start_told_nothing(j, folder)
+    locks = [n for n in os.listdir(data) if n.startswith("names.") and n.endswith(".lock")]
+    check(locks, "the running Keldara holds its record in %s: %s" % (data, sorted(os.listdir(data))))
     check(j.on_disk(folder) == files, "every file as it was: %s" % sorted(j.on_disk(folder)))
     for n in os.listdir(data):
         if n.startswith("names."):
