@@ -2018,6 +2018,38 @@ def journey_open_kill(j):
     k = start_told_nothing(j, folder)
     k.exit()
 
+    # Killed while it encrypts the file again once notepad closed: the next
+    # start deletes the partial ".cry" and names the file left decrypted.
+    big = b"A line of a long document, encrypted again once notepad closes.\r\n" * (400 << 10)
+    for attempt in range(3):
+        folder = j.folder("open-kill-big", {"doc.txt": big})
+        unix = j.unix(folder)
+        k = j.start(folder)
+        encrypt_each(k, ("doc.txt",))
+        poll("doc.txt encrypted and wiped", lambda: sorted(os.listdir(unix)) == ["doc.txt.cry"], 120)
+        k.wait_idle(120)
+        k.exit()
+        j.app = None
+        k = Keldara(j, folder, ["/open", folder + "\\doc.txt.cry"])
+        j.app = k
+        k.password("Decryption procedure", PASSWORD, twice=False)
+        w = notepad(j, "doc.txt", 120)
+        part, cry = os.path.join(unix, "doc.txt.cry.~kd0.tmp"), os.path.join(unix, "doc.txt.cry")
+        close_notepad(j, w)
+        if kill_when(j, k, part, lambda size: size >= 1 << 20, lambda: os.path.exists(cry)):
+            left = sorted(os.listdir(unix))
+            if left == ["doc.txt", "doc.txt.cry.~kd0.tmp"]:
+                break
+        log("attempt %d: the kill came after the encryption" % attempt)
+    else:
+        raise Failure("never killed while the file was encrypted again")
+    k, told = restart_after_crash(j, folder)
+    for want in ("%s\\doc.txt.cry.~kd0.tmp (part of the encrypted file %s\\doc.txt.cry) was deleted." % (folder, folder),
+                 "%s\\doc.txt was left decrypted for its application. Encrypt it again." % folder):
+        check(want in told, "the box of the next start names %r: %r" % (want, told))
+    check(j.on_disk(folder) == {"doc.txt": big}, "doc.txt alone, as it was: %s" % sorted(j.on_disk(folder)))
+    k.exit()
+
 
 # The moments between two steps: another program, or a second Keldara,
 # changing what Keldara looked at; and what a crash's record is trusted
