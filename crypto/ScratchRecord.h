@@ -4,7 +4,9 @@
 // the name is gone, so that after a crash the next start can finish what
 // was cut off: a decryption's output and a wiped file's rest are wiped, an
 // encryption's output is deleted. Names the program did not make are never
-// recorded, so never touched.
+// recorded, and a line the next start cannot show to be one of them (a name
+// not of the program's forms, not beside the file it stands for, or another
+// file than the one made) is passed over: never touched.
 //
 // A record is a file in a folder of the program's own, one per running
 // program (each holds a lock beside its record while it runs), so one
@@ -24,15 +26,22 @@ enum class ScratchKind : char {
   cipherPart = 'E',  // an unfinished encryption's output: cipher text, deleted
   plainPart = 'D',   // an unfinished decryption's output: plain text, wiped
   wipeRest = 'W',    // a file given a throw-away name by a wipe: wiped
+  opened = 'O',      // a decrypted file left to its application: only named
 };
 
 struct ScratchEntry {
   ScratchKind Kind = ScratchKind::cipherPart;
   std::string Path;  // the throw-away name
   std::string Of;    // the file it stands for: the target, or the wiped file
+                     // (an opened file: its ".cry")
+  // The file made under the name, once it is: until then the name and its
+  // place alone tell it. A wiped file's size is the one it had.
+  bool Stamped = false;
+  file::FileStamp Stamp{};
 };
 
 // A leftover of an ended program and what became of it.
+// An opened file is never removed: it is named once, and leaves the record.
 struct ScratchLeftover {
   ScratchEntry Entry;
   bool Removed = false;  // false: still there, and kept in the record
@@ -53,22 +62,32 @@ class TQJ_ScratchRecord {
   // is recorded then.
   bool Open(const std::string& folder);
   bool IsOpen() const { return lock_.IsOpen(); }
-  // Lets go of the record; an empty one is removed.
+  // Lets go of the record at the program's end: only the names still on
+  // the disk stay, and no opened file; an empty record is removed.
   void Close();
 
   // Written and flushed when this returns. false when it could not be
-  // written (the names are then not recorded).
+  // written (the names are then not recorded). A name held already takes
+  // the newer kind and file, but one holding plain text stays plain.
   bool Add(const std::vector<ScratchEntry>& entries);
+  // The stamp of the file made under the paths, on the disk with the
+  // record's next write.
+  void SetStamp(const std::vector<std::string>& paths, const file::FileStamp& stamp);
   // Whichever of the paths are gone from the disk leave the record; with
   // evenIfThere, all of them (names that turned out not to be made here).
   void Remove(const std::vector<std::string>& paths, bool evenIfThere = false);
-  // The path is a name of the record (letter case ignored).
+  // A file opened in its application is no longer watched.
+  void RemoveOpened(const std::string& path);
+  // The path is a throw-away name of the record (letter case ignored).
   bool Holds(const std::string& path) const;
 
   // Finishes the work of every ended program whose record is in the folder,
   // this program's own predecessor included: each leftover that is still
-  // there is wiped or deleted as its kind says. One that cannot be removed
-  // stays recorded, in this program's record, for the next start.
+  // there, and is the file the program made, is wiped or deleted as its
+  // kind says. One that cannot be removed stays recorded, in this
+  // program's record, for the next start. An opened file still there is
+  // named. All of them are in this program's record, on the disk, before
+  // the first is touched, and each leaves it once finished.
   std::vector<ScratchLeftover> FinishLeftovers();
 
  private:
@@ -104,13 +123,17 @@ bool IsThrowAwayName(const std::string& path);
 class TQJ_ScratchNames {
  public:
   TQJ_ScratchNames() = default;
-  TQJ_ScratchNames(ScratchKind kind, std::initializer_list<std::string> paths, const std::string& of);
+  // stamp: of the file that takes the names, when it is known already.
+  TQJ_ScratchNames(ScratchKind kind, std::initializer_list<std::string> paths, const std::string& of,
+                   const file::FileStamp* stamp = nullptr);
   ~TQJ_ScratchNames() { Release(); }
   TQJ_ScratchNames(TQJ_ScratchNames&& other) noexcept;
   TQJ_ScratchNames& operator=(TQJ_ScratchNames&& other) noexcept;
   TQJ_ScratchNames(const TQJ_ScratchNames&) = delete;
   TQJ_ScratchNames& operator=(const TQJ_ScratchNames&) = delete;
   void Release();
+  // The file made under the names.
+  void SetStamp(const file::FileStamp& stamp);
   // The names leave the record now, on the disk or not: none was made
   // here, or the work moved or deleted every one of them itself.
   void Forget();

@@ -31,6 +31,10 @@ file::File CreateNumbered(const std::string& stem, const std::string& target, st
     file::File f = file::File::CreateNew(candidate, err);
     if (f.IsOpen()) {
       *tempPath = candidate;
+      // The file made: the next start finishes this one, and no other that
+      // takes the name later.
+      file::FileStamp stamp;
+      if (names && f.Stamp(&stamp)) names->SetStamp(stamp);
       return f;
     }
     if (names) names->Forget();

@@ -80,12 +80,16 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::
   // The throw-away names that are free go into the program's record before
   // the file takes them, so that a crash leaves no rest of it unwiped under
   // a name nobody looks at. A name that is taken is someone else's.
+  // With the file's stamp, a file that takes either name later is not
+  // taken for its rest.
   TQJ_ScratchNames names;
+  file::FileStamp stamp;
+  const file::FileStamp* stamped = file::StampOf(name, &stamp) ? &stamp : nullptr;
   const std::vector<bool> free = file::NamesAreFree({first, last});
   if (free[0] && free[1])
-    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name);
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name, stamped);
   else if (free[0])
-    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name);
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name, stamped);
 
   // The throw-away names hide the file's name. When one is taken (a leftover,
   // or a file of the user's), the file is overwritten under the name it has

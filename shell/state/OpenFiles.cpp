@@ -1,8 +1,18 @@
 #include "shell/state/OpenFiles.h"
 
+#include "crypto/ScratchRecord.h"
 #include "platform/file/File.h"
 
 namespace kel::state {
+namespace {
+
+// A watched file is in the program's record while it is watched, so that
+// the start after a crash can name the file left decrypted.
+void RecordWatched(const std::string& path) {
+  if (TQJ_ScratchRecord* r = ProgramScratchRecord()) r->Add({{ScratchKind::opened, path, path + ".cry"}});
+}
+
+}  // namespace
 
 int TakeSlot(OpFilesR& files, const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen) {
   for (int i = 0; i < OpFilesSlots; ++i) {
@@ -15,6 +25,7 @@ int TakeSlot(OpFilesR& files, const std::string& path, void* process, const Secu
     s.Pwd = pwd;
     s.PwdLen = pwdLen;
     ++files.Count;
+    RecordWatched(path);
     return i;
   }
   return -1;
@@ -55,6 +66,7 @@ void KeepWatching(OpFilesR& files, const std::string& path, const SecureText& pw
     return;
   }
   files.Kept.push_back({path, pwd, pwdLen, encrypt});
+  RecordWatched(path);
 }
 
 void ChangeWatchedPassword(OpFilesR& files, const std::string& path, const SecureText& pwd, std::int32_t pwdLen) {
@@ -72,8 +84,11 @@ void StopWatching(OpFilesR& files, const std::string& path) {
     if (!file::SameName(files.Kept[i].Path, path)) continue;
     files.Kept[i].Pwd.clear();
     files.Kept.erase(files.Kept.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
+    break;
   }
+  for (const OpenFileInfoR& s : files.Slots)
+    if (s.InUse && file::SameName(s.Path, path)) return;
+  if (TQJ_ScratchRecord* r = ProgramScratchRecord()) r->RemoveOpened(path);
 }
 
 std::vector<std::size_t> ReappearedNames(const OpFilesR& files, const FileThereQuery& there,

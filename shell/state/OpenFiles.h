@@ -16,7 +16,10 @@ constexpr std::uint32_t StillActive = 259;
 
 // Takes the free slot with the lowest index for a decrypted file, its
 // application's process (null when the shell gave none) and the masked
-// password that decrypted it. -1 when every slot is in use.
+// password that decrypted it. -1 when every slot is in use. A watched file
+// is in the program's record of its throw-away names (ScratchRecord.h) from
+// now until its watch ends (StopWatching, or the program's end), so that
+// the start after a crash names it.
 int TakeSlot(OpFilesR& files, const std::string& path, void* process, const SecureText& pwd, std::int32_t pwdLen);
 
 // Frees a slot in use: its password is zeroed, its process forgotten

@@ -14,21 +14,25 @@ namespace {
 kel::TQJ_ScratchRecord g_record;
 std::string g_folder;  // of g_record
 
+// The machine's own application data: the record names files of this
+// machine's disks, and is of no use on another one a profile roams to.
 std::string RecordFolder() {
   if (!ScratchFolder.empty()) return ScratchFolder;
   char data[MAX_PATH] = {0};
-  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, data)))
+  if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, data)))
     return std::string();
   return std::string(data) + "\\Keldara";
 }
 
 std::string Line(const kel::ScratchLeftover& l) {
   const kel::ScratchEntry& e = l.Entry;
+  if (e.Kind == kel::ScratchKind::opened) return e.Path + " was left decrypted for its application. Encrypt it again.";
   std::string what;
   switch (e.Kind) {
     case kel::ScratchKind::plainPart: what = " (part of the decrypted file " + e.Of + ")"; break;
     case kel::ScratchKind::wipeRest: what = " (the rest of " + e.Of + ", which was being wiped)"; break;
     case kel::ScratchKind::cipherPart: what = " (part of the encrypted file " + e.Of + ")"; break;
+    case kel::ScratchKind::opened: break;
   }
   if (!l.Removed) return e.Path + what + " could not be removed. Keldara tries again at its next start.";
   return e.Path + what + (e.Kind == kel::ScratchKind::cipherPart ? " was deleted." : " was wiped.");

@@ -58,6 +58,8 @@ bool RemoveFile(const std::string& path, bool wipe, std::string* left, const fil
     // loses nothing.
     const bool link = !wiped && file::IsLink(path);
     gone = wiped || file::Delete(at);
+    // Deleted here, the throw-away name has nothing left for the next start.
+    if (!wiped && gone && kel::ProgramScratchRecord()) kel::ProgramScratchRecord()->Remove({at});
     // Never passed off as wiped: its bytes may still be on the disk.
     if (!wiped && !link)
       told = "The file %s could not be wiped. It was deleted, but its contents may still be on the disk.";

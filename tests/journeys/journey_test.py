@@ -1823,13 +1823,14 @@ def journey_profile(j):
     profile = "C:\\users\\" + user
     top = j.unix(profile)
     database = j.unix(profile + "\\AppData\\Roaming\\Keldara\\xwords.001")
+    os.makedirs(os.path.dirname(database), exist_ok=True)
     if not os.path.exists(database):
         with open(database, "wb") as f:
             f.write(b"PT98" + os.urandom(200))
     keep = tempfile.mkdtemp(dir=j.tmp)
     # Keldara's own folder is not the run's to change, and holds the records
     # of the Keldaras running meanwhile: it is neither kept nor put back.
-    data = os.path.join(top, "AppData", "Roaming", "Keldara")
+    data = os.path.join(top, "AppData", "Local", "Keldara")
     shutil.copytree(top, os.path.join(keep, "profile"), symlinks=True,
                     ignore=lambda d, names: names if os.path.abspath(d) == os.path.abspath(data) else [])
     own = {}
@@ -1863,10 +1864,12 @@ def journey_profile(j):
         for p, data in own.items():
             check(os.path.exists(p) and open(p, "rb").read() == data, "%s stays as it was" % p)
             check(not os.path.exists(p + ".cry"), "%s not encrypted" % p)
-        for folder in (INSTDIR, profile + "\\AppData\\Roaming\\Keldara"):
+        for folder in (INSTDIR, profile + "\\AppData\\Local\\Keldara"):
             want = "The folder %s is Keldara's own and was skipped." % folder
             check(want in told, "the run reported %s: %s" % (folder, told))
-        check(k.status().endswith(" 2 items of Keldara's own were skipped."), "the end of the run: %r" % k.status())
+        want = "The file %s\\AppData\\Roaming\\Keldara\\xwords.001 is Keldara's password database and was skipped." % profile
+        check(want in told, "the run reported the database: %s" % told)
+        check(k.status().endswith(" 3 items of Keldara's own were skipped."), "the end of the run: %r" % k.status())
         k.exit()
     finally:
         j.stop_app()
@@ -2149,19 +2152,135 @@ JOURNEYS = [("a", journey_a), ("b", journey_b), ("overwrite", journey_overwrite)
             ("settings", journey_settings),
             ("cmdline", journey_cmdline)]
 
+def start_told_nothing(j, folder):
+    """Keldara started on the folder: its tip is the first thing it shows,
+    no box of what a crash left."""
+    j.stop_app()
+    k = Keldara(j, folder)
+    j.app = k
+    first = poll("the tip or a box", lambda: next((w for w in k.tops() if w["text"] in ("Keldara", "Tip of the day")
+                                                  and w["hwnd"] != k.main["hwnd"]), None), 60)
+    check(first["text"] == "Tip of the day", "no box at the start: %r" % k.texts(first))
+    k.close_tip()
+    k.wait_idle()
+    return k
+
+
+# record: the record of an ended Keldara, written by another hand, names
+# the user's files, by a relative name, a way up and a name of another
+# form: the next start touches none of them, says nothing, and the lines
+# are gone from the record.
+def journey_record(j):
+    files = {"thesis.doc": content("thesis.doc"), "photo.jpg": content("photo.jpg"),
+             "rel.txt.~kd0.tmp": content("rel"), "up.txt.~kd0.tmp": content("up"),
+             "long.txt.~kd0.tmp": content("long"), "sub/kept.txt": content("kept")}
+    folder = j.folder("record", files)
+    j.stop_app()
+    lines = [("W", folder + "\\thesis.doc", folder + "\\thesis.doc"),
+             ("D", folder + "\\photo.jpg", folder + "\\photo"),
+             ("D", "rel.txt.~kd0.tmp", "rel.txt"),
+             ("D", folder + "\\sub\\..\\up.txt.~kd0.tmp", folder + "\\up.txt"),
+             ("D", "\\\\?\\" + folder + "\\long.txt.~kd0.tmp", "\\\\?\\" + folder + "\\long.txt")]
+    data = record_folder(j)
+    os.makedirs(data, exist_ok=True)
+    # A slot whose lock nobody holds: its program has ended.
+    with open(os.path.join(data, "names.6"), "wb") as f:
+        f.write("".join("%s\t%s\t%s\n" % l for l in lines).encode())
+    k = start_told_nothing(j, folder)
+    locks = [n for n in os.listdir(data) if n.startswith("names.") and n.endswith(".lock")]
+    check(locks, "the running Keldara holds its record in %s: %s" % (data, sorted(os.listdir(data))))
+    check(j.on_disk(folder) == files, "every file as it was: %s" % sorted(j.on_disk(folder)))
+    for n in os.listdir(data):
+        if n.startswith("names."):
+            with open(os.path.join(data, n), "rb") as f:
+                text = f.read().decode(errors="replace")
+            for l in lines:
+                check(l[1] not in text, "%s gone from the record %s: %r" % (l[1], n, text))
+    k.exit()
+
+
+# open_kill: Keldara opens doc.txt.cry from its command line in notepad and
+# is killed while notepad shows it: the next start names doc.txt, left
+# decrypted, and leaves it as it is.
+def journey_open_kill(j):
+    text = b"Left open when Keldara was killed."
+    folder = j.folder("open-kill", {"doc.txt": text})
+    k = j.start(folder)
+    encrypt_each(k, ("doc.txt",))
+    k.exit()
+    j.app = None
+    check(sorted(j.on_disk(folder)) == ["doc.txt.cry"], "doc.txt encrypted: %s" % sorted(j.on_disk(folder)))
+    k = Keldara(j, folder, ["/open", folder + "\\doc.txt.cry"])
+    j.app = k
+    k.password("Decryption procedure", PASSWORD, twice=False)
+    w = notepad(j, "doc.txt")
+    check(notepad_text(j, w).encode() == text, "notepad shows doc.txt: %r" % notepad_text(j, w))
+    kill_keldara(j, k)
+    close_notepad(j, w)
+    check(j.on_disk(folder) == {"doc.txt": text}, "the kill left doc.txt decrypted: %s" % sorted(j.on_disk(folder)))
+    k, told = restart_after_crash(j, folder)
+    want = "%s\\doc.txt was left decrypted for its application. Encrypt it again." % folder
+    check(told.startswith("Keldara was ended before its work was finished.") and want in told,
+          "the box of the next start: %r" % told)
+    check(j.on_disk(folder) == {"doc.txt": text}, "doc.txt left as it was: %s" % sorted(j.on_disk(folder)))
+    k.exit()
+    # Named once.
+    k = start_told_nothing(j, folder)
+    k.exit()
+
+    # Killed while it encrypts the file again once notepad closed: the next
+    # start deletes the partial ".cry" and names the file left decrypted.
+    big = b"A line of a long document, encrypted again once notepad closes.\r\n" * (400 << 10)
+    for attempt in range(3):
+        folder = j.folder("open-kill-big", {"doc.txt": big})
+        unix = j.unix(folder)
+        k = j.start(folder)
+        encrypt_each(k, ("doc.txt",))
+        poll("doc.txt encrypted and wiped", lambda: sorted(os.listdir(unix)) == ["doc.txt.cry"], 120)
+        k.wait_idle(120)
+        k.exit()
+        j.app = None
+        k = Keldara(j, folder, ["/open", folder + "\\doc.txt.cry"])
+        j.app = k
+        k.password("Decryption procedure", PASSWORD, twice=False)
+        w = notepad(j, "doc.txt", 120)
+        part, cry = os.path.join(unix, "doc.txt.cry.~kd0.tmp"), os.path.join(unix, "doc.txt.cry")
+        close_notepad(j, w)
+        if kill_when(j, k, part, lambda size: size >= 1 << 20, lambda: os.path.exists(cry)):
+            left = sorted(os.listdir(unix))
+            if left == ["doc.txt", "doc.txt.cry.~kd0.tmp"]:
+                break
+        log("attempt %d: the kill came after the encryption" % attempt)
+    else:
+        raise Failure("never killed while the file was encrypted again")
+    k, told = restart_after_crash(j, folder)
+    for want in ("%s\\doc.txt.cry.~kd0.tmp (part of the encrypted file %s\\doc.txt.cry) was deleted." % (folder, folder),
+                 "%s\\doc.txt was left decrypted for its application. Encrypt it again." % folder):
+        check(want in told, "the box of the next start names %r: %r" % (want, told))
+    check(j.on_disk(folder) == {"doc.txt": big}, "doc.txt alone, as it was: %s" % sorted(j.on_disk(folder)))
+    k.exit()
+
+
 # The moments between two steps: another program, or a second Keldara,
 # changing what Keldara looked at; and what a crash's record is trusted
 # with. A set of its own, run beside the one above in a prefix of its own.
-RACE_JOURNEYS = [("db_spelling", journey_db_spelling), ("save_by_rename", journey_save_by_rename),
-                 ("appears_during_decrypt", journey_appears_during_decrypt), ("two_cmdlines", journey_two_cmdlines)]
+RACE_JOURNEYS = [("record", journey_record), ("open_kill", journey_open_kill), ("db_spelling", journey_db_spelling),
+                 ("save_by_rename", journey_save_by_rename), ("appears_during_decrypt", journey_appears_during_decrypt),
+                 ("two_cmdlines", journey_two_cmdlines)]
 
 JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
+
+
+def record_folder(j):
+    """Where Keldara keeps its record of throw-away names: the machine's own
+    application data."""
+    return j.unix("C:\\users\\%s\\AppData\\Local\\Keldara" % j.prefix.user)
 
 
 def forget_leftovers(j):
     """A Keldara killed by a failed journey leaves its record of throw-away
     names: forgotten, so that the next journey's start has nothing to say."""
-    data = j.unix("C:\\users\\%s\\AppData\\Roaming\\Keldara" % j.prefix.user)
+    data = record_folder(j)
     for n in os.listdir(data) if os.path.isdir(data) else []:
         if n.startswith("names.") and n[len("names."):].isdigit():
             os.remove(os.path.join(data, n))

@@ -12,6 +12,7 @@
 
 #include "DialogScript.h"
 #include "MainWinFixture.h"
+#include "crypto/ScratchRecord.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/FaultHooks.h"
 #include "tests/support/Links.h"
@@ -294,6 +295,10 @@ TEST_F(DeleteRun, AWipeThatFailsHalfwayIsFinishedUnderTheNameItLeft) {
               c.onDisk == std::vector<std::string>{Name(1)} ? std::vector<std::string>{Name(1)}
                                                              : std::vector<std::string>{});
     ExpectIdleAfterTheRun();
+    // The throw-away name is recorded only while a file stands under it,
+    // whoever removed it: a file the user later gives that name is theirs.
+    ASSERT_NE(kel::ProgramScratchRecord(), nullptr);
+    EXPECT_EQ(kel::ProgramScratchRecord()->Holds(leftover), keltest::PathExists(leftover));
     for (const std::string& n : dir.List()) DeleteFileA((dir / n).c_str());
   }
 }

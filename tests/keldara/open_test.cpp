@@ -667,5 +667,48 @@ TEST_F(OpenInApplication, AStopOfTheCommandLineDoesNotKeepAnOpenedFileDecrypted)
   EXPECT_FALSE(PrgState->Abort);
 }
 
+// Killed while a file it decrypted is open in its application, Keldara
+// cannot encrypt it again: the next start leaves it as it is and names it,
+// once. Watching that ends as it should takes it off the record.
+TEST_F(OpenInApplication, AFileLeftDecryptedByAKillIsNamedAtTheNextStart) {
+  MakeCry("left.kdt", "draft", "LeftPw12");
+  SelectEncrypted({"left.kdt"});
+  answers = {{"LeftPw12", nullptr}};
+  MainWin.Open2Click();
+  ASSERT_TRUE(keltest::PumpUntil([&] { return Started("left.kdt"); }, 20000));
+  // What a start says of a crash's leftovers.
+  auto told = [this] {
+    std::vector<std::string> t;
+    for (const Box& b : boxes)
+      if (b.text.find("Keldara was ended") == 0) t.push_back(b.text);
+    return t;
+  };
+  // The record as a kill would leave it now.
+  const keltest::Bytes record = keltest::ReadAll(scratchHome / "names.0");
+  const std::string text(record.begin(), record.end());
+  EXPECT_NE(text.find("\t" + (dir / "left.kdt") + "\t"), std::string::npos) << "the record: " << text;
+  ASSERT_TRUE(Go("left.kdt", ""));
+  ASSERT_TRUE(keltest::PumpUntil([&] { return PrgState->OpFiles.Count == 0; }, 20000));
+  ExpectEncrypted("left.kdt", "draft", "LeftPw12");
+  // Ended as it should: nothing to tell.
+  ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
+  EXPECT_EQ(told(), std::vector<std::string>{});
+
+  // What the killed program left: the plain file, its ".cry" gone, and
+  // its record.
+  ASSERT_TRUE(keltest::WriteAll(dir / "left.kdt", "draft"));
+  ASSERT_TRUE(DeleteFileA((dir / "left.kdt.cry").c_str()));
+  ASSERT_TRUE(keltest::WriteAll(scratchHome / "names.5", record));
+  ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
+  EXPECT_EQ(told(), std::vector<std::string>{"Keldara was ended before its work was finished. What that work had "
+                                              "left behind:\n" +
+                                              (dir / "left.kdt") +
+                                              " was left decrypted for its application. Encrypt it again."});
+  EXPECT_EQ(Text(dir / "left.kdt"), "draft");
+  ASSERT_NO_FATAL_FAILURE(Restart(SettingsLocation));
+  EXPECT_EQ(told(), std::vector<std::string>{});
+  EXPECT_EQ(Text(dir / "left.kdt"), "draft");
+}
+
 }  // namespace
 }  // namespace kel::keldara
