@@ -665,6 +665,12 @@ void TMainWin::ShowHeldStatus() {
   StatusBar3.SetPartText(0, heldStatus_);
 }
 
+void TMainWin::ShowStatusNow(const std::string& text) {
+  UpdateStatus(text);
+  ShowHeldStatus();
+  StatusBar3.Update();
+}
+
 void TMainWin::SetStatusBars() {
   const int w = Status_CoolBar.Width() / 3;
   StatusBar1.SetParts({w, w, w});
@@ -672,6 +678,8 @@ void TMainWin::SetStatusBars() {
 }
 
 void TMainWin::Process_TimerTimer() {
+  // A step that outlasts a tick shows its own text, not the one before it.
+  ShowHeldStatus();
   const bool encrypting = PrgState && PrgState->ProcState.Has(state::psEncrypting);
   const std::int32_t done = PrgState ? PrgState->BlocksDone : 0;
   const std::int32_t total = PrgState ? PrgState->BlocksTotal : 0;

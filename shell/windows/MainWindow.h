@@ -168,6 +168,9 @@ class TMainWin : public kel::win::Form {
   void UpdateStatus(const std::string& text);
   // Writes the status text a run left while the lists' painting was held.
   void ShowHeldStatus();
+  // The text of a step that gives the message loop no turn while it runs
+  // (a long wipe): written and painted before it starts, held or not.
+  void ShowStatusNow(const std::string& text);
   void RaiseLists();
   void DropLists();
   void SetStatusBars();

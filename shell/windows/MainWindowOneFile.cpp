@@ -21,6 +21,11 @@ std::string FormatText(const std::string& pattern, const std::string& s) {
   return pattern.substr(0, at) + s + pattern.substr(at + 2);
 }
 
+namespace {
+// A wipe of this many bytes outlasts a paint of the lists many times over.
+constexpr std::int64_t kPaintedWipeSize = std::int64_t{1} << 20;
+}  // namespace
+
 bool RemoveFile(const std::string& path, bool wipe, std::string* left, const file::FileStamp* readAs,
                 bool* changed) {
   if (changed) *changed = false;
@@ -37,7 +42,18 @@ bool RemoveFile(const std::string& path, bool wipe, std::string* left, const fil
     told = "The file %s has other names. Only this name was deleted; its contents stay under the other names.";
     icon = MB_ICONINFORMATION;
   } else if (wipe) {
-    MainWin.UpdateStatus(FormatText("Wiping out the file %s ...", path));
+    // The wipe serves no message: a long one has its text painted first.
+    // Those of small files may merge with the texts around them.
+    file::FileStamp size;
+    if (readAs != nullptr)
+      size = *readAs;
+    else
+      file::StampOf(path, &size);
+    const std::string text = FormatText("Wiping out the file %s ...", path);
+    if (size.size >= kPaintedWipeSize)
+      MainWin.ShowStatusNow(text);
+    else
+      MainWin.UpdateStatus(text);
     // A wipe that failed halfway has given the file a throw-away name: the
     // plain delete goes there, or the plain bytes would stay under it.
     bool other = false;

@@ -1726,11 +1726,18 @@ def no_plain_left(j, folder, plain, what):
     check(not where, "%s: no byte of the plain file left, found in %s" % (what, where))
 
 
-def encrypt_big(j, k):
-    k.click_item(k.plain, "big.bin")
+def encrypt_big(j, k, name="big.bin"):
+    k.click_item(k.plain, name)
     poll("the encrypt button enabled", lambda: k.tool("Encrypt_Button")["enabled"], 5)
     k.click_tool("Encrypt_Button")
     k.password("Encryption procedure", PASSWORD, twice=True)
+
+
+def decrypt_big(j, k, name="big.bin"):
+    k.click_item(k.crypted, name)
+    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
+    k.click_tool("Decrypt_Button")
+    k.password("Decryption procedure", PASSWORD, twice=False)
 
 
 # crash_decrypt: Keldara killed in the middle of a decryption; the next
@@ -1745,10 +1752,7 @@ def journey_crash_decrypt(j):
     before = j.on_disk(folder)
     check(sorted(before) == ["big.bin.cry"], "only the .cry before the decryption: %s" % sorted(before))
     part = os.path.join(j.unix(folder), "big.bin.~kd0.tmp")
-    k.click_item(k.crypted, "big.bin")
-    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
-    k.click_tool("Decrypt_Button")
-    k.password("Decryption procedure", PASSWORD, twice=False)
+    decrypt_big(j, k)
     plain = os.path.join(j.unix(folder), "big.bin")
     check(kill_when(j, k, part, lambda size: size >= 16 << 20, lambda: os.path.exists(plain)),
           "killed in the middle of the decryption")
@@ -2012,10 +2016,7 @@ def journey_save_by_rename(j):
     folder = j.folder("save-by-rename", {"doc.bin": BIG})
     unix = j.unix(folder)
     k = j.start(folder)
-    k.click_item(k.plain, "doc.bin")
-    poll("the encrypt button enabled", lambda: k.tool("Encrypt_Button")["enabled"], 5)
-    k.click_tool("Encrypt_Button")
-    k.password("Encryption procedure", PASSWORD, twice=True)
+    encrypt_big(j, k, "doc.bin")
     poll("the .cry under way", growing(os.path.join(unix, "doc.bin.cry.~kd0.tmp"), 16 << 20), 120, 0.05)
     new = content("doc.bin, the new version", 5000)
     with open(os.path.join(unix, "doc.bin.new"), "wb") as f:
@@ -2057,10 +2058,7 @@ def journey_appears_during_decrypt(j):
     poll("big.bin encrypted", lambda: sorted(os.listdir(unix)) == ["big.bin.cry"], 120)
     k.wait_idle(120)
     cry = j.on_disk(folder)["big.bin.cry"]
-    k.click_item(k.crypted, "big.bin")
-    poll("the decrypt button enabled", lambda: k.tool("Decrypt_Button")["enabled"], 5)
-    k.click_tool("Decrypt_Button")
-    k.password("Decryption procedure", PASSWORD, twice=False)
+    decrypt_big(j, k)
     poll("the decryption under way", growing(os.path.join(unix, "big.bin.~kd0.tmp"), 16 << 20), 120, 0.05)
     theirs = content("big.bin, another program's", 4000)
     with open(os.path.join(unix, "big.bin"), "wb") as f:
@@ -2261,12 +2259,53 @@ def journey_open_kill(j):
     k.exit()
 
 
+# status: the status line names the step at work for as long as it runs,
+# a long encryption and a long decryption read by their window meanwhile.
+def journey_status(j):
+    folder = j.folder("status", {"big.bin": BIG})
+    unix = j.unix(folder)
+    k = j.start(folder)
+
+    def during(part, want):
+        """The status line while part grows reads want; what it read else."""
+        seen, end, began = [], time.time() + 120, False
+        while time.time() < end:
+            try:
+                under_way = os.stat(os.path.join(unix, part)).st_size > 0
+            except FileNotFoundError:
+                under_way = False
+            if began and not under_way:
+                break  # the step has ended
+            began = began or under_way
+            if under_way:
+                text = k.status()
+                if text == want:
+                    return
+                if text not in seen:
+                    seen.append(text)
+            time.sleep(0.05)
+        raise Failure("%r in the status line while %s grows: it read %r" % (want, part, seen))
+
+    encrypt_big(j, k)
+    during("big.bin.cry.~kd0.tmp", "Encrypting file big.bin ...")
+    poll("big.bin encrypted", lambda: sorted(os.listdir(unix)) == ["big.bin.cry"], 120)
+    k.wait_idle(120)
+    decrypt_big(j, k)
+    during("big.bin.~kd0.tmp", "Decrypting file big.bin ...")
+    poll("big.bin decrypted", lambda: sorted(os.listdir(unix)) == ["big.bin"], 120)
+    k.wait_idle(120)
+    check(k.status() == "Idle.", "the status line once the work has ended: %r" % k.status())
+    check(j.on_disk(folder) == {"big.bin": BIG}, "the file back as it was")
+    k.exit()
+
+
 # The moments between two steps: another program, or a second Keldara,
-# changing what Keldara looked at; and what a crash's record is trusted
-# with. A set of its own, run beside the one above in a prefix of its own.
+# changing what Keldara looked at; what a crash's record is trusted with;
+# and what the window shows while a long step runs. A set of its own, run
+# beside the one above in a prefix of its own.
 RACE_JOURNEYS = [("record", journey_record), ("open_kill", journey_open_kill), ("db_spelling", journey_db_spelling),
                  ("save_by_rename", journey_save_by_rename), ("appears_during_decrypt", journey_appears_during_decrypt),
-                 ("two_cmdlines", journey_two_cmdlines)]
+                 ("two_cmdlines", journey_two_cmdlines), ("status", journey_status)]
 
 JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
 

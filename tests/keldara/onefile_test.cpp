@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/support/Links.h"
 #include "tests/support/TempDir.h"
 #include "platform/win/Button.h"
+#include "shell/windows/MainWindowFileLists.h"
 #include "shell/windows/OneFileSteps.h"
 #include "tests/support/CryCrossCheck.h"
 
@@ -200,6 +202,48 @@ TEST_F(OneFile, APlainFileSavedAnewWhileItIsEncryptedIsNotWiped) {
     }
     DeleteFileA(Path("a.txt").c_str());
     DeleteFileA(Path("a.txt.cry").c_str());
+  }
+}
+
+// A wipe serves no message while it runs: a long one has its text on the
+// screen, painted, before its first write, while a run holds the lists'
+// painting and while nothing does.
+TEST_F(OneFile, ALongWipeShowsItsTextWhileItRuns) {
+  struct AtFirstWrite : kel::file::FaultHook {
+    std::string on, text;
+    bool seen = false, painted = false;
+    HWND bar = nullptr;
+    bool Fail(kel::file::Op op, const std::string& path, std::int64_t*) override {
+      if (seen || op != kel::file::Op::write || path != on) return false;
+      seen = true;
+      text = MainWin.StatusBar3.GetPartText(0);
+      RECT r;
+      painted = !GetUpdateRect(bar, &r, FALSE);
+      return false;
+    }
+  };
+  const std::string big((2 << 20) + 77, 'w');
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "in a run" : "alone");
+    ASSERT_TRUE(keltest::WriteAll(Path("big.bin"), big));
+    Reread();
+    MainWin.UpdateStatus("Idle.");
+    Pump();
+    AtFirstWrite hook;
+    hook.on = Path("~");
+    hook.bar = MainWin.StatusBar3.Handle();
+    kel::file::SetFaultHook(&hook);
+    {
+      std::unique_ptr<ListPaintingHeld> hold;
+      if (held) hold = std::make_unique<ListPaintingHeld>(MainWin);
+      EXPECT_TRUE(MainWin.EncrFile("big.bin"));
+    }
+    kel::file::SetFaultHook(nullptr);
+    ASSERT_TRUE(hook.seen);
+    EXPECT_EQ(hook.text, "Wiping out the file " + Path("big.bin") + " ...");
+    EXPECT_TRUE(hook.painted);
+    EXPECT_FALSE(keltest::PathExists(Path("big.bin")));
+    DeleteFileA(Path("big.bin.cry").c_str());
   }
 }
 
