@@ -290,15 +290,6 @@ std::int32_t ForEachPiece(std::int64_t n, const PieceBuffers& buffers, Read read
 // the plain bytes unwiped.
 void WipeOutput(const std::string& path) { WipeFile(path); }
 
-// What the output may replace when the caller did not say: what stands at
-// its name as the call begins.
-OutputTarget StandingAt(const std::string& name, const BesideLook* look) {
-  OutputTarget t;
-  t.Free = look != nullptr && look->Target == name ? look->TargetFree : file::NameIsFree(name);
-  if (!t.Free) file::StampOf(name, &t.Agreed);
-  return t;
-}
-
 enum class Placed { moved, refused, failed };
 
 // Gives the finished output its name. Only the file looked at is replaced,
@@ -322,6 +313,13 @@ Placed PlaceOutput(const std::string& temp, const std::string& name, const Outpu
 }
 
 }  // namespace
+
+OutputTarget OutputTargetAt(const std::string& name, const BesideLook* look) {
+  OutputTarget t;
+  t.Free = look != nullptr && look->Target == name ? look->TargetFree : file::NameIsFree(name);
+  if (!t.Free) file::StampOf(name, &t.Agreed);
+  return t;
+}
 
 std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const BesideLook* look,
                                   const OutputTarget* target, file::FileStamp* readAs) {
@@ -349,7 +347,7 @@ std::int32_t TQJ_Pwd::EncryptFile(const char* path, std::int32_t method, const B
     *readAs = file::FileStamp();
     in.Stamp(readAs);
   }
-  const OutputTarget standing = target ? OutputTarget() : StandingAt(outPath, look);
+  const OutputTarget standing = target ? OutputTarget() : OutputTargetAt(outPath, look);
   const OutputTarget& agreed = target ? *target : standing;
   const std::int64_t plainSize = in.Size();
   if (plainSize < 0) return rcReadFailed;
@@ -449,7 +447,7 @@ std::int32_t TQJ_Pwd::DecryptFile(const char* path, bool* keyMatched, const Besi
   file::File in = file::File::OpenRead(inPath);
   if (!in.IsOpen()) return rcOpenFailed;
   if (outPath.empty()) return rcCreateFailed;
-  const OutputTarget standing = target ? OutputTarget() : StandingAt(outPath, look);
+  const OutputTarget standing = target ? OutputTarget() : OutputTargetAt(outPath, look);
   const OutputTarget& agreed = target ? *target : standing;
   std::string tempPath;
   // The decrypted data goes to a file of its own beside the target, which

@@ -30,6 +30,9 @@ struct OutputTarget {
   file::FileStamp Agreed;      // what stood there, when not Free
   std::function<bool(const std::string& name)> ReplaceOther;  // unset: never
 };
+// What stands at name now, as a target to replace (ReplaceOther unset);
+// look, when it is of name, answers instead of a look-up.
+OutputTarget OutputTargetAt(const std::string& name, const BesideLook* look = nullptr);
 
 // Returned by EncryptFile and DecryptFile, never stored nor shown: the work
 // was done, but a file the output was not to replace stands at its name. The

@@ -37,9 +37,8 @@ std::string DirPrefix(const std::string& name) {
 std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::FileStamp* readAs, bool* changed) {
   if (changed) *changed = false;
   // Not the file that was read, or no longer as it was read.
-  const auto otherThanRead = [&](file::File& f) {
-    file::FileStamp now;
-    const bool other = readAs != nullptr && readAs->size >= 0 && (!f.Stamp(&now) || now != *readAs);
+  const auto otherThanRead = [&](bool told, const file::FileStamp& now) {
+    const bool other = readAs != nullptr && readAs->size >= 0 && (!told || now != *readAs);
     if (other && changed) *changed = true;
     return other;
   };
@@ -64,9 +63,13 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::
   // A file that cannot be opened for writing (a running program, one that
   // another program holds) cannot be wiped: found out while it still has
   // its own name, which it keeps, with its attributes.
+  // Its stamp also tells the record which file the throw-away names hold.
+  file::FileStamp stamp;
+  bool stamped = false;
   {
     file::File probe = file::File::OpenReadWrite(name, nullptr, file::Links::refuse);
-    if (!probe.IsOpen() || otherThanRead(probe)) {
+    stamped = probe.IsOpen() && probe.Stamp(&stamp);
+    if (!probe.IsOpen() || otherThanRead(stamped, stamp)) {
       probe.Close();
       file::SetAttributes(name, saved);
       return fail();
@@ -83,13 +86,12 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::
   // With the file's stamp, a file that takes either name later is not
   // taken for its rest.
   TQJ_ScratchNames names;
-  file::FileStamp stamp;
-  const file::FileStamp* stamped = file::StampOf(name, &stamp) ? &stamp : nullptr;
+  const file::FileStamp* recorded = stamped ? &stamp : nullptr;
   const std::vector<bool> free = file::NamesAreFree({first, last});
   if (free[0] && free[1])
-    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name, stamped);
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first, last}, name, recorded);
   else if (free[0])
-    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name, stamped);
+    names = TQJ_ScratchNames(ScratchKind::wipeRest, {first}, name, recorded);
 
   // The throw-away names hide the file's name. When one is taken (a leftover,
   // or a file of the user's), the file is overwritten under the name it has
@@ -119,7 +121,8 @@ std::int32_t WipeFile(const std::string& name, std::string* leftAs, const file::
   if (!f.IsOpen()) return notStarted();
   // Given another name since it was looked at: its data is no longer its
   // own. Another file under the throw-away name is not the one to wipe.
-  if (f.LinkCount() > 1 || f.Size() < 0 || otherThanRead(f)) {
+  file::FileStamp now;
+  if (f.LinkCount() > 1 || f.Size() < 0 || otherThanRead(f.Stamp(&now), now)) {
     f.Close();
     return notStarted();
   }

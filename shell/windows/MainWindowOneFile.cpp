@@ -204,9 +204,7 @@ bool TMainWin::CryptOneFile(const std::string& c, bool encrypt, bool* refused, O
   // What the output may replace: the file the question is about, as it was
   // when asked; any other file found at the name at the end is asked about
   // then.
-  OutputTarget target;
-  target.Free = look.TargetFree;
-  if (!look.TargetFree) file::StampOf(output, &target.Agreed);
+  OutputTarget target = OutputTargetAt(output, &look);
   const auto askOverwrite = [&way](const std::string& name) {
     return ShowBox(FormatText(way.existsText, name), ProgramTitle, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
   };
