@@ -2299,13 +2299,62 @@ def journey_status(j):
     k.exit()
 
 
+# damaged_db: a password database cut short behind its signature is said
+# when the master password is given, before anything is entrusted to it,
+# and stays as it was.
+def journey_damaged_db(j):
+    data = content("noted.txt")
+    folder = j.folder("damaged-db", {"noted.txt": data})
+    k = j.start(folder)
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", True)
+    path = next(c for c in k.kids(p) if c["class"].lower() == "edit" and c["visible"] and ":\\" in c["text"])["text"]
+    k.press(p, "Ok")
+    k.gone(p)
+    damaged = b"PT98" + os.urandom(61)
+    with open(j.unix(path), "wb") as f:
+        f.write(damaged)
+    k.click_item(k.plain, "noted.txt")
+    k.click_tool("Encrypt_Button")
+    k.password("Encryption procedure", PASSWORD, twice=True)
+    d = k.wait_top("The Master password")
+    k.x.type(d, MASTER)
+    k.x.key(d, "Tab")
+    k.x.type(d, MASTER)
+    k.x.key(d, "Return")
+    b, text = k.box()
+    j.x.shot("damaged-db-said")
+    check(text == "Error occured while accessing database of passwords.", "the box at the master password: %r" % text)
+    check(k.top("The Master password") is not None, "said by the master password's test, its dialog still up")
+    # The store that follows says it again; the file is encrypted all the same.
+    while True:
+        k.press(b, "OK")
+        k.gone(b)
+        poll("noted.txt encrypted or another box", lambda: k.names(k.crypted) == ["noted.txt"] or
+             any(w["text"] == "Keldara" and w["hwnd"] != k.main["hwnd"] for w in k.tops()), 60)
+        if k.names(k.crypted) == ["noted.txt"] and k.idle():
+            break
+        b, text = k.box()
+        check(text == "Error occured while accessing database of passwords.", "the box of the store: %r" % text)
+    with open(j.unix(path), "rb") as f:
+        check(f.read() == damaged, "the damaged database left as it was")
+    encrypted(j, folder, "noted.txt", PASSWORD, data)
+    p = options(k)
+    set_check(k, p, "Store passwords on disk", False)
+    k.press(p, "Ok")
+    k.gone(p)
+    k.exit()
+    os.remove(j.unix(path))
+
+
 # The moments between two steps: another program, or a second Keldara,
 # changing what Keldara looked at; what a crash's record is trusted with;
 # and what the window shows while a long step runs. A set of its own, run
 # beside the one above in a prefix of its own.
 RACE_JOURNEYS = [("record", journey_record), ("open_kill", journey_open_kill), ("db_spelling", journey_db_spelling),
                  ("save_by_rename", journey_save_by_rename), ("appears_during_decrypt", journey_appears_during_decrypt),
-                 ("two_cmdlines", journey_two_cmdlines), ("status", journey_status)]
+                 ("two_cmdlines", journey_two_cmdlines), ("status", journey_status),
+                 ("damaged_db", journey_damaged_db)]
 
 JOURNEY_SETS = {"main": JOURNEYS, "races": RACE_JOURNEYS}
 
